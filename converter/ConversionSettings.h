@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include <wx/string.h>
+
+// One store of a block, copied field for field from the first index record of that store.
+struct StoreInfo {
+    int32_t Type = 0;    // 0x101/0x102 strobe, 0x8101 stream, 0x8201 snippet
+    uint32_t Code = 0;   // four-character store code; 0 means no store
+    int32_t Format = 0;  // sample format of the store
+    float Frequency = 0; // sampling rate in Hz
+};
+static_assert(sizeof(StoreInfo) == 16);
+
+// Vorlend's options and the file paths of the block being converted. The dialogs write it the
+// moment a control changes, the batch driver fills in the paths, the conversion engine reads it.
+struct ConversionSettings {
+    wxString BlockPath;
+    wxString TsqPath;
+    wxString TevPath;
+    wxString PlxPath;
+    wxString SpikeSorter = "SortSpike2";
+    StoreInfo SpikeStore;
+    StoreInfo EventStore;
+    StoreInfo LfpStore;
+    double ScaleFactor = 1000000.0;
+    int32_t AdcBits = 16;
+    int32_t MaxPreampMillivolts = 4;
+    bool IncludeWaveforms = true;
+    bool ConvertAllBlocks = false;
+    std::map<uint16_t, bool> ChannelSelection;
+};

@@ -1,0 +1,68 @@
+#include "BlockFolder.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace {
+const wxString kSeparator = wxFileName::GetPathSeparator();
+
+wxString JoinPath(const wxString& folder, const wxString& name) {
+    if (folder.empty() || folder.EndsWith(kSeparator)) {
+        return folder + name;
+    }
+    return folder + kSeparator + name;
+}
+} // namespace
+
+wxString FindFirstBlockFile(const wxString& folder, const wxString& pattern) {
+    if (!wxDir::Exists(folder)) {
+        return wxString();
+    }
+    wxLogNull quiet; // a folder we may not list is simply not a block
+    wxDir dir(folder);
+    wxString name;
+    if (!dir.IsOpened() || !dir.GetFirst(&name, pattern, wxDIR_FILES)) {
+        return wxString();
+    }
+    return JoinPath(folder, name);
+}
+
+bool IsBlockFolder(const wxString& folder) {
+    wxLogNull quiet;
+    wxDir dir(folder);
+    return dir.IsOpened() && dir.HasFiles("*.tsq") && dir.HasFiles("*.tev");
+}
+
+std::vector<wxString> ListBlockFolders(const wxString& tankFolder) {
+    std::vector<wxString> blocks;
+    if (tankFolder.empty() || !wxDir::Exists(tankFolder)) {
+        return blocks;
+    }
+    wxLogNull quiet;
+    wxDir dir(tankFolder);
+    if (!dir.IsOpened()) {
+        return blocks;
+    }
+    wxString name;
+    for (bool found = dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
+         found = dir.GetNext(&name)) {
+        const wxString folder = JoinPath(tankFolder, name);
+        if (IsBlockFolder(folder)) {
+            blocks.push_back(folder);
+        }
+    }
+    return blocks;
+}
+
+wxString TankFolderOf(const wxString& blockPath) {
+    const int last = blockPath.Find(kSeparator[0], true);
+    return last == wxNOT_FOUND ? wxString() : blockPath.Left(static_cast<size_t>(last));
+}
+
+wxString DisplayNameOf(const wxString& path) {
+    const int last = path.Find(kSeparator[0], true);
+    return last == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(last) + 1);
+}
+
+wxString PlxPathForBlock(const wxString& blockPath) { return blockPath + ".plx"; }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class wxFile;
+
+// Reads event samples from an open .tev data file by their byte offset. Events usually follow
+// each other in the file in index order, so reads that move forward a little are served from a
+// window read ahead in one call; a far jump is read directly, so sparse access (one store out of
+// many) costs no more than the bytes it needs.
+class DataFileReader {
+public:
+    explicit DataFileReader(wxFile& file, size_t windowBytes = 256 * 1024);
+
+    struct Result {
+        bool SeekFailed = false; // the offset cannot be reached in the file
+        size_t BytesRead = 0;    // fewer than asked past the end of the file or on a read error
+    };
+
+    // Copies up to count bytes from the given offset into dest.
+    Result ReadAt(uint64_t offset, void* dest, size_t count);
+
+private:
+    bool FillWindow(uint64_t offset);
+
+    wxFile& m_file;
+    std::vector<unsigned char> m_window;
+    uint64_t m_windowStart = 0;
+    size_t m_windowFilled = 0;
+    uint64_t m_lastEnd = 0;
+};

@@ -1,0 +1,18 @@
+#include "SampleFormat.h"
+
+#include "FailedCheck.h"
+
+int32_t GetNPer(int32_t dataFormat) {
+    switch (dataFormat) {
+    case Float32Samples:
+    case Int32Samples:
+        return 1;
+    case Int16Samples:
+        return 2;
+    case Int8Samples:
+        return 4;
+    default:
+        REPORT_FAILED_CHECK("GetNPer", "Uknown data format");
+        return 0;
+    }
+}

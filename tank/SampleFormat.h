@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+enum SampleFormat : int32_t {
+    Float32Samples = 0,
+    Int32Samples = 1,
+    Int16Samples = 2,
+    Int8Samples = 3,
+};
+
+// Samples packed into one 32-bit word of the data file; 0 for an unsupported format, after
+// the failed check "Uknown data format" has been reported.
+int32_t GetNPer(int32_t dataFormat);

@@ -1,0 +1,166 @@
+#include "TankBuilder.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <wx/dir.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+
+#include "tank/SampleFormat.h"
+
+namespace testkit {
+
+uint32_t StoreCode(const char* text) {
+    uint32_t code = 0;
+    for (int i = 0; i < 4 && text[i]; ++i) {
+        code |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    }
+    return code;
+}
+
+TankIndexRecord& TankBuilder::AddRecord(const TankIndexRecord& record) {
+    m_records.push_back(record);
+    return m_records.back();
+}
+
+uint64_t TankBuilder::AppendData(const void* bytes, size_t count) {
+    const uint64_t offset = m_data.size();
+    const auto* begin = static_cast<const unsigned char*>(bytes);
+    m_data.insert(m_data.end(), begin, begin + count);
+    return offset;
+}
+
+TankIndexRecord& TankBuilder::AddHeader() {
+    TankIndexRecord record{};
+    record.Size = 10;
+    record.Type = 0x8000;
+    return AddRecord(record);
+}
+
+TankIndexRecord& TankBuilder::AddMark(double time, int32_t code) {
+    TankIndexRecord record{};
+    record.Size = 10;
+    record.Type = Mark;
+    record.Code = code;
+    record.TimeStamp = time;
+    return AddRecord(record);
+}
+
+TankIndexRecord& TankBuilder::AddStrobe(const char* store, double time, double value, int32_t type) {
+    TankIndexRecord record{};
+    record.Size = 10;
+    record.Type = type;
+    record.Code = static_cast<int32_t>(StoreCode(store));
+    record.TimeStamp = time;
+    record.SetStrobeValue(value);
+    return AddRecord(record);
+}
+
+TankIndexRecord& TankBuilder::AddSnip(const char* store, uint16_t channel, uint16_t sortCode,
+                                      double time, const std::vector<float>& samples,
+                                      float frequency) {
+    TankIndexRecord record{};
+    record.Size = static_cast<int32_t>(10 + samples.size());
+    record.Type = Snip;
+    record.Code = static_cast<int32_t>(StoreCode(store));
+    record.Channel = channel;
+    record.SortCode = sortCode;
+    record.TimeStamp = time;
+    record.DataOffset = AppendData(samples.data(), samples.size() * sizeof(float));
+    record.DataFormat = Float32Samples;
+    record.Frequency = frequency;
+    return AddRecord(record);
+}
+
+namespace {
+template <typename T>
+std::vector<unsigned char> PackSamples(const std::vector<double>& samples) {
+    std::vector<unsigned char> bytes(samples.size() * sizeof(T));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const T value = static_cast<T>(samples[i]);
+        std::memcpy(bytes.data() + i * sizeof(T), &value, sizeof(T));
+    }
+    return bytes;
+}
+} // namespace
+
+TankIndexRecord& TankBuilder::AddStream(const char* store, uint16_t channel, double time,
+                                        int32_t format, const std::vector<double>& samples,
+                                        float frequency) {
+    std::vector<unsigned char> bytes;
+    switch (format) {
+    case Float32Samples: bytes = PackSamples<float>(samples); break;
+    case Int32Samples: bytes = PackSamples<int32_t>(samples); break;
+    case Int16Samples: bytes = PackSamples<int16_t>(samples); break;
+    case Int8Samples: bytes = PackSamples<int8_t>(samples); break;
+    default: throw std::invalid_argument("AddStream: unsupported sample format");
+    }
+    bytes.resize((bytes.size() + 3) / 4 * 4); // whole 32-bit words
+    TankIndexRecord record{};
+    record.Size = static_cast<int32_t>(10 + bytes.size() / 4);
+    record.Type = Stream;
+    record.Code = static_cast<int32_t>(StoreCode(store));
+    record.Channel = channel;
+    record.TimeStamp = time;
+    record.DataOffset = AppendData(bytes.data(), bytes.size());
+    record.DataFormat = format;
+    record.Frequency = frequency;
+    return AddRecord(record);
+}
+
+std::vector<unsigned char> TankBuilder::IndexBytes() const {
+    std::vector<unsigned char> bytes(m_records.size() * sizeof(TankIndexRecord));
+    if (!m_records.empty()) {
+        std::memcpy(bytes.data(), m_records.data(), bytes.size());
+    }
+    return bytes;
+}
+
+wxString TankBuilder::WriteBlock(const wxString& tankFolder, const wxString& blockName) const {
+    const wxString sep = wxFileName::GetPathSeparator();
+    const wxString blockFolder = tankFolder + sep + blockName;
+    if (!wxFileName::Mkdir(blockFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
+        throw std::runtime_error("cannot create block folder");
+    }
+    const wxString base = blockFolder + sep + wxFileName(tankFolder).GetFullName() + "_" + blockName;
+    WriteFileBytes(base + ".tsq", IndexBytes());
+    WriteFileBytes(base + ".tev", m_data);
+    return blockFolder;
+}
+
+void WriteFileBytes(const wxString& path, const std::vector<unsigned char>& bytes) {
+    wxFile file;
+    if (!file.Create(path, true) || file.Write(bytes.data(), bytes.size()) != bytes.size()) {
+        throw std::runtime_error("cannot write " + path.ToStdString());
+    }
+}
+
+std::vector<unsigned char> ReadFileBytes(const wxString& path) {
+    wxFile file(path);
+    if (!file.IsOpened()) {
+        throw std::runtime_error("cannot open " + path.ToStdString());
+    }
+    std::vector<unsigned char> bytes(static_cast<size_t>(file.Length()));
+    if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("cannot read " + path.ToStdString());
+    }
+    return bytes;
+}
+
+TempFolder::TempFolder() {
+    wxString pattern = wxFileName::GetTempDir() + wxFileName::GetPathSeparator() + "vorlend-test-XXXXXX";
+    std::string buffer = pattern.ToStdString();
+    if (!mkdtemp(buffer.data())) {
+        throw std::runtime_error("cannot create a temporary folder");
+    }
+    m_path = wxString(buffer);
+}
+
+TempFolder::~TempFolder() { wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE); }
+
+wxString TempFolder::operator/(const wxString& name) const {
+    return m_path + wxFileName::GetPathSeparator() + name;
+}
+
+} // namespace testkit

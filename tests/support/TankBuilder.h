@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "tank/TankIndexRecord.h"
+
+namespace testkit {
+
+// Packs up to four characters into a store code, the first in the lowest byte.
+uint32_t StoreCode(const char* text);
+
+// Builds a block's .tsq records and .tev bytes in memory, so that every test states its case
+// record by record. Samples are appended to the data file and the record points at them.
+class TankBuilder {
+public:
+    // A header record as the recording system writes first (Size 10, Type 0x8000, code 0).
+    TankIndexRecord& AddHeader();
+    TankIndexRecord& AddMark(double time, int32_t code);
+    TankIndexRecord& AddStrobe(const char* store, double time, double value, int32_t type = StrobeOn);
+    TankIndexRecord& AddSnip(const char* store, uint16_t channel, uint16_t sortCode, double time,
+                             const std::vector<float>& samples, float frequency = 24414.0625f);
+    // Stream samples in the given format; values are cast to the sample type.
+    TankIndexRecord& AddStream(const char* store, uint16_t channel, double time, int32_t format,
+                               const std::vector<double>& samples, float frequency = 1017.25f);
+    // A record as given; its samples, if any, are the caller's business.
+    TankIndexRecord& AddRecord(const TankIndexRecord& record);
+    // Appends raw bytes to the data file and returns their offset.
+    uint64_t AppendData(const void* bytes, size_t count);
+
+    std::vector<TankIndexRecord>& Records() { return m_records; }
+    const std::vector<TankIndexRecord>& Records() const { return m_records; }
+    std::vector<unsigned char> IndexBytes() const;
+    const std::vector<unsigned char>& DataBytes() const { return m_data; }
+
+    // Writes <tank>/<block>/<tankname>_<block>.tsq and .tev and returns the block folder path.
+    wxString WriteBlock(const wxString& tankFolder, const wxString& blockName) const;
+
+private:
+    std::vector<TankIndexRecord> m_records;
+    std::vector<unsigned char> m_data;
+};
+
+// Writes bytes to a file, creating or replacing it.
+void WriteFileBytes(const wxString& path, const std::vector<unsigned char>& bytes);
+std::vector<unsigned char> ReadFileBytes(const wxString& path);
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const wxString& Path() const { return m_path; }
+    wxString operator/(const wxString& name) const;
+
+private:
+    wxString m_path;
+};
+
+} // namespace testkit
