@@ -12,10 +12,10 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr uint32_t kPlxMagic = 0x58454C50; // "PLEX" in file order
 constexpr int32_t kPlxFormatVersion = 105;
-constexpr int kPlxMaxCountedSpikeChannel = 129;     // rows 1..129 of the count arrays
-constexpr int kPlxMaxCountedUnit = 4;               // columns 0..4
-constexpr int kPlxStrobedEventCountEntry = 257;     // EventCounts entry of the strobed events
-constexpr int kPlxContinuousCountBase = 300;        // EventCounts entry of continuous channel 0
+constexpr int kPlxMaxCountedSpikeChannel = 129;      // rows 1..129 of the count arrays
+constexpr int kPlxMaxCountedUnit = 4;                // columns 0..4
+constexpr int kPlxStrobedEventCountEntry = 257;      // EventCounts entry of the strobed events
+constexpr int kPlxContinuousCountBase = 300;         // EventCounts entry of continuous channel 0
 constexpr int kPlxMaxCountedContinuousChannel = 212; // channels counted from 1
 
 enum PlxBlockType : int16_t {

@@ -65,4 +65,6 @@ wxString DisplayNameOf(const wxString& path) {
     return last == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(last) + 1);
 }
 
-wxString PlxPathForBlock(const wxString& blockPath) { return blockPath + ".plx"; }
+wxString PlxPathForBlock(const wxString& blockPath) {
+    return blockPath + ".plx";
+}

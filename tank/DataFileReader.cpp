@@ -15,7 +15,8 @@ bool DataFileReader::FillWindow(uint64_t offset) {
         return false;
     }
     while (m_windowFilled < m_window.size()) {
-        const ssize_t got = m_file.Read(m_window.data() + m_windowFilled, m_window.size() - m_windowFilled);
+        const ssize_t got =
+            m_file.Read(m_window.data() + m_windowFilled, m_window.size() - m_windowFilled);
         if (got <= 0) {
             break;
         }

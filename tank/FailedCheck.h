@@ -6,5 +6,5 @@
 // they cost nothing, and the work goes on as the caller decides.
 void ReportFailedCheck(const char* file, int line, const char* function, const char* condition);
 
-#define REPORT_FAILED_CHECK(function, condition) \
+#define REPORT_FAILED_CHECK(function, condition)                                                   \
     ReportFailedCheck(__FILE__, __LINE__, function, condition)

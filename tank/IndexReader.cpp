@@ -31,7 +31,8 @@ bool IndexReader::Refill() {
     m_chunkUsed = 0;
     m_chunkFilled = leftover;
     while (m_chunkFilled < sizeof(TankIndexRecord)) {
-        const ssize_t got = m_file.Read(m_chunk.data() + m_chunkFilled, m_chunk.size() - m_chunkFilled);
+        const ssize_t got =
+            m_file.Read(m_chunk.data() + m_chunkFilled, m_chunk.size() - m_chunkFilled);
         if (got == wxInvalidOffset) {
             m_readFailed = true;
             return false;

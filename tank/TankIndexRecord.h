@@ -19,15 +19,16 @@ enum TankRecordType : int32_t {
 
 // One 40-byte record of a block's .tsq index, exactly as it lies in the file.
 struct TankIndexRecord {
-    int32_t Size;        // event length in 32-bit words, counting the record's own 10
-    int32_t Type;        // TankRecordType
-    int32_t Code;        // store code: four characters, the first in the lowest byte
-    uint16_t Channel;    // counted from 1
-    uint16_t SortCode;   // unit of a spike snippet
-    double TimeStamp;    // seconds since 1970-01-01 00:00 UTC
-    uint64_t DataOffset; // byte offset of the samples in the .tev; strobe records keep a float64 here
-    int32_t DataFormat;  // sample format, see GetNPer
-    float Frequency;     // sampling rate of the store in Hz
+    int32_t Size;      // event length in 32-bit words, counting the record's own 10
+    int32_t Type;      // TankRecordType
+    int32_t Code;      // store code: four characters, the first in the lowest byte
+    uint16_t Channel;  // counted from 1
+    uint16_t SortCode; // unit of a spike snippet
+    double TimeStamp;  // seconds since 1970-01-01 00:00 UTC
+    uint64_t
+        DataOffset; // byte offset of the samples in the .tev; strobe records keep a float64 here
+    int32_t DataFormat; // sample format, see GetNPer
+    float Frequency;    // sampling rate of the store in Hz
 
     // Strobe records reuse the DataOffset bytes for their strobe word, stored as a float64.
     double StrobeValue() const {

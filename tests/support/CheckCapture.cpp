@@ -18,14 +18,18 @@ void Record(const wxString&, int, const wxString& function, const wxString& cond
 }
 } // namespace
 
-CheckCapture::CheckCapture() : m_previous(wxSetAssertHandler(Record)) { Captured().clear(); }
+CheckCapture::CheckCapture() : m_previous(wxSetAssertHandler(Record)) {
+    Captured().clear();
+}
 
 CheckCapture::~CheckCapture() {
     wxSetAssertHandler(m_previous);
     Captured().clear();
 }
 
-const std::vector<CapturedCheck>& CheckCapture::Checks() const { return Captured(); }
+const std::vector<CapturedCheck>& CheckCapture::Checks() const {
+    return Captured();
+}
 
 std::vector<std::string> CheckCapture::Conditions() const {
     std::vector<std::string> conditions;
@@ -36,12 +40,13 @@ std::vector<std::string> CheckCapture::Conditions() const {
 }
 
 size_t CheckCapture::Count(const std::string& condition) const {
-    return static_cast<size_t>(std::count_if(Captured().begin(), Captured().end(),
-                                             [&](const CapturedCheck& check) {
-                                                 return check.Condition == condition;
-                                             }));
+    return static_cast<size_t>(
+        std::count_if(Captured().begin(), Captured().end(),
+                      [&](const CapturedCheck& check) { return check.Condition == condition; }));
 }
 
-void CheckCapture::Clear() { Captured().clear(); }
+void CheckCapture::Clear() {
+    Captured().clear();
+}
 
 } // namespace testkit

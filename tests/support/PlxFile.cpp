@@ -61,7 +61,9 @@ PlxFile PlxFile::Parse(const std::vector<unsigned char>& bytes) {
     return file;
 }
 
-PlxFile PlxFile::Load(const wxString& path) { return Parse(ReadFileBytes(path)); }
+PlxFile PlxFile::Load(const wxString& path) {
+    return Parse(ReadFileBytes(path));
+}
 
 std::vector<unsigned char> PlxFile::Bytes() const {
     std::vector<unsigned char> out;
@@ -84,7 +86,9 @@ std::vector<unsigned char> PlxFile::Bytes() const {
     return out;
 }
 
-void PlxFile::Save(const wxString& path) const { WriteFileBytes(path, Bytes()); }
+void PlxFile::Save(const wxString& path) const {
+    WriteFileBytes(path, Bytes());
+}
 
 std::vector<const PlxBlock*> PlxFile::SpikeBlocks() const {
     std::vector<const PlxBlock*> spikes;

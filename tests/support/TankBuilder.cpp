@@ -47,7 +47,8 @@ TankIndexRecord& TankBuilder::AddMark(double time, int32_t code) {
     return AddRecord(record);
 }
 
-TankIndexRecord& TankBuilder::AddStrobe(const char* store, double time, double value, int32_t type) {
+TankIndexRecord& TankBuilder::AddStrobe(const char* store, double time, double value,
+                                        int32_t type) {
     TankIndexRecord record{};
     record.Size = 10;
     record.Type = type;
@@ -74,8 +75,7 @@ TankIndexRecord& TankBuilder::AddSnip(const char* store, uint16_t channel, uint1
 }
 
 namespace {
-template <typename T>
-std::vector<unsigned char> PackSamples(const std::vector<double>& samples) {
+template <typename T> std::vector<unsigned char> PackSamples(const std::vector<double>& samples) {
     std::vector<unsigned char> bytes(samples.size() * sizeof(T));
     for (size_t i = 0; i < samples.size(); ++i) {
         const T value = static_cast<T>(samples[i]);
@@ -90,11 +90,20 @@ TankIndexRecord& TankBuilder::AddStream(const char* store, uint16_t channel, dou
                                         float frequency) {
     std::vector<unsigned char> bytes;
     switch (format) {
-    case Float32Samples: bytes = PackSamples<float>(samples); break;
-    case Int32Samples: bytes = PackSamples<int32_t>(samples); break;
-    case Int16Samples: bytes = PackSamples<int16_t>(samples); break;
-    case Int8Samples: bytes = PackSamples<int8_t>(samples); break;
-    default: throw std::invalid_argument("AddStream: unsupported sample format");
+    case Float32Samples:
+        bytes = PackSamples<float>(samples);
+        break;
+    case Int32Samples:
+        bytes = PackSamples<int32_t>(samples);
+        break;
+    case Int16Samples:
+        bytes = PackSamples<int16_t>(samples);
+        break;
+    case Int8Samples:
+        bytes = PackSamples<int8_t>(samples);
+        break;
+    default:
+        throw std::invalid_argument("AddStream: unsupported sample format");
     }
     bytes.resize((bytes.size() + 3) / 4 * 4); // whole 32-bit words
     TankIndexRecord record{};
@@ -123,7 +132,8 @@ wxString TankBuilder::WriteBlock(const wxString& tankFolder, const wxString& blo
     if (!wxFileName::Mkdir(blockFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
         throw std::runtime_error("cannot create block folder");
     }
-    const wxString base = blockFolder + sep + wxFileName(tankFolder).GetFullName() + "_" + blockName;
+    const wxString base =
+        blockFolder + sep + wxFileName(tankFolder).GetFullName() + "_" + blockName;
     WriteFileBytes(base + ".tsq", IndexBytes());
     WriteFileBytes(base + ".tev", m_data);
     return blockFolder;
@@ -142,14 +152,16 @@ std::vector<unsigned char> ReadFileBytes(const wxString& path) {
         throw std::runtime_error("cannot open " + path.ToStdString());
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(file.Length()));
-    if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    if (!bytes.empty() &&
+        file.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("cannot read " + path.ToStdString());
     }
     return bytes;
 }
 
 TempFolder::TempFolder() {
-    wxString pattern = wxFileName::GetTempDir() + wxFileName::GetPathSeparator() + "vorlend-test-XXXXXX";
+    wxString pattern =
+        wxFileName::GetTempDir() + wxFileName::GetPathSeparator() + "vorlend-test-XXXXXX";
     std::string buffer = pattern.ToStdString();
     if (!mkdtemp(buffer.data())) {
         throw std::runtime_error("cannot create a temporary folder");
@@ -157,7 +169,9 @@ TempFolder::TempFolder() {
     m_path = wxString(buffer);
 }
 
-TempFolder::~TempFolder() { wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE); }
+TempFolder::~TempFolder() {
+    wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+}
 
 wxString TempFolder::operator/(const wxString& name) const {
     return m_path + wxFileName::GetPathSeparator() + name;

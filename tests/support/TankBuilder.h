@@ -20,7 +20,8 @@ public:
     // A header record as the recording system writes first (Size 10, Type 0x8000, code 0).
     TankIndexRecord& AddHeader();
     TankIndexRecord& AddMark(double time, int32_t code);
-    TankIndexRecord& AddStrobe(const char* store, double time, double value, int32_t type = StrobeOn);
+    TankIndexRecord& AddStrobe(const char* store, double time, double value,
+                               int32_t type = StrobeOn);
     TankIndexRecord& AddSnip(const char* store, uint16_t channel, uint16_t sortCode, double time,
                              const std::vector<float>& samples, float frequency = 24414.0625f);
     // Stream samples in the given format; values are cast to the sample type.

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include <wx/file.h>
+
+#include "TankBuilder.h"
+#include "tank/DataFileReader.h"
+
+using testkit::TempFolder;
+
+namespace {
+// A data file whose byte at offset i is i modulo 251, so any misplaced byte shows.
+std::vector<unsigned char> Pattern(size_t size) {
+    std::vector<unsigned char> bytes(size);
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<unsigned char>(i % 251);
+    }
+    return bytes;
+}
+} // namespace
+
+TEST(DataFileReader, ReturnsTheBytesAtEachOffsetWhateverTheAccessPattern) {
+    TempFolder folder;
+    const auto pattern = Pattern(10000);
+    testkit::WriteFileBytes(folder / "a.tev", pattern);
+    wxFile file(folder / "a.tev");
+    DataFileReader reader(file, 512);
+    // forward in small steps, a far jump, backwards, a read larger than the window
+    const std::vector<std::pair<uint64_t, size_t>> reads = {{0, 120},     {120, 120}, {300, 100},
+                                                            {700, 200},   {8000, 64}, {40, 40},
+                                                            {1000, 3000}, {9990, 10}};
+    for (const auto& [offset, count] : reads) {
+        std::vector<unsigned char> out(count, 0xEE);
+        const auto result = reader.ReadAt(offset, out.data(), count);
+        ASSERT_FALSE(result.SeekFailed);
+        ASSERT_EQ(result.BytesRead, count) << offset;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), pattern.begin() + static_cast<long>(offset)))
+            << offset;
+    }
+}
+
+TEST(DataFileReader, ReadsPastTheEndComeBackShort) {
+    TempFolder folder;
+    testkit::WriteFileBytes(folder / "a.tev", Pattern(100));
+    wxFile file(folder / "a.tev");
+    DataFileReader reader(file, 64);
+    unsigned char out[40];
+    EXPECT_EQ(reader.ReadAt(80, out, 40).BytesRead, 20u);
+    EXPECT_EQ(reader.ReadAt(100, out, 40).BytesRead, 0u);
+    EXPECT_EQ(reader.ReadAt(1u << 30, out, 40).BytesRead, 0u);
+}
+
+TEST(DataFileReader, OffsetsBeyondTheFileOffsetRangeFailTheSeek) {
+    TempFolder folder;
+    testkit::WriteFileBytes(folder / "a.tev", Pattern(100));
+    wxFile file(folder / "a.tev");
+    DataFileReader reader(file);
+    unsigned char out[8];
+    for (uint64_t offset : {uint64_t{1} << 63, ~uint64_t{0}}) {
+        const auto result = reader.ReadAt(offset, out, sizeof out);
+        EXPECT_TRUE(result.SeekFailed);
+        EXPECT_EQ(result.BytesRead, 0u);
+    }
+}
+
+TEST(DataFileReader, ReadsSamplesBeyondFourGibibytesInASparseFile) {
+    TempFolder folder;
+    const uint64_t offset = (uint64_t{1} << 32) + 12345;
+    {
+        wxFile file;
+        ASSERT_TRUE(file.Create(folder / "big.tev"));
+        ASSERT_NE(file.Seek(static_cast<wxFileOffset>(offset)), wxInvalidOffset);
+        const unsigned char tail[4] = {1, 2, 3, 4};
+        ASSERT_EQ(file.Write(tail, 4), 4u);
+    }
+    wxFile file(folder / "big.tev");
+    DataFileReader reader(file);
+    unsigned char out[4] = {};
+    const auto result = reader.ReadAt(offset, out, 4);
+    EXPECT_EQ(result.BytesRead, 4u);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[3], 4);
+}
