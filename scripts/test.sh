@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the unit and engine tests, the command-line tools and
+# the desktop programs (under a virtual X server), then the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh test
+
+jobs=$(nproc)
+export GSETTINGS_BACKEND=memory
+export NO_AT_BRIDGE=1
+
+run_suite() {
+    local build_dir=$1
+    shift
+    cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
+    cmake --build "$build_dir" -j "$jobs"
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+}
+
+echo "== Build and test"
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
+    echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORLEND_SANITIZE=ON
+fi
