@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <wx/log.h>
+
+#include "TankBuilder.h"
+#include "converter/BlockScan.h"
+
+using testkit::StoreCode;
+using testkit::TankBuilder;
+using testkit::TempFolder;
+
+namespace {
+wxString WriteIndex(const TempFolder& folder, const TankBuilder& tank) {
+    const wxString path = folder / "block.tsq";
+    testkit::WriteFileBytes(path, tank.IndexBytes());
+    return path;
+}
+} // namespace
+
+TEST(ScanBlockIndex, FirstRecordOfEachStoreDefinesItAndChannelsAreCollected) {
+    TankBuilder tank;
+    tank.AddHeader();
+    tank.AddMark(100.0, 1);
+    tank.AddSnip("eNeu", 3, 1, 100.1, std::vector<float>(30, 0.f), 24414.0f);
+    tank.AddStream("LFP1", 2, 100.2, 2, std::vector<double>(8, 0.0), 1017.0f);
+    tank.AddSnip("eNeu", 1, 0, 100.3, std::vector<float>(20, 0.f), 99.0f).DataFormat = 1;
+    tank.AddStrobe("Strb", 100.4, 7.0, StrobeOff);
+    tank.AddStrobe("Strb", 100.5, 8.0, StrobeOn);
+    tank.AddMark(101.0, 2);
+    TempFolder folder;
+    const BlockIndexScan scan = ScanBlockIndex(WriteIndex(folder, tank));
+
+    ASSERT_TRUE(scan.Opened);
+    EXPECT_FALSE(scan.ReadFailed);
+    ASSERT_EQ(scan.Stores.size(), 3u); // header and marks carry codes 0..2
+    const ScannedStore& spikes = scan.Stores.at(StoreCode("eNeu"));
+    EXPECT_EQ(spikes.Info.Type, Snip);
+    EXPECT_EQ(spikes.Info.Format, 0);
+    EXPECT_EQ(spikes.Info.Frequency, 24414.0f);
+    EXPECT_EQ(spikes.RecordCount, 2u);
+    EXPECT_EQ(spikes.Channels, (std::set<uint16_t>{1, 3}));
+    const ScannedStore& strobes = scan.Stores.at(StoreCode("Strb"));
+    EXPECT_EQ(strobes.Info.Type, StrobeOff);
+    EXPECT_EQ(strobes.RecordCount, 2u);
+    EXPECT_TRUE(strobes.Channels.empty()); // channel 0 is no channel
+    EXPECT_EQ(scan.Channels, (std::set<uint16_t>{1, 2, 3}));
+}
+
+TEST(ScanBlockIndex, StoresComeInCodeOrderWithTheFourthCharacterWeighingMost) {
+    TankBuilder tank;
+    tank.AddSnip("eNeu", 1, 0, 1.0, {0.f});
+    tank.AddSnip("Snp1", 1, 0, 1.0, {0.f});
+    tank.AddStream("LFP1", 1, 1.0, 0, {0.0});
+    tank.AddStream("Wav1", 1, 1.0, 0, {0.0});
+    tank.AddStrobe("Strb", 1.0, 1.0);
+    TempFolder folder;
+    std::map<uint32_t, StoreInfo> table;
+    std::map<uint16_t, bool> channels;
+    MergeBlockScan(ScanBlockIndex(WriteIndex(folder, tank)), table, channels);
+
+    EXPECT_EQ(FirstStoreOfKind(table, StoreKind::Spike).Code, StoreCode("Snp1"));
+    EXPECT_EQ(FirstStoreOfKind(table, StoreKind::Lfp).Code, StoreCode("LFP1"));
+    EXPECT_EQ(FirstStoreOfKind(table, StoreKind::Event).Code, StoreCode("Strb"));
+    EXPECT_EQ(FirstStoreOfKind(table, StoreKind::Other).Code, 0u);
+    EXPECT_EQ(FirstStoreOfKind({}, StoreKind::Spike).Code, 0u);
+}
+
+TEST(ScanBlockIndex, MergeKeepsEarlierStoresAndSwitchedOffChannels) {
+    TankBuilder first;
+    first.AddSnip("eNeu", 1, 0, 1.0, {0.f}, 100.f);
+    first.AddSnip("eNeu", 2, 0, 1.0, {0.f}, 100.f);
+    TankBuilder second;
+    second.AddSnip("eNeu", 2, 0, 1.0, {0.f}, 200.f);
+    second.AddSnip("eNeu", 5, 0, 1.0, {0.f}, 200.f);
+    TempFolder folder;
+    std::map<uint32_t, StoreInfo> table;
+    std::map<uint16_t, bool> channels;
+    MergeBlockScan(ScanBlockIndex(WriteIndex(folder, first)), table, channels);
+    channels[2] = false;
+    MergeBlockScan(ScanBlockIndex(WriteIndex(folder, second)), table, channels);
+
+    EXPECT_EQ(table.at(StoreCode("eNeu")).Frequency, 100.f);
+    EXPECT_EQ(channels, (std::map<uint16_t, bool>{{1, true}, {2, false}, {5, true}}));
+}
+
+TEST(ScanBlockIndex, SignedCodeTestAndFragmentAtTheEnd) {
+    TankBuilder tank;
+    TankIndexRecord negative{};
+    negative.Size = 10;
+    negative.Type = Snip;
+    negative.Code = -5; // above 2 as unsigned, not as signed: no store
+    negative.Channel = 9;
+    tank.AddRecord(negative);
+    tank.AddSnip("eNeu", 4, 0, 1.0, {0.f});
+    std::vector<unsigned char> bytes = tank.IndexBytes();
+    bytes.resize(bytes.size() + 17, 0xAB); // a torn record at the end
+    TempFolder folder;
+    testkit::WriteFileBytes(folder / "block.tsq", bytes);
+    const BlockIndexScan scan = ScanBlockIndex(folder / "block.tsq");
+
+    ASSERT_EQ(scan.Stores.size(), 1u);
+    EXPECT_EQ(scan.Stores.begin()->second.RecordCount, 1u);
+    EXPECT_EQ(scan.Channels, std::set<uint16_t>{4});
+}
+
+TEST(ScanBlockIndex, MissingIndexIsNotOpened) {
+    wxLogNull quiet;
+    TempFolder folder;
+    const BlockIndexScan scan = ScanBlockIndex(folder / "absent.tsq");
+    EXPECT_FALSE(scan.Opened);
+    EXPECT_TRUE(scan.Stores.empty());
+}
