@@ -1,0 +1,153 @@
+#include "converter/DataBlockWriter.h"
+
+#include <cstring>
+
+#include "converter/BlockSummary.h"
+#include "converter/CheckedOutput.h"
+#include "plx/PlxRecords.h"
+#include "tank/DataFileReader.h"
+#include "tank/FailedCheck.h"
+#include "tank/SampleFormat.h"
+
+namespace {
+const char* const kFunction = "VorlendApp::DoConversion";
+
+// The fixed limits of the original buffers; longer events are still written whole, but they are
+// reported.
+constexpr uint64_t kContinuousBufferBytes = 1024;
+constexpr int16_t kSpikeBufferSamples = 256;
+
+template <typename T> T SampleAt(const unsigned char* raw, uint32_t index) {
+    T value;
+    std::memcpy(&value, raw + static_cast<size_t>(index) * sizeof(T), sizeof(T));
+    return value;
+}
+
+PL_DataBlockHeader StartBlock(int16_t type, const TankIndexRecord& record, double startTime) {
+    PL_DataBlockHeader header{};
+    header.BlockType = type;
+    const int64_t ticks = TickCount(record.TimeStamp, startTime);
+    header.TimeStampHigh = TickHigh(ticks);
+    header.TimeStampLow = TickLow(ticks);
+    return header;
+}
+} // namespace
+
+DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double startTime,
+                                 DataFileReader& data, CheckedOutput& out)
+    : m_startTime(startTime), m_scaleFactor(settings.ScaleFactor),
+      m_includeWaveforms(settings.IncludeWaveforms),
+      m_toCounts(settings.AdcBits, settings.MaxPreampMillivolts), m_data(data), m_out(out),
+      m_raw(kContinuousBufferBytes), m_counts(kContinuousBufferBytes) {}
+
+bool DataBlockWriter::PutSamples(uint32_t count) {
+    return m_out.Put(m_counts.data(), count * sizeof(int16_t), "nBytesInWaveform==cnt");
+}
+
+void DataBlockWriter::FetchSamples(const TankIndexRecord& record, uint32_t count,
+                                   uint32_t sampleBytes) {
+    const size_t bytes = static_cast<size_t>(count) * sampleBytes;
+    if (m_raw.size() < bytes) {
+        m_raw.resize(bytes);
+    }
+    if (m_counts.size() < count) {
+        m_counts.resize(count);
+    }
+    if (bytes == 0) {
+        return;
+    }
+    const DataFileReader::Result read = m_data.ReadAt(record.DataOffset, m_raw.data(), bytes);
+    if (read.SeekFailed) {
+        REPORT_FAILED_CHECK(kFunction, "wxInvalidOffset != i");
+    } else if (read.BytesRead != bytes) {
+        REPORT_FAILED_CHECK(kFunction, "nBytesInWaveform==cnt");
+    }
+    // A sample that arrived only in part is as unreadable as one that did not arrive.
+    const size_t whole = read.SeekFailed ? 0 : read.BytesRead / sampleBytes * sampleBytes;
+    std::memset(m_raw.data() + whole, 0, bytes - whole);
+}
+
+bool DataBlockWriter::WriteEvent(const TankIndexRecord& record) {
+    PL_DataBlockHeader header = StartBlock(PlxEventBlock, record, m_startTime);
+    header.Channel = kPlxStrobedEventCountEntry;
+    header.Unit = StrobeUnit(record.StrobeValue());
+    return m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt");
+}
+
+bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
+    const int32_t perWord = GetNPer(record.DataFormat);
+    const uint32_t words = EventWordCount(record);
+    const uint32_t count = BlockSampleCount(static_cast<uint64_t>(perWord) * words);
+
+    PL_DataBlockHeader header = StartBlock(PlxContinuousBlock, record, m_startTime);
+    header.Channel = static_cast<int16_t>(record.Channel - 1);
+    header.WaveformCount = 1;
+    header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
+    if (!m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt")) {
+        return false;
+    }
+    if (static_cast<uint64_t>(words) * 4 > kContinuousBufferBytes) {
+        REPORT_FAILED_CHECK(kFunction, "nBytesInWaveform<=1024");
+    }
+    if (count == 0) {
+        return true;
+    }
+    FetchSamples(record, count, static_cast<uint32_t>(4 / perWord));
+    const unsigned char* raw = m_raw.data();
+    int16_t* out = m_counts.data();
+    switch (record.DataFormat) {
+    case Float32Samples:
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i] = m_toCounts(SampleAt<float>(raw, i));
+        }
+        break;
+    case Int32Samples:
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i] = m_toCounts(DivideOrLimit(SampleAt<int32_t>(raw, i), m_scaleFactor));
+        }
+        break;
+    case Int16Samples:
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i] = m_toCounts(DivideOrLimit(SampleAt<int16_t>(raw, i), m_scaleFactor));
+        }
+        break;
+    default: // Int8Samples: the only other format with samples
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i] = m_toCounts(DivideOrLimit(SampleAt<int8_t>(raw, i), m_scaleFactor));
+        }
+        break;
+    }
+    return PutSamples(count);
+}
+
+bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
+    const uint32_t count = m_includeWaveforms ? BlockSampleCount(EventWordCount(record)) : 0;
+
+    PL_DataBlockHeader header = StartBlock(PlxSpikeBlock, record, m_startTime);
+    header.Channel = static_cast<int16_t>(record.Channel);
+    header.Unit = static_cast<int16_t>(record.SortCode);
+    if (m_includeWaveforms) {
+        header.WaveformCount = 1;
+        header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
+        if (header.NumberOfWordsInWaveform > kSpikeBufferSamples) {
+            REPORT_FAILED_CHECK(kFunction, "pl.NumberOfWordsInWaveform<=256");
+        }
+    }
+    if (!m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt")) {
+        return false;
+    }
+    if (!m_includeWaveforms) {
+        return true;
+    }
+    if (record.DataFormat != Float32Samples) {
+        REPORT_FAILED_CHECK(kFunction, "0==db.format"); // read as float32 all the same
+    }
+    if (count == 0) {
+        return true;
+    }
+    FetchSamples(record, count, sizeof(float));
+    for (uint32_t i = 0; i < count; ++i) {
+        m_counts[i] = m_toCounts(SampleAt<float>(m_raw.data(), i));
+    }
+    return PutSamples(count);
+}

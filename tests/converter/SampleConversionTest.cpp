@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "converter/SampleConversion.h"
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::nan("");
+} // namespace
+
+TEST(RoundToCount, NearestCountWithHalvesAwayFromZeroWithinTheInt16Range) {
+    const struct {
+        double Counts;
+        int16_t Expected;
+    } cases[] = {
+        {-2.3, -2},       {-2.7, -3},         {-2.0, -2},
+        {-2.5, -3},       {2.5, 3},           {2.4999999999999996, 2},
+        {-0.4, 0},        {0.5, 1},           {-0.5, -1},
+        {32766.5, 32767}, {32767.4, 32767},   {40000.0, 32767},
+        {kInf, 32767},    {-32767.5, -32768}, {-32768.0, -32768},
+        {-1e300, -32768}, {-kInf, -32768},    {kNaN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundToCount(c.Counts), c.Expected) << c.Counts;
+    }
+}
+
+TEST(CountScale, DefaultsMapOneMillivoltTo8192Counts) {
+    const CountScale scale(16, 4);
+    EXPECT_EQ(scale(0.001), 8192);
+    EXPECT_EQ(scale(-0.001), -8192);
+    EXPECT_EQ(scale(0.004), 32767);   // full range, limited
+    EXPECT_EQ(scale(-0.004), -32768); // full range negative stays at the limit
+    EXPECT_EQ(scale(0.0), 0);
+}
+
+TEST(CountScale, EverySettingGivesADefinedCount) {
+    const struct {
+        int32_t AdcBits;
+        int32_t Millivolts;
+        double Volts;
+        int16_t Expected;
+    } cases[] = {
+        {16, 0, 0.001, 32767}, // no range: any signal is beyond it
+        {16, 0, -0.001, -32768},
+        {16, 0, 0.0, 0},
+        {16, -4, 0.001, -8192},     // a negative range inverts
+        {1, 1000, 2.5, 3},          // 2^1 × 0.5 × 1000 ÷ 1000 = 1: counts are volts
+        {-1, 250, 1.0, 1},          // 0.5 × 0.5 × 1000 ÷ 250
+        {100000, 4, 1e-300, 32767}, // 2^AdcBits beyond float64
+        {100000, 4, 0.0, 0},        // 0 × ∞ is no number: 0
+        {-100000, 4, 1.0, 0},       // 2^AdcBits below float64
+        {std::numeric_limits<int32_t>::min(), 1, 1e300, 0},
+        {16, 4, kNaN, 0},
+        {16, 4, kInf, 32767},
+        {16, 4, -kInf, -32768},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountScale(c.AdcBits, c.Millivolts)(c.Volts), c.Expected)
+            << c.AdcBits << " bits, " << c.Millivolts << " mV, " << c.Volts << " V";
+    }
+}
+
+TEST(DivideOrLimit, ZeroDivisorGivesTheIeeeResult) {
+    EXPECT_EQ(DivideOrLimit(4000.0, 1000000.0), 0.004);
+    EXPECT_EQ(DivideOrLimit(3.0, 0.0), kInf);
+    EXPECT_EQ(DivideOrLimit(-3.0, 0.0), -kInf);
+    EXPECT_EQ(DivideOrLimit(3.0, -0.0), -kInf);
+    EXPECT_TRUE(std::isnan(DivideOrLimit(0.0, 0.0)));
+    EXPECT_TRUE(std::isnan(DivideOrLimit(kNaN, 0.0)));
+}
+
+TEST(TickCount, MicrosecondsSinceTheStartSplitInto48Bits) {
+    const double start = 1700000000.0;
+    const struct {
+        double Offset;
+        uint16_t High;
+        uint32_t Low;
+    } cases[] = {
+        {0.0, 0, 0},        {0.25, 0, 250000},          {4294.967296, 1, 0}, // exactly 2^32 µs
+        {4295.0, 1, 32704}, {-1.0, 0xFFFF, 0xFFF0BDC1}, // -999999: two's complement bits
+    };
+    for (const auto& c : cases) {
+        const int64_t ticks = TickCount(start + c.Offset, start);
+        EXPECT_EQ(TickHigh(ticks), c.High) << c.Offset;
+        EXPECT_EQ(TickLow(ticks), c.Low) << c.Offset;
+    }
+    // Offsets that are exact in float64: 0.4 µs rounds to 0, 1.7 µs before the start to -1.
+    EXPECT_EQ(TickCount(0.4e-6, 0.0), 0);
+    EXPECT_EQ(TickCount(-1.7e-6, 0.0), -1);
+    EXPECT_EQ(TickHigh(-1), 0xFFFF);
+    EXPECT_EQ(TickLow(-1), 0xFFFFFFFFu);
+    EXPECT_EQ(TickCount(std::ldexp(1.0, 32) / 1e6, 0.0), int64_t{1} << 32);
+}
+
+TEST(TickCount, TimesNoIntegerHoldsStayDefined) {
+    EXPECT_EQ(TickCount(kNaN, 0.0), 0);
+    EXPECT_EQ(TickCount(0.0, kNaN), 0);
+    EXPECT_EQ(TickCount(kInf, 0.0), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(TickCount(-kInf, 0.0), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(TickCount(1e300, 0.0), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(TickCount(kInf, kInf), 0);
+}
+
+TEST(StrobeUnit, TruncatedLow16Bits) {
+    const struct {
+        double Value;
+        int16_t Expected;
+    } cases[] = {
+        {3.9, 3},          {70000.0, 4464}, {65535.0, -1}, {-1.0, -1}, {-3.9, -3},
+        {32768.0, -32768}, {1e300, 0},      {kNaN, 0},     {kInf, 0},  {-kInf, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrobeUnit(c.Value), c.Expected) << c.Value;
+    }
+}
+
+TEST(RoundedRate, HalfUpTruncatedAndLimited) {
+    EXPECT_EQ(RoundedRate(24414.0625), 24414);
+    EXPECT_EQ(RoundedRate(1017.5), 1018);
+    EXPECT_EQ(RoundedRate(0.0), 0);
+    EXPECT_EQ(RoundedRate(kNaN), 0);
+    EXPECT_EQ(RoundedRate(kInf), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(RoundedRate(-1e20), std::numeric_limits<int32_t>::min());
+}
