@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "PlxFile.h"
+#include "TankBuilder.h"
+#include "progress/ProgressSink.h"
+
+namespace copiertest {
+
+// Remembers every percentage the engine shows.
+class RecordingSink : public ProgressSink {
+public:
+    std::vector<int32_t> Shown;
+
+protected:
+    void ShowFilePercent(int32_t percent) override { Shown.push_back(percent); }
+};
+
+// A block as the recording system leaves it: header and marks, a stream, strobes and snippets of
+// two snippet stores, interleaved the way a recording interleaves them. Snippets carry sort code 0.
+testkit::TankBuilder RecordedBlock();
+
+// The sorted PLX file a sorter hands back for a block: one spike data block per Snip record of
+// the index, in index order, each with the given unit (by position, cycling) and the record's
+// channel; event and continuous blocks in between, which the transfer must pass over.
+testkit::PlxFile SortedPlxFor(const testkit::TankBuilder& block, const std::vector<int16_t>& units);
+
+// The index the transfer should write: every Snip record given the channel and unit of the
+// spike at its position, everything else as it was.
+std::vector<unsigned char> ExpectedIndex(const testkit::TankBuilder& block,
+                                         const testkit::PlxFile& sorted);
+
+// A tank folder named Rat1 with one block in it and the sorted PLX file beside the block.
+struct SortedTank {
+    testkit::TempFolder Root;
+    wxString Tank;        // <root>/Rat1
+    wxString BlockFolder; // <tank>/Block-3
+    wxString Plx;         // <tank>/Block-3.plx
+    wxString Index;       // <block>/Rat1_Block-3.tsq
+    std::vector<unsigned char> OldIndex;
+    std::vector<unsigned char> NewIndex;
+
+    explicit SortedTank(const testkit::TankBuilder& block, const testkit::PlxFile& sorted);
+    SortedTank() : SortedTank(RecordedBlock(), SortedPlxFor(RecordedBlock(), {1, 2, 3})) {}
+};
+
+// File names under a folder (not recursive), mapped to their bytes; a symbolic link maps to
+// "-> target", a folder to "<folder>".
+std::map<wxString, std::vector<unsigned char>> Snapshot(const wxString& folder);
+
+bool Exists(const wxString& path); // anything of that name, a dangling link included
+
+} // namespace copiertest
