@@ -1,0 +1,3 @@
+#include "converter/VorlendApp.h"
+
+wxIMPLEMENT_APP(VorlendApp);

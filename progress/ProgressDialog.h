@@ -1,0 +1,26 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+#include "progress/ProgressSink.h"
+
+class wxGauge;
+class wxStaticText;
+
+// The window both programs show while they work through a batch: which item of how many (upper
+// label and gauge) and how far the current item has got (lower label and gauge). It is only a
+// display: the batch drivers and the engines write into its members directly, and it has no
+// buttons, so a batch cannot be cancelled from it.
+class ProgressDialog : public wxDialog, public ProgressSink {
+public:
+    explicit ProgressDialog(const wxString& title);
+    ~ProgressDialog() override = default;
+
+    wxGauge* BatchGauge;      // range = items in the batch, value = 1-based item being processed
+    wxGauge* FileGauge;       // percent of the current item's work
+    wxStaticText* BatchLabel; // "File %d out of %d"
+    wxStaticText* ItemLabel;  // the name of the item being processed
+
+protected:
+    void ShowFilePercent(int32_t percent) override;
+};

@@ -1,0 +1,7 @@
+#include "MondrianIcon.h"
+
+#include "mondrian.xpm"
+
+wxIcon MondrianIcon() {
+    return wxIcon(mondrian_xpm);
+}

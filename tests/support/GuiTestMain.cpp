@@ -1,0 +1,50 @@
+// The main of the GUI test programs. It answers --gtest_list_tests before it touches the
+// display (test discovery runs at build time, where there is none), then starts the toolkit
+// on the display, sends the toolkit's log to stderr and turns failed checks that no test
+// expected into test failures instead of dialogs that wait for a click.
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+namespace {
+
+class GuiTestApp : public wxApp {
+public:
+    // The command line belongs to GoogleTest.
+    bool OnInit() override { return true; }
+};
+
+void FailTheTest(const wxString& file, int line, const wxString& function,
+                 const wxString& condition, const wxString& message) {
+    ADD_FAILURE_AT(file.ToStdString().c_str(), line)
+        << "failed check \"" << condition.ToStdString() << "\" in " << function.ToStdString()
+        << (message.empty() ? std::string() : ": " + message.ToStdString());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+
+    wxApp::SetInstance(new GuiTestApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "The GUI tests need a display (run them under xvfb-run).\n");
+        return 1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler(FailTheTest);
+    wxTheApp->CallOnInit();
+
+    const int result = RUN_ALL_TESTS();
+
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
