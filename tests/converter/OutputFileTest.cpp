@@ -1,0 +1,211 @@
+// The PLX file appears complete under its name or not at all; an older one survives a failure.
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "ConversionFixture.h"
+
+using namespace enginetest;
+using testkit::TankBuilder;
+
+namespace {
+// Makes every write beyond the given file size fail, as a full disk does, for this process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+// Keeps the toolkit's log messages instead of printing them.
+class LogCapture : public wxLog {
+public:
+    LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~LogCapture() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> Messages;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& message) override {
+        Messages.push_back(message);
+    }
+
+private:
+    wxLog* m_previous;
+};
+
+const std::vector<unsigned char> kOlderPlx = {'o', 'l', 'd', ' ', 'P', 'L', 'X'};
+
+TankBuilder SpikeBlock(int spikes) {
+    TankBuilder tank;
+    tank.AddMark(1.0, 1);
+    for (int i = 0; i < spikes; ++i) {
+        tank.AddSnip("eNeu", 1 + i % 4, 0, 1.0 + i * 1e-3, std::vector<float>(30, 0.001f));
+    }
+    tank.AddStrobe("Strb", 2.0, 1.0);
+    tank.AddMark(100.0, 2);
+    return tank;
+}
+} // namespace
+
+class OutputFile : public ConversionTest {
+protected:
+    OutputFile() {
+        Settings.SpikeStore = SpikeStore();
+        Settings.EventStore = EventStore();
+    }
+    bool PlxIsTheOlderOne() const { return testkit::ReadFileBytes(Settings.PlxPath) == kOlderPlx; }
+};
+
+TEST_F(OutputFile, AFailedWriteStopsTheBlockAndKeepsTheOlderFile) {
+    const struct {
+        const char* Name;
+        int Spikes;
+        rlim_t Limit;
+        const char* Condition;
+    } cases[] = {
+        // 20000 spikes make 1.5 MB: the refusal comes in the middle of the data blocks.
+        {"mid-way", 20000, 100000, nullptr},
+        // Everything fits the write buffer: the refusal comes with the final flush and is
+        // reported for the last record, here the strobe's block.
+        {"final flush", 100, 10000, "sizeof(PL_DataBlockHeader)==cnt"},
+        // Not even the file header reaches the disk; the strobe's block was written last.
+        {"file header", 0, 4096, "sizeof(PL_DataBlockHeader)==cnt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prepare(SpikeBlock(c.Spikes), c.Name);
+        testkit::WriteFileBytes(Settings.PlxPath, kOlderPlx);
+        Checks.Clear();
+        wxLogNull quiet;
+        ConversionResult result;
+        {
+            FileSizeLimit limit(c.Limit);
+            result = ConvertPrepared();
+        }
+        EXPECT_FALSE(result.Completed);
+        EXPECT_NE(result.Failure.Find("writing the PLX file failed"), wxNOT_FOUND);
+        EXPECT_TRUE(PlxIsTheOlderOne());
+        ASSERT_EQ(Checks.Checks().size(), 1u); // the block stops at the first refusal
+        if (c.Condition) {
+            EXPECT_EQ(Checks.Checks()[0].Condition, c.Condition);
+        }
+    }
+    // Nothing but the blocks and their older PLX files is left in the tank folder.
+    for (const auto& name : TankFiles()) {
+        EXPECT_EQ(wxString(name).AfterLast('.'), "plx") << name;
+    }
+}
+
+TEST_F(OutputFile, HeaderRecordsRefusedAtTheEndAreReportedByName) {
+    TankBuilder tank;
+    tank.AddSnip("Snp2", 1, 0, 1.0, {0.f}); // no data block: only headers are written
+    Settings.LfpStore = LfpStore();
+    Prepare(tank);
+    wxLogNull quiet;
+    FileSizeLimit limit(1000);
+    EXPECT_FALSE(ConvertPrepared().Completed);
+    EXPECT_EQ(Checks.Conditions(), std::vector<std::string>{"sizeof(PL_EventHeader) == cnt"});
+}
+
+TEST_F(OutputFile, FilesThatDoNotOpenEndTheBlockBeforeAnythingIsRead) {
+    Prepare(SpikeBlock(3));
+    testkit::WriteFileBytes(Settings.PlxPath, kOlderPlx);
+    const ConversionSettings good = Settings;
+    Progress.ByteTotal = 77;
+    Progress.LastPercent = 42;
+    const struct {
+        const char* Name;
+        wxString ConversionSettings::*Field;
+        wxString Value;
+        const char* Logged;
+        const char* Failure;
+    } cases[] = {
+        {"no index", &ConversionSettings::TsqPath, Tank / "none.tsq", "can't open file",
+         "cannot open the index file"},
+        {"no data file", &ConversionSettings::TevPath, Tank / "none.tev", "can't open file",
+         "cannot open the data file"},
+        {"no output folder", &ConversionSettings::PlxPath, Tank / "none/B.plx", "can't create file",
+         "cannot create a file beside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Settings = good;
+        Settings.*c.Field = c.Value;
+        LogCapture log;
+        const ConversionResult result = ConvertPrepared();
+        EXPECT_FALSE(result.Completed);
+        EXPECT_NE(result.Failure.Find(c.Failure), wxNOT_FOUND) << result.Failure;
+        ASSERT_FALSE(log.Messages.empty());
+        EXPECT_NE(log.Messages[0].Find(c.Logged), wxNOT_FOUND) << log.Messages[0];
+        EXPECT_TRUE(testkit::ReadFileBytes(good.PlxPath) == kOlderPlx);
+        EXPECT_EQ(Progress.ByteTotal, 77u);
+        EXPECT_TRUE(Progress.Shown.empty());
+    }
+    EXPECT_FALSE(wxFileName::DirExists(Tank / "none"));
+}
+
+TEST_F(OutputFile, AnIndexThatCannotBeReadGivesNoFile) {
+    Prepare(SpikeBlock(3));
+    testkit::WriteFileBytes(Settings.PlxPath, kOlderPlx);
+    Settings.TsqPath = Settings.BlockPath; // opens, but every read fails
+    wxLogNull quiet;
+    const ConversionResult result = ConvertPrepared();
+    EXPECT_FALSE(result.Completed);
+    EXPECT_NE(result.Failure.Find("reading the index file"), wxNOT_FOUND) << result.Failure;
+    EXPECT_TRUE(PlxIsTheOlderOne());
+}
+
+TEST_F(OutputFile, ReplacesAnOlderFileAndLeavesNothingElse) {
+    Prepare(SpikeBlock(3));
+    testkit::WriteFileBytes(Settings.PlxPath, kOlderPlx);
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    EXPECT_EQ(Plx().Blocks.size(), 4u);
+    EXPECT_EQ(TankFiles(), std::vector<std::string>{"Block-1.plx"});
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat info {};
+    ASSERT_EQ(stat(Settings.PlxPath.fn_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask); // an ordinary new file, not a private one
+}
+
+TEST_F(OutputFile, ALinkInThePlaceOfThePlxIsReplacedNotFollowed) {
+    Prepare(SpikeBlock(3));
+    const wxString elsewhere = Tank / "elsewhere.dat";
+    testkit::WriteFileBytes(elsewhere, kOlderPlx);
+    ASSERT_EQ(symlink(elsewhere.fn_str(), Settings.PlxPath.fn_str()), 0);
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    EXPECT_TRUE(testkit::ReadFileBytes(elsewhere) == kOlderPlx);
+    struct stat info {};
+    ASSERT_EQ(lstat(Settings.PlxPath.fn_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(Plx().Blocks.size(), 4u);
+}
+
+TEST_F(OutputFile, AFolderInThePlaceOfThePlxIsAFailureWithNothingLeft) {
+    Prepare(SpikeBlock(3));
+    ASSERT_TRUE(wxFileName::Mkdir(Settings.PlxPath));
+    wxLogNull quiet;
+    const ConversionResult result = ConvertPrepared();
+    EXPECT_FALSE(result.Completed);
+    EXPECT_NE(result.Failure.Find("cannot put the new file in place"), wxNOT_FOUND)
+        << result.Failure;
+    EXPECT_TRUE(TankFiles().empty());
+}
