@@ -1,0 +1,20 @@
+#pragma once
+
+#include <wx/app.h>
+
+class ProgressDialog;
+
+// Brindle has no main window: the start-up hook asks for sorted PLX files, copies their sort
+// codes back into the blocks' indexes one file after another in a progress window, and ends the
+// program at the last file or the first that fails.
+class BrindleApp : public wxApp {
+public:
+    ~BrindleApp() override = default;
+
+    // Does the whole job; always false, so the toolkit ends the program without an event loop.
+    bool OnInit() override;
+
+    // Transfers the sort codes of one PLX file into its block's index, driving the window's
+    // within-file gauge. A failure is shown to the user here; false tells the loop to stop.
+    static bool Copying(const wxString& plxPath, ProgressDialog* progress);
+};
