@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One of the three store options: the first store of its kind (no option given), none, or the
+// store with a given code.
+struct StoreOption {
+    enum class Choice { First, None, Code };
+    Choice Mode = Choice::First;
+    uint32_t Code = 0;
+    std::string Text; // as typed, for messages
+};
+
+// The command line of vorlend-cli, checked for form: numbers are numbers in range, names are
+// known. Whether the stores exist is for the block to tell.
+struct VorlendCliOptions {
+    std::string BlockFolder;
+    StoreOption Spike;
+    StoreOption Event;
+    StoreOption Lfp;
+    std::optional<std::vector<std::pair<uint16_t, uint16_t>>> Channels; // inclusive ranges
+    bool AllBlocks = false;
+    bool NoWaveforms = false;
+    bool Overwrite = false;
+    bool List = false;
+    bool Help = false;
+    bool Version = false;
+    std::optional<double> ScaleFactor;
+    std::optional<int32_t> MaxPreampMillivolts;
+    std::optional<int32_t> AdcBits;
+    std::optional<std::string> SpikeSorter; // one of the known names, spelled as Vorlend does
+};
+
+extern const char* const kVorlendCliUsage;
+
+// False with a one-line message when the command line is not right.
+bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& options,
+                     std::string& error);
+
+// The channel ranges as typed ("1-4,7"), or false for anything else.
+bool ParseChannelRanges(const std::string& text,
+                        std::vector<std::pair<uint16_t, uint16_t>>& ranges);

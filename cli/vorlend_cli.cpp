@@ -1,0 +1,386 @@
+// vorlend-cli: Vorlend's conversion of tank blocks into PLX files without a display, for
+// scripts and remote machines. It chooses stores and scaling from its options where Vorlend
+// asks in its dialog, and writes the same files.
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <wx/debug.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include "VorlendCliOptions.h"
+#include "converter/BlockScan.h"
+#include "converter/ConversionEngine.h"
+#include "progress/ProgressSink.h"
+#include "tank/BlockFolder.h"
+
+#ifndef VORLEND_VERSION
+#define VORLEND_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kExitNotConverted = 1;
+constexpr int kExitUsage = 2;
+
+std::string Utf8(const wxString& text) {
+    return std::string(text.utf8_str());
+}
+
+// A store code as typed and shown: its bytes up to the first zero.
+std::string CodeText(uint32_t code) {
+    std::string text;
+    for (int i = 0; i < 4 && (code >> (8 * i)) & 0xFF; ++i) {
+        text += static_cast<char>((code >> (8 * i)) & 0xFF);
+    }
+    return text;
+}
+
+const char* KindName(StoreKind kind) {
+    switch (kind) {
+    case StoreKind::Spike:
+        return "spike";
+    case StoreKind::Event:
+        return "event";
+    case StoreKind::Lfp:
+        return "lfp";
+    default:
+        return "other";
+    }
+}
+
+std::string FormatName(int32_t format) {
+    switch (format) {
+    case 0:
+        return "float32";
+    case 1:
+        return "int32";
+    case 2:
+        return "int16";
+    case 3:
+        return "int8";
+    default:
+        return "format " + std::to_string(format);
+    }
+}
+
+// Channels as ranges: 1-4,7.
+std::string ChannelRanges(const std::set<uint16_t>& channels) {
+    std::string text;
+    for (auto it = channels.begin(); it != channels.end();) {
+        const uint16_t first = *it;
+        uint16_t last = first;
+        while (++it != channels.end() && *it == last + 1) {
+            last = *it;
+        }
+        text += (text.empty() ? "" : ",") + std::to_string(first);
+        if (last != first) {
+            text += "-" + std::to_string(last);
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+// Progress on stderr: a bar redrawn in place on a terminal, otherwise one line per block.
+class ConsoleProgress : public ProgressSink {
+public:
+    ConsoleProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+
+    void StartBlock(int ordinal, int count, const wxString& name) {
+        m_title = Utf8(wxString::Format("Block %d of %d: ", ordinal, count) + name);
+        if (m_terminal) {
+            // The bar starts empty, though the rule keeps the last block's figure.
+            LastPercent = 0;
+            Draw();
+        } else {
+            std::fprintf(stderr, "%s\n", m_title.c_str());
+        }
+    }
+
+    void EndBlock() { BreakLine(); }
+
+    // Ends a bar line so that a message can stand on its own line.
+    void BreakLine() {
+        if (m_terminal && m_barShown) {
+            std::fputc('\n', stderr);
+            m_barShown = false;
+        }
+    }
+
+protected:
+    void ShowFilePercent(int32_t percent) override {
+        LastPercent = percent;
+        if (m_terminal) {
+            Draw();
+        }
+    }
+
+private:
+    void Draw() {
+        constexpr int kWidth = 30;
+        const int filled = LastPercent * kWidth / 100;
+        std::fprintf(stderr, "\r%s [%s%s] %3d%%", m_title.c_str(),
+                     std::string(static_cast<size_t>(filled), '#').c_str(),
+                     std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), LastPercent);
+        std::fflush(stderr);
+        m_barShown = true;
+    }
+
+    bool m_terminal;
+    bool m_barShown = false;
+    std::string m_title;
+};
+
+// Failed checks become warnings on stderr. A check that fails for many records of a block is
+// shown once and counted, so a large block does not bury the other messages.
+class CheckWarnings {
+public:
+    static void Install(ConsoleProgress& progress) {
+        s_progress = &progress;
+        wxSetAssertHandler(Handle);
+    }
+
+    // Tells how often the checks shown during the block failed in all.
+    static void EndBlock() {
+        for (const auto& [condition, count] : s_counts) {
+            if (count > 1) {
+                std::fprintf(stderr,
+                             "vorlend-cli: warning: check \"%s\" failed %llu times in all\n",
+                             condition.c_str(), count);
+            }
+        }
+        s_counts.clear();
+    }
+
+private:
+    static void Handle(const wxString& file, int line, const wxString& function,
+                       const wxString& condition, const wxString&) {
+        const std::string text = Utf8(condition);
+        if (s_counts[text]++ > 0) {
+            return;
+        }
+        s_progress->BreakLine();
+        std::fprintf(stderr, "vorlend-cli: warning: failed check \"%s\" in %s (%s:%d)\n",
+                     text.c_str(), Utf8(function).c_str(), Utf8(file).c_str(), line);
+    }
+
+    static inline ConsoleProgress* s_progress = nullptr;
+    static inline std::map<std::string, unsigned long long> s_counts;
+};
+
+void PrintListing(const wxString& block, const BlockIndexScan& scan,
+                  const std::map<uint32_t, StoreInfo>& table) {
+    std::printf("Block %s\n\n", Utf8(block).c_str());
+    std::printf("%-6s %-6s %-9s %12s %10s  %s\n", "store", "kind", "format", "rate (Hz)", "records",
+                "channels");
+    for (const auto& [code, store] : scan.Stores) {
+        std::printf("%-6s %-6s %-9s %12.7g %10llu  %s\n", CodeText(code).c_str(),
+                    KindName(StoreKindOf(store.Info.Type)), FormatName(store.Info.Format).c_str(),
+                    static_cast<double>(store.Info.Frequency),
+                    static_cast<unsigned long long>(store.RecordCount),
+                    ChannelRanges(store.Channels).c_str());
+    }
+    if (scan.Stores.empty()) {
+        std::printf("(no stores)\n");
+    }
+    std::printf("\nChannels: %s\n", ChannelRanges(scan.Channels).c_str());
+    std::printf("Chosen by default:");
+    for (StoreKind kind : {StoreKind::Spike, StoreKind::Event, StoreKind::Lfp}) {
+        const uint32_t code = FirstStoreOfKind(table, kind).Code;
+        std::printf(" %s %s", KindName(kind), code ? CodeText(code).c_str() : "none");
+    }
+    std::printf("\n");
+}
+
+// The store an option names, checked against the block; false with a message when it has none
+// of that code and kind.
+bool ChooseStore(const StoreOption& option, StoreKind kind, const char* kindWords,
+                 const std::map<uint32_t, StoreInfo>& table, StoreInfo& store, std::string& error) {
+    switch (option.Mode) {
+    case StoreOption::Choice::None:
+        store = StoreInfo{};
+        return true;
+    case StoreOption::Choice::First:
+        store = FirstStoreOfKind(table, kind);
+        return true;
+    case StoreOption::Choice::Code:
+        break;
+    }
+    const auto found = table.find(option.Code);
+    if (found != table.end() && StoreKindOf(found->second.Type) == kind) {
+        store = found->second;
+        return true;
+    }
+    std::string known;
+    for (const auto& [code, info] : table) {
+        if (StoreKindOf(info.Type) == kind) {
+            known += (known.empty() ? "" : ", ") + CodeText(code);
+        }
+    }
+    error =
+        "the block has no " + std::string(kindWords) + " store '" + option.Text + "' (" +
+        (known.empty() ? "it has none" : "its " + std::string(kindWords) + " stores: " + known) +
+        ")";
+    return false;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "vorlend-cli: %s\nTry 'vorlend-cli --help'.\n", message.c_str());
+    return kExitUsage;
+}
+
+// Input that cannot be converted as asked: said before anything is written.
+int BadInput(const std::string& message) {
+    std::fprintf(stderr, "vorlend-cli: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+// The block folder as a full path without a trailing separator.
+wxString FullFolderPath(const std::string& typed) {
+    wxFileName folder = wxFileName::DirName(wxString(typed.c_str(), wxConvFile));
+    folder.MakeAbsolute();
+    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE);
+    wxString path = folder.GetPath();
+    return path.empty() ? wxString(wxFileName::GetPathSeparator()) : path;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VorlendCliOptions options;
+    std::string error;
+    if (!ParseVorlendCli(argc, argv, options, error)) {
+        return Usage(error);
+    }
+    if (options.Help) {
+        std::fputs(kVorlendCliUsage, stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::printf("vorlend-cli %s\n", VORLEND_VERSION);
+        return 0;
+    }
+
+    wxInitializer toolkit;
+    if (!toolkit.IsOk()) {
+        std::fprintf(stderr, "vorlend-cli: the toolkit did not start\n");
+        return kExitNotConverted;
+    }
+    // The toolkit's own file messages ("can't open file ...") carry the system's reason.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::DisableTimestamp();
+
+    // Everything about the input is settled before anything is written.
+    const wxString block = FullFolderPath(options.BlockFolder);
+    if (!wxFileName::DirExists(block)) {
+        return BadInput("no such folder: " + options.BlockFolder);
+    }
+    const wxString tsq = FindFirstBlockFile(block, "*.tsq");
+    const wxString tev = FindFirstBlockFile(block, "*.tev");
+    if (tsq.empty() || tev.empty()) {
+        return BadInput(Utf8(block) + " is not a tank block: it has no " +
+                        (tsq.empty() ? ".tsq index" : ".tev data") + " file");
+    }
+    const BlockIndexScan scan = ScanBlockIndex(tsq);
+    if (!scan.Opened || scan.ReadFailed) {
+        return BadInput("cannot read the index " + Utf8(tsq));
+    }
+    ConversionSettings settings;
+    std::map<uint32_t, StoreInfo> storeTable;
+    MergeBlockScan(scan, storeTable, settings.ChannelSelection);
+    if (options.List) {
+        PrintListing(block, scan, storeTable);
+        return 0;
+    }
+
+    settings.BlockPath = block;
+    if (!ChooseStore(options.Spike, StoreKind::Spike, "snippet", storeTable, settings.SpikeStore,
+                     error) ||
+        !ChooseStore(options.Event, StoreKind::Event, "strobe", storeTable, settings.EventStore,
+                     error) ||
+        !ChooseStore(options.Lfp, StoreKind::Lfp, "stream", storeTable, settings.LfpStore, error)) {
+        return BadInput(error);
+    }
+    if (settings.SpikeStore.Code == 0 && settings.EventStore.Code == 0 &&
+        settings.LfpStore.Code == 0) {
+        return BadInput(
+            "nothing to export: no snippet, strobe or stream store is chosen (see --list)");
+    }
+    if (options.Channels) {
+        for (auto& [channel, selected] : settings.ChannelSelection) {
+            selected = false;
+        }
+        for (const auto& [first, last] : *options.Channels) {
+            for (uint32_t channel = first; channel <= last; ++channel) {
+                settings.ChannelSelection[static_cast<uint16_t>(channel)] = true;
+            }
+        }
+    }
+    settings.ConvertAllBlocks = options.AllBlocks;
+    settings.IncludeWaveforms = !options.NoWaveforms;
+    settings.ScaleFactor = options.ScaleFactor.value_or(settings.ScaleFactor);
+    settings.MaxPreampMillivolts =
+        options.MaxPreampMillivolts.value_or(settings.MaxPreampMillivolts);
+    settings.AdcBits = options.AdcBits.value_or(settings.AdcBits);
+    if (options.SpikeSorter) {
+        settings.SpikeSorter = wxString::FromUTF8(options.SpikeSorter->c_str());
+    }
+
+    const std::vector<wxString> blocks =
+        options.AllBlocks ? ListBlockFolders(TankFolderOf(block)) : std::vector<wxString>{block};
+
+    const int count = static_cast<int>(blocks.size());
+    if (count == 0) {
+        std::fprintf(stderr, "vorlend-cli: no block folder found in %s\n",
+                     Utf8(TankFolderOf(block)).c_str());
+        return kExitNotConverted;
+    }
+    ConsoleProgress progress;
+    CheckWarnings::Install(progress);
+    int converted = 0;
+    for (int n = 1; n <= count; ++n) {
+        const wxString& folder = blocks[static_cast<size_t>(n - 1)];
+        const std::string name = Utf8(DisplayNameOf(folder));
+        settings.TsqPath = FindFirstBlockFile(folder, "*.tsq");
+        settings.TevPath = FindFirstBlockFile(folder, "*.tev");
+        settings.PlxPath = PlxPathForBlock(folder);
+        if (settings.TsqPath.empty() || settings.TevPath.empty()) {
+            std::fprintf(stderr, "vorlend-cli: %s: not converted: no visible %s file\n",
+                         name.c_str(), settings.TsqPath.empty() ? ".tsq" : ".tev");
+            continue;
+        }
+        if (!options.Overwrite &&
+            (wxFileName::Exists(settings.PlxPath) || wxFileName(settings.PlxPath).IsDir())) {
+            std::fprintf(stderr,
+                         "vorlend-cli: %s: not converted: %s already exists (--overwrite "
+                         "replaces it)\n",
+                         name.c_str(), Utf8(settings.PlxPath).c_str());
+            continue;
+        }
+        progress.StartBlock(n, count, DisplayNameOf(folder));
+        const ConversionResult result = ConvertBlock(settings, progress);
+        progress.EndBlock();
+        CheckWarnings::EndBlock();
+        if (result.Completed) {
+            ++converted;
+            std::printf("%s\n", Utf8(settings.PlxPath).c_str());
+            std::fflush(stdout);
+        } else {
+            std::fprintf(stderr, "vorlend-cli: %s: not converted: %s\n", name.c_str(),
+                         Utf8(result.Failure).c_str());
+        }
+    }
+    if (converted < count) {
+        std::fprintf(stderr, "vorlend-cli: %d of %d blocks converted\n", converted, count);
+        return kExitNotConverted;
+    }
+    return 0;
+}
