@@ -7,6 +7,7 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 
+#include "converter/ProgressPacer.h"
 #include "copier/IndexFileSystem.h"
 #include "copier/IndexReplacement.h"
 #include "plx/PlxBlockWalker.h"
@@ -55,7 +56,7 @@ bool FindDataFile(const TransferPaths& paths, wxString& dataFile) {
 }
 
 // First pass: the channel and unit of every spike data block, in file order.
-void CollectSpikes(wxFile& plxFile, ProgressSink& progress, SpikeList& spikes, bool& readFailed) {
+void CollectSpikes(wxFile& plxFile, ProgressPacer& progress, SpikeList& spikes, bool& readFailed) {
     PlxBlockWalker walker(plxFile);
     walker.ReadHeaders();
     PL_DataBlockHeader header;
@@ -78,7 +79,7 @@ struct IndexPass {
 // channel and unit, into the new index when there is one. Once the index holds more Snip records
 // than there are spikes the transfer has failed, and the rest is only counted.
 IndexPass RewriteIndex(wxFile& indexFile, wxFile* newIndex, uint64_t plxLength,
-                       const SpikeList& spikes, ProgressSink& progress, TransferResult& result) {
+                       const SpikeList& spikes, ProgressPacer& progress, TransferResult& result) {
     IndexPass pass;
     IndexReader reader(indexFile);
     BufferedFileWriter* writer = nullptr;
@@ -171,9 +172,11 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     const uint64_t plxBytes = plxLength > 0 ? static_cast<uint64_t>(plxLength) : 0;
     progress.ByteTotal = plxBytes + (indexLength > 0 ? static_cast<uint64_t>(indexLength) : 0);
 
+    // Reports after every record, passed on only when the percentage can have changed.
+    ProgressPacer pacer(progress);
     SpikeList spikes;
     bool plxReadFailed = false;
-    CollectSpikes(plxFile, progress, spikes, plxReadFailed);
+    CollectSpikes(plxFile, pacer, spikes, plxReadFailed);
     result.SpikeCount = spikes.size();
     plxFile.Close();
     if (plxReadFailed) {
@@ -181,7 +184,7 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     }
 
     const IndexPass pass = RewriteIndex(indexFile, options.DryRun ? nullptr : &newIndex, plxBytes,
-                                        spikes, progress, result);
+                                        spikes, pacer, result);
     indexFile.Close();
     if (pass.ReadFailed) {
         return failAndRemove(TransferFailure::ReadFailed, "Could not read " + paths.IndexFile);
