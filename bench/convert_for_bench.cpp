@@ -1,0 +1,63 @@
+// Converts a block into the PLX file beside its folder with every store and channel, the way a
+// user exports a block for sorting, so the transfer benchmark has a PLX file that pairs with
+// the block's index.
+
+#include <cstdio>
+
+#include <wx/init.h>
+
+#include "converter/BlockScan.h"
+#include "converter/ConversionEngine.h"
+#include "progress/ProgressSink.h"
+#include "tank/BlockFolder.h"
+
+namespace {
+class SilentProgress : public ProgressSink {
+protected:
+    void ShowFilePercent(int32_t) override {}
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: convert_for_bench BLOCKFOLDER\n");
+        return 2;
+    }
+    wxInitializer toolkit;
+    ConversionSettings settings;
+    settings.BlockPath = wxString(argv[1]);
+    settings.TsqPath = FindFirstBlockFile(settings.BlockPath, "*.tsq");
+    settings.TevPath = FindFirstBlockFile(settings.BlockPath, "*.tev");
+    settings.PlxPath = PlxPathForBlock(settings.BlockPath);
+    const BlockIndexScan scan = ScanBlockIndex(settings.TsqPath);
+    std::map<uint32_t, StoreInfo> stores;
+    MergeBlockScan(scan, stores, settings.ChannelSelection);
+    for (const auto& [code, store] : stores) {
+        StoreInfo* slot = nullptr;
+        switch (StoreKindOf(store.Type)) {
+        case StoreKind::Spike:
+            slot = &settings.SpikeStore;
+            break;
+        case StoreKind::Lfp:
+            slot = &settings.LfpStore;
+            break;
+        case StoreKind::Event:
+            slot = &settings.EventStore;
+            break;
+        case StoreKind::Other:
+            break;
+        }
+        if (slot && slot->Code == 0) {
+            *slot = store;
+        }
+    }
+    SilentProgress progress;
+    const ConversionResult result = ConvertBlock(settings, progress);
+    if (!result.Completed) {
+        std::fprintf(stderr, "conversion failed: %s\n",
+                     static_cast<const char*>(result.Failure.utf8_str()));
+        return 1;
+    }
+    std::printf("%s\n", static_cast<const char*>(settings.PlxPath.utf8_str()));
+    return 0;
+}
