@@ -1,5 +1,6 @@
 #include "VorlendDlg.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -47,6 +48,29 @@ const char* const kRememberedFolderKey = "TTANK_BLOCK";
 wxSize WidthOnly(int width) {
     return wxSize(width, -1);
 }
+
+// A theme whose padding and arrows leave too little room for a control's longest text widens
+// the control to fit it rather than cutting the text off.
+void WidenToFit(wxChoice* list, const wxString& longest) {
+    const bool probe = list->IsEmpty();
+    if (probe) {
+        list->Append(longest);
+    }
+    const int width = std::max(list->GetMinSize().GetWidth(), list->GetBestSize().GetWidth());
+    if (probe) {
+        list->Clear();
+    }
+    list->SetMinSize(wxSize(width, -1));
+}
+
+void WidenToFit(wxTextCtrl* field, const wxString& longest) {
+    const int needed =
+        field->GetSizeFromTextSize(field->GetTextExtent(longest).GetWidth()).GetWidth();
+    field->SetMinSize(wxSize(std::max(field->GetMinSize().GetWidth(), needed), -1));
+}
+
+// Store codes have at most four characters.
+const char* const kWidestStoreName = "WWWW";
 
 wxStaticText* MakeLabel(wxWindow* parent, const wxString& text) {
     return new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, 0,
@@ -121,8 +145,9 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     BlockPathText = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition,
                                    WidthOnly(256), 0, wxDefaultValidator, "ID_TEXTCTRL1");
     pathRow->Add(BlockPathText, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    auto* browseButton = new wxButton(this, ID_BUTTON1, _("..."), wxDefaultPosition, WidthOnly(23),
-                                      0, wxDefaultValidator, "ID_BUTTON1");
+    // GTK draws a button's frame wider than 23 pixels: the narrowest the theme allows.
+    auto* browseButton = new wxButton(this, ID_BUTTON1, _("..."), wxDefaultPosition, wxDefaultSize,
+                                      wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON1");
     pathRow->Add(browseButton, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 5);
     blockBox->Add(pathRow, 0, wxBOTTOM | wxEXPAND, 5);
     topBox->Add(blockBox, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
@@ -134,6 +159,7 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
                    wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
     SpikeStoreChoice = new wxChoice(this, ID_CHOICE4, wxDefaultPosition, WidthOnly(70), 0, nullptr,
                                     0, wxDefaultValidator, "ID_CHOICE4");
+    WidenToFit(SpikeStoreChoice, kWidestStoreName);
     storeGrid->Add(SpikeStoreChoice, 0, wxALIGN_CENTER_VERTICAL, 5);
     IncludeWaveformsCheck =
         new wxCheckBox(this, ID_CHECKBOX2, _("Include waveforms"), wxDefaultPosition, wxDefaultSize,
@@ -144,18 +170,21 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
                    wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
     EventStoreChoice = new wxChoice(this, ID_CHOICE5, wxDefaultPosition, WidthOnly(70), 0, nullptr,
                                     0, wxDefaultValidator, "ID_CHOICE5");
+    WidenToFit(EventStoreChoice, kWidestStoreName);
     storeGrid->Add(EventStoreChoice, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 5);
     storeGrid->Add(new wxBoxSizer(wxHORIZONTAL), 1, wxALIGN_CENTER, 5);
     storeGrid->Add(MakeLabel(this, _("LFP :")), 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL,
                    5);
     LfpStoreChoice = new wxChoice(this, ID_CHOICE6, wxDefaultPosition, WidthOnly(70), 0, nullptr, 0,
                                   wxDefaultValidator, "ID_CHOICE6");
+    WidenToFit(LfpStoreChoice, kWidestStoreName);
     storeGrid->Add(LfpStoreChoice, 0, wxALIGN_CENTER_VERTICAL, 5);
     auto* scaleRow = new wxBoxSizer(wxHORIZONTAL);
     scaleRow->Add(MakeLabel(this, _("Scale factor :")), 0,
                   wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
     ScaleFactorText = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition,
                                      WidthOnly(60), wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
+    WidenToFit(ScaleFactorText, "10000000");
     scaleRow->Add(ScaleFactorText, 0, wxALIGN_CENTER_VERTICAL, 5);
     storeGrid->Add(scaleRow, 0, wxLEFT | wxALIGN_CENTER, 10);
     dataBox->Add(storeGrid, 1, wxTOP | wxBOTTOM | wxALIGN_CENTER, 5);
@@ -181,6 +210,7 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     for (const char* sorter : {"FindSpike", "SortSpike", "SortSpike2", "SortSpike3", "BoxSort"}) {
         SpikeSorterChoice->Append(_(sorter));
     }
+    WidenToFit(SpikeSorterChoice, wxEmptyString);
     sorterRow->Add(SpikeSorterChoice, 1, wxALIGN_CENTER_VERTICAL, 5);
     systemGrid->Add(sorterRow, 1, wxALIGN_CENTER_VERTICAL, 5);
     systemGrid->Add(MakeLabel(this, _("Max preamp volt input :")), 0,
@@ -189,6 +219,7 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     preampRow->Add(MakeLabel(this, _("+/-")), 0, wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER, 5);
     MaxPreampText = new wxTextCtrl(this, ID_TEXTCTRL3, wxEmptyString, wxDefaultPosition,
                                    WidthOnly(50), 0, wxDefaultValidator, "ID_TEXTCTRL3");
+    WidenToFit(MaxPreampText, "8888");
     preampRow->Add(MaxPreampText, 1, wxALIGN_CENTER, 5);
     preampRow->Add(MakeLabel(this, _("mV")), 0, wxALL | wxALIGN_CENTER, 5);
     systemGrid->Add(preampRow, 1, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 4);
@@ -197,6 +228,7 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     auto* bitsRow = new wxBoxSizer(wxHORIZONTAL);
     AdcBitsChoice = new wxChoice(this, ID_CHOICE3, wxDefaultPosition, WidthOnly(70), 0, nullptr, 0,
                                  wxDefaultValidator, "ID_CHOICE3");
+    WidenToFit(AdcBitsChoice, "32");
     bitsRow->Add(AdcBitsChoice, 0, wxALIGN_CENTER, 5);
     bitsRow->Add(MakeLabel(this, _("bits")), 0, wxALL | wxALIGN_CENTER, 5);
     systemGrid->Add(bitsRow, 1, wxALIGN_CENTER_VERTICAL, 5);

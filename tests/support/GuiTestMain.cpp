@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::SetLogLevel(wxLOG_Info); // the toolkit's own debug chatter is no test's business
     wxSetAssertHandler(FailTheTest);
     wxTheApp->CallOnInit();
 

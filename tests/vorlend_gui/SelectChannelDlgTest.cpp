@@ -1,0 +1,141 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+
+#include "VorlendGuiFixtures.h"
+#include "converter/SelectChannelDlg.h"
+
+using vorlend_gui::Click;
+
+namespace {
+
+std::vector<std::string> Labels(const SelectChannelDlg& dialog) {
+    std::vector<std::string> labels;
+    for (const wxCheckBox* box : dialog.CheckBoxes) {
+        labels.push_back(box->GetLabel().ToStdString());
+    }
+    return labels;
+}
+
+// Runs the dialog's own modal loop and, once it runs, does what the user does in it. A dialog
+// still open afterwards is a failure and is closed, so the test never waits for a click.
+int RunModal(SelectChannelDlg& dialog, std::function<void()> user) {
+    dialog.CallAfter([&dialog, user] {
+        user();
+        if (dialog.IsModal()) {
+            ADD_FAILURE() << "the channel dialog stayed open";
+            dialog.EndModal(wxID_ABORT);
+        }
+    });
+    return dialog.ShowModal();
+}
+
+TEST(ChannelDialog, ShowsOneBoxPerChannelInAscendingOrderWithItsState) {
+    std::map<uint16_t, bool> selection = {{12, true}, {3, false}, {123, true}, {7, true}};
+    SelectChannelDlg dialog(&selection);
+
+    EXPECT_EQ(dialog.GetTitle(), "Choose channels to export");
+    EXPECT_EQ(dialog.GetName(), "id");
+    EXPECT_EQ(dialog.GetParent(), nullptr);
+    // The number is right-aligned in a field of two, and a third digit widens it.
+    EXPECT_EQ(Labels(dialog), (std::vector<std::string>{"Ch  3", "Ch  7", "Ch 12", "Ch 123"}));
+    const std::vector<std::string> names = {"ID_CHECKBOX3", "ID_CHECKBOX7", "ID_CHECKBOX12",
+                                            "ID_CHECKBOX123"};
+    const std::vector<bool> ticked = {false, true, true, true};
+    for (size_t i = 0; i < dialog.CheckBoxes.size(); ++i) {
+        EXPECT_EQ(dialog.CheckBoxes[i]->GetName(), names[i]);
+        EXPECT_EQ(dialog.CheckBoxes[i]->GetValue(), ticked[i]) << names[i];
+    }
+    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetLabel(), "Ok");
+    EXPECT_EQ(dialog.FindWindow(wxID_OK)->GetName(), "ID_BUTTON1");
+    EXPECT_EQ(dialog.FindWindow(wxID_CANCEL)->GetLabel(), "Cancel");
+    EXPECT_EQ(dialog.FindWindow(wxID_CANCEL)->GetName(), "ID_BUTTON2");
+}
+
+TEST(ChannelDialog, FiveBoxesFillARowAndASixthStartsTheNext) {
+    std::map<uint16_t, bool> selection;
+    for (uint16_t channel = 1; channel <= 6; ++channel) {
+        selection[channel] = true;
+    }
+    SelectChannelDlg dialog(&selection);
+    const auto& boxes = dialog.CheckBoxes;
+    ASSERT_EQ(boxes.size(), 6u);
+    for (size_t i = 1; i < 5; ++i) {
+        EXPECT_EQ(boxes[i]->GetPosition().y, boxes[0]->GetPosition().y);
+        EXPECT_GT(boxes[i]->GetPosition().x, boxes[i - 1]->GetPosition().x);
+    }
+    EXPECT_GT(boxes[5]->GetPosition().y, boxes[0]->GetPosition().y);
+    EXPECT_EQ(boxes[5]->GetPosition().x, boxes[0]->GetPosition().x);
+    // The buttons sit at the right, under the grid.
+    wxWindow* ok = dialog.FindWindow(wxID_OK);
+    wxWindow* cancel = dialog.FindWindow(wxID_CANCEL);
+    EXPECT_GT(ok->GetPosition().y, boxes[5]->GetPosition().y);
+    EXPECT_LT(ok->GetPosition().x, cancel->GetPosition().x);
+    EXPECT_GT(cancel->GetRect().GetRight(), boxes[4]->GetRect().GetRight() - 10);
+}
+
+TEST(ChannelDialog, OkWritesEveryBoxBackAndKeepsTheEntries) {
+    std::map<uint16_t, bool> selection = {{1, true}, {2, false}, {9, true}};
+    SelectChannelDlg dialog(&selection);
+    const int result = RunModal(dialog, [&] {
+        dialog.CheckBoxes[0]->SetValue(false);
+        dialog.CheckBoxes[1]->SetValue(true);
+        dialog.CheckBoxes[2]->SetValue(false);
+        Click(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(selection, (std::map<uint16_t, bool>{{1, false}, {2, true}, {9, false}}));
+}
+
+struct WayOut {
+    const char* Name;
+    std::function<void(SelectChannelDlg&)> Leave;
+};
+
+class ChannelDialogClosed : public testing::TestWithParam<WayOut> {};
+
+TEST_P(ChannelDialogClosed, WithoutOkWritesNothing) {
+    std::map<uint16_t, bool> selection = {{1, true}, {2, false}, {9, true}};
+    const auto before = selection;
+    SelectChannelDlg dialog(&selection);
+    const int result = RunModal(dialog, [&] {
+        for (wxCheckBox* box : dialog.CheckBoxes) {
+            box->SetValue(!box->GetValue());
+        }
+        GetParam().Leave(dialog);
+    });
+    EXPECT_EQ(result, wxID_CANCEL);
+    EXPECT_EQ(selection, before);
+
+    SelectChannelDlg again(&selection); // the next opening shows the old states
+    EXPECT_TRUE(again.CheckBoxes[0]->GetValue());
+    EXPECT_FALSE(again.CheckBoxes[1]->GetValue());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ChannelDialogClosed,
+    testing::Values(WayOut{"CancelButton",
+                           [](SelectChannelDlg& dialog) { Click(dialog.FindWindow(wxID_CANCEL)); }},
+                    WayOut{"EscapeKey",
+                           [](SelectChannelDlg& dialog) {
+                               wxKeyEvent escape(wxEVT_CHAR_HOOK);
+                               escape.m_keyCode = WXK_ESCAPE;
+                               escape.SetEventObject(&dialog);
+                               dialog.GetEventHandler()->ProcessEvent(escape);
+                           }},
+                    WayOut{"CloseBox", [](SelectChannelDlg& dialog) { dialog.Close(); }}),
+    [](const testing::TestParamInfo<WayOut>& way) { return way.param.Name; });
+
+TEST(ChannelDialog, AnEmptyListGivesOnlyTheButtonsAndStaysEmpty) {
+    std::map<uint16_t, bool> selection;
+    SelectChannelDlg dialog(&selection);
+    EXPECT_TRUE(dialog.CheckBoxes.empty());
+    EXPECT_NE(dialog.FindWindow(wxID_OK), nullptr);
+    const int result = RunModal(dialog, [&] { Click(dialog.FindWindow(wxID_OK)); });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(selection.empty());
+}
+
+} // namespace
