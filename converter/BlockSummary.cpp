@@ -43,7 +43,10 @@ void BlockSummary::AddAccepted(const TankIndexRecord& record, bool includeWavefo
             AddCount(m_header.EventCounts[kPlxContinuousCountBase - 1 + record.Channel],
                      BlockSampleCount(samples));
         }
-        m_continuousChannels.insert(record.Channel);
+        if (!m_knownContinuous[record.Channel]) {
+            m_knownContinuous[record.Channel] = true;
+            m_continuousChannels.insert(record.Channel);
+        }
         break;
     }
     case Snip:
@@ -55,7 +58,12 @@ void BlockSummary::AddAccepted(const TankIndexRecord& record, bool includeWavefo
                 AddCount(m_header.WaveformCounts[record.Channel][record.SortCode], 1);
             }
         }
-        m_spikeUnits[record.Channel].insert(record.SortCode);
+        if (record.SortCode >= 8 || !(m_knownUnits[record.Channel] & (1u << record.SortCode))) {
+            if (record.SortCode < 8) {
+                m_knownUnits[record.Channel] |= static_cast<uint8_t>(1u << record.SortCode);
+            }
+            m_spikeUnits[record.Channel].insert(record.SortCode);
+        }
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "plx/PlxRecords.h"
 #include "tank/TankIndexRecord.h"
@@ -47,6 +48,10 @@ private:
     PL_FileHeader m_header{};
     std::map<uint16_t, std::set<uint16_t>> m_spikeUnits;
     std::set<uint16_t> m_continuousChannels;
+    // What the sets already hold, for a lookup without a tree walk on every record: per channel
+    // a bit for each of the sort codes 0 to 7, and a bit per continuous channel.
+    std::vector<uint8_t> m_knownUnits = std::vector<uint8_t>(65536);
+    std::vector<bool> m_knownContinuous = std::vector<bool>(65536);
     int32_t m_waveformLength = 0;
     bool m_hasMark = false;
     double m_firstMark = 0;

@@ -17,12 +17,6 @@ const char* const kFunction = "VorlendApp::DoConversion";
 constexpr uint64_t kContinuousBufferBytes = 1024;
 constexpr int16_t kSpikeBufferSamples = 256;
 
-template <typename T> T SampleAt(const unsigned char* raw, uint32_t index) {
-    T value;
-    std::memcpy(&value, raw + static_cast<size_t>(index) * sizeof(T), sizeof(T));
-    return value;
-}
-
 PL_DataBlockHeader StartBlock(int16_t type, const TankIndexRecord& record, double startTime) {
     PL_DataBlockHeader header{};
     header.BlockType = type;
@@ -93,29 +87,13 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
         return true;
     }
     FetchSamples(record, count, static_cast<uint32_t>(4 / perWord));
-    const unsigned char* raw = m_raw.data();
-    int16_t* out = m_counts.data();
-    switch (record.DataFormat) {
-    case Float32Samples:
-        for (uint32_t i = 0; i < count; ++i) {
-            out[i] = m_toCounts(SampleAt<float>(raw, i));
-        }
-        break;
-    case Int32Samples:
-        for (uint32_t i = 0; i < count; ++i) {
-            out[i] = m_toCounts(DivideOrLimit(SampleAt<int32_t>(raw, i), m_scaleFactor));
-        }
-        break;
-    case Int16Samples:
-        for (uint32_t i = 0; i < count; ++i) {
-            out[i] = m_toCounts(DivideOrLimit(SampleAt<int16_t>(raw, i), m_scaleFactor));
-        }
-        break;
-    default: // Int8Samples: the only other format with samples
-        for (uint32_t i = 0; i < count; ++i) {
-            out[i] = m_toCounts(DivideOrLimit(SampleAt<int8_t>(raw, i), m_scaleFactor));
-        }
-        break;
+    const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
+                                SampleType::Int8};
+    const SampleType type = types[record.DataFormat]; // GetNPer gave samples: format 0 to 3
+    if (type == SampleType::Float32) {
+        m_toCounts.Convert(m_raw.data(), type, count, m_counts.data()); // volts as they are
+    } else {
+        m_toCounts.ConvertDivided(m_raw.data(), type, count, m_scaleFactor, m_counts.data());
     }
     return PutSamples(count);
 }
@@ -146,8 +124,6 @@ bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
         return true;
     }
     FetchSamples(record, count, sizeof(float));
-    for (uint32_t i = 0; i < count; ++i) {
-        m_counts[i] = m_toCounts(SampleAt<float>(m_raw.data(), i));
-    }
+    m_toCounts.Convert(m_raw.data(), SampleType::Float32, count, m_counts.data());
     return PutSamples(count);
 }

@@ -1,42 +1,73 @@
 #include "converter/SampleConversion.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
-double DivideOrLimit(double numerator, double divisor) {
-    if (divisor != 0.0) {
-        return numerator / divisor;
+namespace {
+// The loops below are kept free of branches so that the compiler can convert several samples at
+// once; the zero divisors that need DivideOrLimit's care take the general path.
+template <typename Sample, bool Divided>
+void ConvertSamples(const unsigned char* raw, uint32_t count, double divisor, double halfScale,
+                    double millivolts, int16_t* out) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Sample sample;
+        std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
+        double volts = static_cast<double>(sample);
+        if constexpr (Divided) {
+            volts = volts / divisor;
+        }
+        out[i] = RoundToCount(volts * halfScale * 1000.0 / millivolts);
     }
-    if (numerator == 0.0 || std::isnan(numerator)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    const double sign = std::copysign(1.0, numerator) * std::copysign(1.0, divisor);
-    return std::copysign(std::numeric_limits<double>::infinity(), sign);
 }
 
-int16_t RoundToCount(double counts) {
-    if (std::isnan(counts)) {
-        return 0;
+template <typename Sample>
+void ConvertAnyDivisor(const CountScale& scale, const unsigned char* raw, uint32_t count,
+                       bool divided, double divisor, int16_t* out) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Sample sample;
+        std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
+        const double value = static_cast<double>(sample);
+        out[i] = scale(divided ? DivideOrLimit(value, divisor) : value);
     }
-    if (counts > 32767.0) {
-        counts = 32767.0;
-    } else if (counts < -32768.0) {
-        counts = -32768.0;
-    }
-    // Within the limits the truncation is exact and the remainder tells the rounding direction;
-    // adding 0.5 first would be wrong for negative values and inexact just below a half.
-    const auto whole = static_cast<int32_t>(counts);
-    const double rest = counts - whole;
-    const int32_t rounded = whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
-    return static_cast<int16_t>(rounded);
 }
 
-CountScale::CountScale(int32_t adcBits, int32_t maxPreampMillivolts)
-    : m_fullScale(std::ldexp(1.0, adcBits)), m_millivolts(maxPreampMillivolts) {}
+template <typename Sample>
+void ConvertType(const CountScale& scale, double halfScale, double millivolts,
+                 const unsigned char* raw, uint32_t count, bool divided, double divisor,
+                 int16_t* out) {
+    if (millivolts == 0.0 || (divided && divisor == 0.0)) {
+        ConvertAnyDivisor<Sample>(scale, raw, count, divided, divisor, out);
+    } else if (divided) {
+        ConvertSamples<Sample, true>(raw, count, divisor, halfScale, millivolts, out);
+    } else {
+        ConvertSamples<Sample, false>(raw, count, 1.0, halfScale, millivolts, out);
+    }
+}
+} // namespace
 
-int16_t CountScale::operator()(double volts) const {
-    const double scaled = volts * 0.5 * m_fullScale * 1000.0;
-    return RoundToCount(DivideOrLimit(scaled, m_millivolts));
+void CountScale::Convert(const unsigned char* raw, SampleType type, uint32_t count,
+                         int16_t* out) const {
+    ConvertDivided(raw, type, count, 1.0, out);
+}
+
+void CountScale::ConvertDivided(const unsigned char* raw, SampleType type, uint32_t count,
+                                double divisor, int16_t* out) const {
+    const bool divided = divisor != 1.0;
+    switch (type) {
+    case SampleType::Float32:
+        ConvertType<float>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
+        break;
+    case SampleType::Int32:
+        ConvertType<int32_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
+        break;
+    case SampleType::Int16:
+        ConvertType<int16_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
+        break;
+    case SampleType::Int8:
+        ConvertType<int8_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
+        break;
+    }
 }
 
 int64_t TickCount(double timeStamp, double startTime) {

@@ -1,28 +1,67 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The numeric steps of a conversion. Every function here gives a defined result for any input,
 // NaN and infinities included, so no setting or sample can make the conversion misbehave.
 
 // numerator ÷ divisor with the results of IEEE division also when the divisor is zero (±∞, or
 // NaN for 0 ÷ 0), without carrying out a division by zero.
-double DivideOrLimit(double numerator, double divisor);
+inline double DivideOrLimit(double numerator, double divisor) {
+    if (divisor != 0.0) {
+        return numerator / divisor;
+    }
+    if (numerator == 0.0 || std::isnan(numerator)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double sign = std::copysign(1.0, numerator) * std::copysign(1.0, divisor);
+    return std::copysign(std::numeric_limits<double>::infinity(), sign);
+}
 
 // A value in A/D counts as the signed 16-bit sample a PLX file holds: limited to −32768..32767,
 // then rounded to the nearest count with halves away from zero (−2.5 gives −3). NaN gives 0.
-int16_t RoundToCount(double counts);
+inline int16_t RoundToCount(double counts) {
+    // Written without branches so that loops over samples can convert several at once.
+    counts = counts == counts ? counts : 0.0; // NaN
+    counts = std::min(counts, 32767.0);
+    counts = std::max(counts, -32768.0);
+    // Within the limits the truncation is exact, and so is the remainder: twice the remainder,
+    // truncated, is 1 from +0.5 up, -1 from -0.5 down and 0 between. Adding 0.5 and truncating
+    // instead would be wrong for negative values and inexact just below a half.
+    const auto whole = static_cast<int32_t>(counts);
+    const double rest = counts - whole;
+    return static_cast<int16_t>(whole + static_cast<int32_t>(rest * 2.0));
+}
+
+// Sample types as they lie in a data file, little-endian.
+enum class SampleType { Float32, Int32, Int16, Int8 };
 
 // Scales sample values in volts to A/D counts: x = v × 0.5 × 2^AdcBits × 1000 ÷
 // MaxPreampMillivolts, in float64 and in this order, then RoundToCount. A full-range input
 // (±MaxPreampMillivolts mV) maps to ±2^(AdcBits − 1) before the limits.
 class CountScale {
 public:
-    CountScale(int32_t adcBits, int32_t maxPreampMillivolts);
-    int16_t operator()(double volts) const;
+    CountScale(int32_t adcBits, int32_t maxPreampMillivolts)
+        : m_halfScale(std::ldexp(1.0, adcBits) * 0.5), m_millivolts(maxPreampMillivolts) {}
+
+    int16_t operator()(double volts) const {
+        // v × 0.5 × 2^AdcBits gives the same in either order (both factors are powers of two)
+        // for every sample that is not subnormal.
+        const double scaled = volts * m_halfScale * 1000.0;
+        return RoundToCount(DivideOrLimit(scaled, m_millivolts));
+    }
+
+    // Converts count samples of a data file's raw bytes, each divided by divisor first when
+    // that is asked for (integer stream samples by the scale factor).
+    void Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out) const;
+    void ConvertDivided(const unsigned char* raw, SampleType type, uint32_t count, double divisor,
+                        int16_t* out) const;
 
 private:
-    double m_fullScale; // 2^AdcBits; ∞ or 0 for resolutions far outside any converter
+    double m_halfScale; // 2^AdcBits ÷ 2; ∞ or 0 for resolutions far outside any converter
     double m_millivolts;
 };
 
