@@ -53,7 +53,8 @@ public:
     void StartFile(int ordinal, int count, const wxString& name) {
         m_title = wxString::Format("File %d out of %d: ", ordinal, count) + name;
         if (m_terminal) {
-            Draw(LastPercent);
+            LastPercent = 0; // the bar starts empty, though the rule keeps the last file's figure
+            Draw(0);
         } else {
             std::fprintf(stderr, "%s\n", Utf8(m_title).c_str());
         }
