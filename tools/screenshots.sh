@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of Vorlend under a virtual X server: the options dialog after it
+# has read a demo block, the channel dialog, and the progress window in the middle of a batch.
+# They go to docs/screenshots/*.png. Needs xvfb, xdotool and ImageMagick (installed when
+# missing, as root or with sudo).
+#   tools/screenshots.sh [build folder, default build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/docs/screenshots
+
+if [ "${1:-}" != --inside-x ]; then
+    build=${1:-build}
+    bash scripts/deps.sh build
+    missing=()
+    for tool in xvfb-run:xvfb xdotool:xdotool import:imagemagick xauth:xauth; do
+        command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        as_root=()
+        [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+        "${as_root[@]}" apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq \
+            --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+    cmake -S . -B "$build" -G Ninja >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target vorlend make_demo_tank
+    export VORLEND="$root/$build/converter/vorlend" MAKE_DEMO_TANK="$root/$build/tools/make_demo_tank"
+    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside-x
+fi
+
+# From here on, inside the virtual X server. There is no window manager: windows have no
+# frames and open in the top left corner, so each picture is taken of one window alone.
+work=/tmp/vorlend-screenshots
+rm -rf "$work"
+mkdir -p "$work/config" "$out"
+export XDG_CONFIG_HOME=$work/config
+tank=$work/DemoTank
+"$MAKE_DEMO_TANK" --out "$tank" --blocks 3 --size 1M >/dev/null
+
+# The batch goes through the blocks in the order the folder lists them. Every block but the
+# first already has its PLX file, so the batch stops at the overwrite question for the second
+# one, with the progress window showing the first block done.
+mapfile -t blocks < <(ls -U "$tank")
+first=$tank/${blocks[0]}
+for block in "${blocks[@]:1}"; do
+    echo old >"$tank/$block.plx"
+done
+
+window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+shoot() { sleep 0.5; import -window "$1" "$out/$2"; echo "$out/$2"; }
+
+"$VORLEND" >"$work/vorlend.log" 2>&1 &
+vorlend=$!
+trap 'kill $vorlend 2>/dev/null || true' EXIT
+
+options=$(window '^Vorlend$')
+xdotool windowfocus --sync "$options"
+xdotool type --delay 2 "$first" # the path field has the focus; typing it scans the block
+shoot "$options" options.png
+
+# Focus order: path, "...", spike list, waveforms, event list, LFP list, scale factor,
+# all blocks, channels.
+xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
+channels=$(window '^Choose channels to export$')
+shoot "$channels" channels.png
+xdotool windowfocus --sync "$channels" key Escape
+
+xdotool windowfocus --sync "$options"
+xdotool key --delay 50 shift+Tab space # tick "Convert all the blocks in the selected tank"
+# Then: spike sorter, preamp, A/D bits, About, Convert.
+xdotool key --delay 50 Tab Tab Tab Tab Tab space
+question=$(window '^Question$')
+progress=$(window '^Converting...$')
+xdotool windowmove --sync "$question" 600 400 # off the progress window
+shoot "$progress" progress.png
+xdotool windowfocus --sync "$question" key Escape # No
+sleep 0.5
+question=$(window '^Question$')
+xdotool windowfocus --sync "$question" key Escape
+wait "$vorlend" || true
+trap - EXIT
