@@ -316,3 +316,22 @@ TEST(SortCodeTransfer, ADryRunCountsAndNamesButTouchesNothing) {
     EXPECT_EQ(mismatch.SnipCount, 12u);
     EXPECT_EQ(Snapshot(tank.BlockFolder), blockBefore);
 }
+
+TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) {
+    // A folder opens for reading, but every read of it fails: a half-read index must never be
+    // swapped in as if it had ended there.
+    for (const bool plxUnreadable : {true, false}) {
+        SCOPED_TRACE(plxUnreadable ? "PLX file" : "index");
+        SortedTank tank;
+        const wxString unreadable = plxUnreadable ? tank.Plx : tank.Index;
+        wxRemoveFile(unreadable);
+        ASSERT_TRUE(wxFileName::Mkdir(unreadable));
+        const auto before = Snapshot(tank.BlockFolder);
+
+        const TransferResult result = Transfer(tank.Plx);
+
+        EXPECT_EQ(result.Failure, TransferFailure::ReadFailed);
+        EXPECT_EQ(result.Message, "Could not read " + unreadable);
+        EXPECT_EQ(Snapshot(tank.BlockFolder), before);
+    }
+}
