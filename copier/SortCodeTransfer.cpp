@@ -18,7 +18,7 @@
 
 namespace {
 
-// What the index keeps of a spike: 4 bytes a spike, in a container that grows without copying.
+// What the transfer keeps of a spike: 4 bytes, in a container that grows without copying.
 struct SpikeSort {
     uint16_t Channel;
     uint16_t Unit;

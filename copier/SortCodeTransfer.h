@@ -50,6 +50,6 @@ struct TransferOptions {
 // length plus the index's.
 //
 // Whatever happens, the index name holds the whole old or the whole new index, and a failure
-// leaves no new index behind.
+// leaves no new index of its making behind.
 TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress,
                                  const TransferOptions& options = {});
