@@ -33,13 +33,14 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     }
 
+    // Set before the toolkit starts, so that a display that cannot be opened says why.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::SetLogLevel(wxLOG_Info); // the toolkit's own debug chatter is no test's business
     wxApp::SetInstance(new GuiTestApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "The GUI tests need a display (run them under xvfb-run).\n");
         return 1;
     }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxLog::SetLogLevel(wxLOG_Info); // the toolkit's own debug chatter is no test's business
     wxSetAssertHandler(FailTheTest);
     wxTheApp->CallOnInit();
 
