@@ -435,6 +435,7 @@ void VorlendDlg::OnBrowse(wxCommandEvent&) {
     wxFileName::Mkdir(wxFileName(configPath).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     wxFileConfig config("Vorlend", wxEmptyString, configPath, wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE);
+    config.SetExpandEnvVars(false); // a folder named "$x" is a folder, not a variable
 
     wxString startFolder;
     if (!config.Read(kRememberedFolderKey, &startFolder)) {

@@ -408,6 +408,7 @@ protected:
     wxString StoredFolder() {
         wxFileConfig config("Vorlend", wxEmptyString, VorlendConfigPath(), wxEmptyString,
                             wxCONFIG_USE_LOCAL_FILE);
+        config.SetExpandEnvVars(false);
         return config.Read("TTANK_BLOCK", "<none>");
     }
 
@@ -420,8 +421,9 @@ TEST_F(RememberedFolder, ConfigFileFollowsTheXdgConfigHome) {
 }
 
 TEST_F(RememberedFolder, ChosenFolderIsScannedAndRememberedAndCancelChangesNothing) {
+    // A folder name that looks like a variable is stored and read back as it is.
     const wxString block =
-        vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1");
+        vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block $HOME");
     wxString message;
     long style = 0;
     wxTEST_DIALOG(Click(BrowseButton()),
@@ -436,6 +438,9 @@ TEST_F(RememberedFolder, ChosenFolderIsScannedAndRememberedAndCancelChangesNothi
     EXPECT_EQ(Entries(dialog.SpikeStoreChoice), (std::vector<std::string>{"", "eNeu"}));
     ASSERT_TRUE(wxFileExists(tank / "config" / "nested" / "Vorlend.conf"));
     EXPECT_EQ(StoredFolder(), block);
+    const std::vector<unsigned char> stored =
+        testkit::ReadFileBytes(tank / "config" / "nested" / "Vorlend.conf");
+    EXPECT_EQ(std::string(stored.begin(), stored.end()), "TTANK_BLOCK=" + block + "\n");
 
     wxTEST_DIALOG(Click(BrowseButton()), wxExpectModal<wxDirDialog>(tank / "other", wxID_CANCEL));
     EXPECT_EQ(dialog.BlockPathText->GetValue(), block);
