@@ -281,7 +281,8 @@ int main(int argc, char** argv) {
     // Everything about the input is settled before anything is written.
     const wxString block = FullFolderPath(options.BlockFolder);
     if (!wxFileName::DirExists(block)) {
-        return BadInput("no such folder: " + options.BlockFolder);
+        return BadInput((wxFileName::Exists(block) ? "not a folder: " : "no such folder: ") +
+                        options.BlockFolder);
     }
     const wxString tsq = FindFirstBlockFile(block, "*.tsq");
     const wxString tev = FindFirstBlockFile(block, "*.tev");

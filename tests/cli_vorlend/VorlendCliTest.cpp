@@ -11,6 +11,7 @@
 #include "PlxFile.h"
 #include "RunProgram.h"
 #include "TankBuilder.h"
+#include "tank/BlockFolder.h"
 #include "tank/TankIndexRecord.h"
 
 using testkit::PlxFile;
@@ -149,6 +150,7 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
         std::string Message;
     } cases[] = {
         {{Str(Tank / "Missing")}, "no such folder"},
+        {{Str(FindFirstBlockFile(Block, "*.tev"))}, "not a folder"},
         {{Str(Tank / "Empty")}, "is not a tank block: it has no .tsq index file"},
         {{"--spike", "Snp9", Str(Block)},
          "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},
