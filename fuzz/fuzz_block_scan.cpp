@@ -1,0 +1,92 @@
+// The options dialog's index scan (ScanBlockIndex and what the dialog does with its result) over
+// arbitrary .tsq bytes. Input: the index file's bytes.
+//
+// Beyond not crashing: the stores, record counts and channels agree with a plain reading of the
+// whole records; merging into tables keeps what is there; the preselected store of each kind is
+// the first of that kind in code order.
+
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "FuzzSupport.h"
+#include "converter/BlockScan.h"
+
+namespace {
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = fuzz::ScratchFolder() + "/scan.tsq";
+    fuzz::WriteFile(path, data, size);
+    const std::vector<TankIndexRecord> records =
+        fuzz::IndexRecords(std::vector<uint8_t>(data, data + size));
+
+    const BlockIndexScan scan = ScanBlockIndex(fuzz::ToWx(path));
+    FUZZ_REQUIRE(scan.Opened && !scan.ReadFailed, "");
+
+    std::map<uint32_t, ScannedStore> expected;
+    std::set<uint16_t> channels;
+    for (const TankIndexRecord& record : records) {
+        if (record.Code <= 2) {
+            continue;
+        }
+        const auto code = static_cast<uint32_t>(record.Code);
+        auto [entry, isNew] = expected.try_emplace(code);
+        if (isNew) {
+            entry->second.Info = {record.Type, code, record.DataFormat, record.Frequency};
+        }
+        ++entry->second.RecordCount;
+        if (record.Channel != 0) {
+            entry->second.Channels.insert(record.Channel);
+            channels.insert(record.Channel);
+        }
+    }
+    FUZZ_REQUIRE(scan.Stores.size() == expected.size(), "");
+    for (const auto& [code, store] : expected) {
+        const auto found = scan.Stores.find(code);
+        FUZZ_REQUIRE(found != scan.Stores.end(), "store missing");
+        const ScannedStore& got = found->second;
+        FUZZ_REQUIRE(got.Info.Type == store.Info.Type && got.Info.Code == code &&
+                         got.Info.Format == store.Info.Format &&
+                         SameBits(got.Info.Frequency, store.Info.Frequency),
+                     "a store not defined by its first record");
+        FUZZ_REQUIRE(got.RecordCount == store.RecordCount, "");
+        FUZZ_REQUIRE(got.Channels == store.Channels, "");
+    }
+    FUZZ_REQUIRE(scan.Channels == channels, "");
+
+    // What the dialog does with a scan: merge it into its tables twice, the second time after the
+    // user switched every channel off, and preselect the first store of each kind.
+    std::map<uint32_t, StoreInfo> table;
+    std::map<uint16_t, bool> selection;
+    MergeBlockScan(scan, table, selection);
+    FUZZ_REQUIRE(table.size() == expected.size() && selection.size() == channels.size(), "");
+    for (auto& [channel, selected] : selection) {
+        FUZZ_REQUIRE(selected, "a new channel came in switched off");
+        selected = false;
+    }
+    MergeBlockScan(scan, table, selection);
+    for (const auto& [channel, selected] : selection) {
+        FUZZ_REQUIRE(!selected, "a switched-off channel came back on");
+    }
+    for (StoreKind kind : {StoreKind::Spike, StoreKind::Event, StoreKind::Lfp}) {
+        const StoreInfo first = FirstStoreOfKind(table, kind);
+        for (const auto& [code, info] : table) {
+            if (StoreKindOf(info.Type) == kind) {
+                FUZZ_REQUIRE(first.Code == code, "not the first store of its kind");
+                break;
+            }
+        }
+        FUZZ_REQUIRE(first.Code == 0 || StoreKindOf(first.Type) == kind, "");
+    }
+    fuzz::RequireKnownChecks({}, {});
+    return 0;
+}

@@ -1,0 +1,126 @@
+// The sort-code transfer from arbitrary PLX and .tsq bytes. Input layout (TransferInput.h): 4
+// bytes of options, the index's length as a 32-bit number, the index's bytes, then the PLX file's
+// bytes to the end.
+//
+// Beyond not crashing: the transfer completes exactly when the PLX file's spikes and the index's
+// Snip records agree in number; the index is afterwards either untouched or the whole new index
+// (every Snip record with its spike's channel and unit, every other whole record as it was, a
+// fragment at the end left out), with the old index kept under the backup name that was free;
+// no new index is left behind; a dry run changes nothing on disk; progress stays within 0..100
+// and never goes back.
+
+#include <map>
+
+#include "FuzzSupport.h"
+#include "TransferInput.h"
+#include "copier/SortCodeTransfer.h"
+
+namespace {
+// Every file of the tank and block folders with its bytes (a folder stands as "/").
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::vector<std::string>& folders) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const std::string& folder : folders) {
+        for (const std::string& name : fuzz::FolderEntries(folder)) {
+            const std::string path = folder + "/" + name;
+            files[path] = fuzz::IsFolder(path) ? std::vector<uint8_t>{'/'} : fuzz::ReadFile(path);
+        }
+    }
+    return files;
+}
+
+std::vector<uint8_t> ExpectedIndex(const std::vector<TankIndexRecord>& records,
+                                   const std::vector<fuzz::ReferenceBlock>& blocks) {
+    std::vector<TankIndexRecord> rewritten = records;
+    size_t spike = 0;
+    for (TankIndexRecord& record : rewritten) {
+        if (record.Type != Snip) {
+            continue;
+        }
+        while (blocks[spike].Header.BlockType != PlxSpikeBlock) {
+            ++spike;
+        }
+        record.Channel = static_cast<uint16_t>(blocks[spike].Header.Channel);
+        record.SortCode = static_cast<uint16_t>(blocks[spike].Header.Unit);
+        ++spike;
+    }
+    std::vector<uint8_t> bytes(rewritten.size() * sizeof(TankIndexRecord));
+    if (!bytes.empty()) {
+        std::memcpy(bytes.data(), rewritten.data(), bytes.size());
+    }
+    return bytes;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string tank = fuzz::ScratchFolder() + "/Rat1";
+    static const std::string block = tank + "/Block-3";
+    static const std::string plx = tank + "/Block-3.plx";
+    fuzz::ResetFolder(block);
+
+    fuzz::InputReader input(data, size);
+    const auto options = input.Take<TransferInput::Options>();
+    const uint32_t indexLength = input.Take<uint32_t>();
+    const std::vector<uint8_t> oldIndex = input.TakeBytes(indexLength);
+    const std::vector<uint8_t> plxBytes = input.Rest();
+
+    const std::string stem = block + "/" + (options.OtherDataName() ? "other" : "Rat1_Block-3");
+    const std::string index = stem + ".tsq";
+    fuzz::WriteFile(stem + ".tev", nullptr, 0);
+    fuzz::WriteFile(index, oldIndex);
+    fuzz::WriteFile(plx, plxBytes);
+    const std::vector<uint8_t> olderBackup = {'o', 'l', 'd'};
+    if (options.FirstBackupExists()) {
+        fuzz::WriteFile(index + ".orig", olderBackup);
+    }
+    if (options.LeftoverNewIndex()) {
+        fuzz::WriteFile(index + ".fixed", olderBackup);
+    }
+    const auto before = Snapshot({tank, block});
+
+    const std::vector<TankIndexRecord> records = fuzz::IndexRecords(oldIndex);
+    const std::vector<fuzz::ReferenceBlock> blocks = fuzz::ReferencePlxBlocks(plxBytes);
+    uint64_t spikes = 0;
+    for (const fuzz::ReferenceBlock& plxBlock : blocks) {
+        spikes += plxBlock.Header.BlockType == PlxSpikeBlock;
+    }
+    uint64_t snips = 0;
+    for (const TankIndexRecord& record : records) {
+        snips += record.Type == Snip;
+    }
+
+    fuzz::CheckedProgress progress;
+    TransferOptions transferOptions;
+    transferOptions.DryRun = options.DryRun();
+    const TransferResult result = TransferSortCodes(fuzz::ToWx(plx), progress, transferOptions);
+    fuzz::RequireKnownChecks({}, {});
+
+    FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
+    FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");
+    FUZZ_REQUIRE(result.IndexRecordCount == records.size(), "");
+    FUZZ_REQUIRE(result.Completed == (spikes == snips), result.Message.ToStdString());
+    FUZZ_REQUIRE(result.Completed || result.Failure == TransferFailure::SpikeCountMismatch,
+                 result.Message.ToStdString());
+    const auto after = Snapshot({tank, block});
+    if (options.DryRun()) {
+        FUZZ_REQUIRE(after == before, "a dry run changed the block");
+        return 0;
+    }
+    // A leftover new index goes in any case; a completed transfer changes the index and one
+    // backup, and nothing else.
+    auto expected = before;
+    expected.erase(index + ".fixed");
+    if (result.Completed) {
+        const std::string backup =
+            options.FirstBackupExists() ? index + ".backup" : index + ".orig";
+        expected[backup] = oldIndex;
+        expected[index] = ExpectedIndex(records, blocks);
+    }
+    FUZZ_REQUIRE(after == expected, result.Completed ? "the block is not as the transfer promises"
+                                                     : "a failed transfer changed the block");
+    return 0;
+}

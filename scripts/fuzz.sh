@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer, makes
+# their starting corpora from make_demo_tank's blocks and the tests' builders, and runs each
+# target for a set time.
+#
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+#
+# SECONDS_PER_TARGET defaults to 60 (or $FUZZ_SECONDS); TARGET defaults to all four. The build
+# goes to $FUZZ_BUILD_DIR (default build-fuzz); corpora grow there between runs, and an input
+# that breaks a target is kept there under artifacts/ and named in the output. Exit status 0
+# when no target found anything.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-${FUZZ_SECONDS:-60}}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_block_scan fuzz_convert fuzz_plx_walk fuzz_transfer)
+build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
+
+bash scripts/deps.sh test >/dev/null
+
+echo "== Build the fuzz targets in $build_dir"
+CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVORLEND_FUZZ=ON -DVORLEND_SANITIZE=ON -DVORLEND_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target fuzzers
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+echo "== Seed corpora"
+demo=$(mktemp -d)
+trap 'rm -rf "$demo"' EXIT
+"$build_dir/tools/make_demo_tank" --out "$demo/Demo" --blocks 2 --size 24K --channels 3 --seed 7
+"$build_dir/tools/make_demo_tank" --out "$demo/Wide" --size 48K --channels 16 --seed 11
+"$build_dir/fuzz/make_fuzz_seeds" "$build_dir/seeds" "$demo"/Demo/Block-* "$demo/Wide/Block-1"
+
+mkdir -p "$build_dir/corpus" "$build_dir/artifacts"
+failed=()
+summary=()
+for target in "${targets[@]}"; do
+    name=${target#fuzz_}
+    corpus="$build_dir/corpus/$name"
+    mkdir -p "$corpus"
+    log="$build_dir/artifacts/$target.log"
+    echo "== $target for ${seconds}s"
+    if "$build_dir/fuzz/$target" "$corpus" "$build_dir/seeds/$name" \
+        -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$build_dir/artifacts/$target-" >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+        summary+=("$target: ${seconds}s, ${runs:-?} inputs, ${coverage:-cov: ?}, no finding")
+    else
+        tail -n 60 "$log"
+        summary+=("$target: FOUND A FAULT (see $log and $build_dir/artifacts/$target-*)")
+        failed+=("$target")
+    fi
+done
+
+echo "== Fuzzing summary"
+printf '%s\n' "${summary[@]}"
+[ ${#failed[@]} -eq 0 ]
