@@ -14,6 +14,7 @@
 #include "copier/SortCodeTransfer.h"
 #include "progress/ProgressSink.h"
 #include "tank/BlockFolder.h"
+#include "tank/FileNameEncoding.h"
 
 #ifndef BRINDLE_VERSION
 #define BRINDLE_VERSION "unknown"
@@ -112,6 +113,7 @@ void ReportDryRun(const TransferResult& result) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseDesktopFileNameEncoding();
     bool dryRun = false;
     std::vector<wxString> files;
     bool optionsEnded = false;

@@ -21,6 +21,7 @@
 #include "converter/ConversionEngine.h"
 #include "progress/ProgressSink.h"
 #include "tank/BlockFolder.h"
+#include "tank/FileNameEncoding.h"
 
 #ifndef VORLEND_VERSION
 #define VORLEND_VERSION "unknown"
@@ -255,6 +256,7 @@ wxString FullFolderPath(const std::string& typed) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseDesktopFileNameEncoding();
     VorlendCliOptions options;
     std::string error;
     if (!ParseVorlendCli(argc, argv, options, error)) {
@@ -372,7 +374,7 @@ int main(int argc, char** argv) {
         CheckWarnings::EndBlock();
         if (result.Completed) {
             ++converted;
-            std::printf("%s\n", Utf8(settings.PlxPath).c_str());
+            std::printf("%s\n", static_cast<const char*>(settings.PlxPath.fn_str()));
             std::fflush(stdout);
         } else {
             std::fprintf(stderr, "vorlend-cli: %s: not converted: %s\n", name.c_str(),
