@@ -2,7 +2,9 @@
 // scripts and remote machines. It chooses stores and scaling from its options where Vorlend
 // asks in its dialog, and writes the same files.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -285,6 +287,10 @@ int main(int argc, char** argv) {
     if (!wxFileName::DirExists(block)) {
         return BadInput((wxFileName::Exists(block) ? "not a folder: " : "no such folder: ") +
                         options.BlockFolder);
+    }
+    // A folder that cannot be listed would look like one without an index.
+    if (access(block.fn_str(), R_OK | X_OK) != 0) {
+        return BadInput("cannot read the folder " + Utf8(block) + ": " + std::strerror(errno));
     }
     const wxString tsq = FindFirstBlockFile(block, "*.tsq");
     const wxString tev = FindFirstBlockFile(block, "*.tev");
