@@ -1,5 +1,8 @@
 #include "converter/BlockScan.h"
 
+#include <deque>
+#include <vector>
+
 #include <wx/file.h>
 
 #include "tank/IndexReader.h"
@@ -18,6 +21,16 @@ StoreKind StoreKindOf(int32_t recordType) {
     }
 }
 
+namespace {
+// A store met by the scan, with the channels its set already holds: an index has millions of
+// records but few stores and channels, so most records need neither a tree walk nor an insert.
+struct StoreSlot {
+    uint32_t Code;
+    ScannedStore* Store;
+    std::vector<bool> KnownChannels;
+};
+} // namespace
+
 BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
     BlockIndexScan scan;
     wxFile file;
@@ -25,6 +38,8 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
         return scan;
     }
     scan.Opened = true;
+    std::deque<StoreSlot> slots; // pointers to its elements stay valid as it grows
+    std::vector<bool> knownChannels(65536);
     IndexReader reader(file);
     TankIndexRecord record;
     while (reader.Next(record)) {
@@ -33,18 +48,30 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
             continue;
         }
         const auto code = static_cast<uint32_t>(record.Code);
-        auto [entry, isNew] = scan.Stores.try_emplace(code);
-        ScannedStore& store = entry->second;
-        if (isNew) {
+        StoreSlot* slot = nullptr;
+        for (StoreSlot& candidate : slots) {
+            if (candidate.Code == code) {
+                slot = &candidate;
+                break;
+            }
+        }
+        if (!slot) {
+            // The first record of each store defines it.
+            ScannedStore& store = scan.Stores[code];
             store.Info.Type = record.Type;
             store.Info.Code = code;
             store.Info.Format = record.DataFormat;
             store.Info.Frequency = record.Frequency;
+            slot = &slots.emplace_back(StoreSlot{code, &store, std::vector<bool>(65536)});
         }
-        ++store.RecordCount;
-        if (record.Channel != 0) {
-            store.Channels.insert(record.Channel);
-            scan.Channels.insert(record.Channel);
+        ++slot->Store->RecordCount;
+        if (record.Channel != 0 && !slot->KnownChannels[record.Channel]) {
+            slot->KnownChannels[record.Channel] = true;
+            slot->Store->Channels.insert(record.Channel);
+            if (!knownChannels[record.Channel]) {
+                knownChannels[record.Channel] = true;
+                scan.Channels.insert(record.Channel);
+            }
         }
     }
     scan.ReadFailed = reader.ReadFailed();

@@ -90,12 +90,34 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
                                 SampleType::Int8};
     const SampleType type = types[record.DataFormat]; // GetNPer gave samples: format 0 to 3
-    if (type == SampleType::Float32) {
-        m_toCounts.Convert(m_raw.data(), type, count, m_counts.data()); // volts as they are
-    } else {
+    switch (type) {
+    case SampleType::Float32: // volts as they are
+        m_toCounts.Convert(m_raw.data(), type, count, m_counts.data());
+        break;
+    case SampleType::Int16:
+        LookUp<uint16_t>(m_int16Table, type, count);
+        break;
+    case SampleType::Int8:
+        LookUp<uint8_t>(m_int8Table, type, count);
+        break;
+    default:
         m_toCounts.ConvertDivided(m_raw.data(), type, count, m_scaleFactor, m_counts.data());
+        break;
     }
     return PutSamples(count);
+}
+
+template <typename Bits>
+void DataBlockWriter::LookUp(std::vector<int16_t>& table, SampleType type, uint32_t count) {
+    if (table.empty()) {
+        table = m_toCounts.DividedTable(type, m_scaleFactor); // once per conversion
+    }
+    const unsigned char* raw = m_raw.data();
+    for (uint32_t i = 0; i < count; ++i) {
+        Bits bits;
+        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
+        m_counts[i] = table[bits];
+    }
 }
 
 bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {

@@ -28,6 +28,10 @@ private:
     // are zero, never what an earlier record left there.
     void FetchSamples(const TankIndexRecord& record, uint32_t count, uint32_t sampleBytes);
     bool PutSamples(uint32_t count);
+    // Converts the raw buffer's narrow integer samples through a table of every value's count,
+    // made at the first use.
+    template <typename Bits>
+    void LookUp(std::vector<int16_t>& table, SampleType type, uint32_t count);
 
     double m_startTime;
     double m_scaleFactor;
@@ -37,4 +41,6 @@ private:
     CheckedOutput& m_out;
     std::vector<unsigned char> m_raw;
     std::vector<int16_t> m_counts;
+    std::vector<int16_t> m_int16Table;
+    std::vector<int16_t> m_int8Table;
 };

@@ -70,6 +70,21 @@ void CountScale::ConvertDivided(const unsigned char* raw, SampleType type, uint3
     }
 }
 
+std::vector<int16_t> CountScale::DividedTable(SampleType type, double divisor) const {
+    const size_t values = type == SampleType::Int8 ? 256 : 65536;
+    const size_t width = type == SampleType::Int8 ? 1 : 2;
+    std::vector<unsigned char> raw(values * width);
+    for (size_t bits = 0; bits < values; ++bits) {
+        raw[bits * width] = static_cast<unsigned char>(bits & 0xFF); // little-endian
+        if (width == 2) {
+            raw[bits * width + 1] = static_cast<unsigned char>(bits >> 8);
+        }
+    }
+    std::vector<int16_t> table(values);
+    ConvertDivided(raw.data(), type, static_cast<uint32_t>(values), divisor, table.data());
+    return table;
+}
+
 int64_t TickCount(double timeStamp, double startTime) {
     const double ticks = (timeStamp - startTime) * 1000000.0 + 0.5;
     if (std::isnan(ticks)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 // The numeric steps of a conversion. Every function here gives a defined result for any input,
 // NaN and infinities included, so no setting or sample can make the conversion misbehave.
@@ -59,6 +60,11 @@ public:
     void Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out) const;
     void ConvertDivided(const unsigned char* raw, SampleType type, uint32_t count, double divisor,
                         int16_t* out) const;
+
+    // The count of every value of a narrow integer type (Int16 or Int8) divided by divisor,
+    // indexed by the value's bits read as unsigned. Looking samples up in it gives the very
+    // same counts as ConvertDivided without two divisions per sample.
+    std::vector<int16_t> DividedTable(SampleType type, double divisor) const;
 
 private:
     double m_halfScale; // 2^AdcBits ÷ 2; ∞ or 0 for resolutions far outside any converter

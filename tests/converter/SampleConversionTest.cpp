@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "converter/SampleConversion.h"
 
@@ -124,4 +125,48 @@ TEST(RoundedRate, HalfUpTruncatedAndLimited) {
     EXPECT_EQ(RoundedRate(kNaN), 0);
     EXPECT_EQ(RoundedRate(kInf), std::numeric_limits<int32_t>::max());
     EXPECT_EQ(RoundedRate(-1e20), std::numeric_limits<int32_t>::min());
+}
+
+TEST(CountScale, BlockConversionAndTablesGiveTheCountsOfTheScalarFormula) {
+    // Every int16 and int8 value, and float samples around the rounding edges, under settings
+    // that take the vectorised loops and the careful paths alike.
+    std::vector<unsigned char> int16Raw(65536 * 2);
+    for (uint32_t bits = 0; bits < 65536; ++bits) {
+        int16Raw[bits * 2] = static_cast<unsigned char>(bits);
+        int16Raw[bits * 2 + 1] = static_cast<unsigned char>(bits >> 8);
+    }
+    std::vector<float> floats;
+    for (int i = -70000; i <= 70000; i += 7) {
+        floats.push_back(static_cast<float>(i) * 0.5f / 8192000.0f);
+    }
+    floats.insert(floats.end(), {std::nanf(""), INFINITY, -INFINITY, 0.0f, -0.0f});
+    const struct {
+        int32_t Bits;
+        int32_t Millivolts;
+        double Divisor;
+    } settings[] = {{16, 4, 1e6}, {12, 7, 3.3}, {16, 0, 1e6}, {16, 4, 0.0}, {24, -5, -2.5}};
+    for (const auto& s : settings) {
+        const CountScale scale(s.Bits, s.Millivolts);
+        const std::vector<int16_t> table = scale.DividedTable(SampleType::Int16, s.Divisor);
+        std::vector<int16_t> converted(65536);
+        scale.ConvertDivided(int16Raw.data(), SampleType::Int16, 65536, s.Divisor,
+                             converted.data());
+        const std::vector<int16_t> int8Table = scale.DividedTable(SampleType::Int8, s.Divisor);
+        for (uint32_t bits = 0; bits < 65536; ++bits) {
+            const double value = static_cast<int16_t>(bits);
+            const int16_t expected = scale(DivideOrLimit(value, s.Divisor));
+            ASSERT_EQ(table[bits], expected) << value << " / " << s.Divisor;
+            ASSERT_EQ(converted[bits], expected) << value << " / " << s.Divisor;
+            if (bits < 256) {
+                ASSERT_EQ(int8Table[bits],
+                          scale(DivideOrLimit(static_cast<int8_t>(bits), s.Divisor)));
+            }
+        }
+        std::vector<int16_t> fromFloats(floats.size());
+        scale.Convert(reinterpret_cast<const unsigned char*>(floats.data()), SampleType::Float32,
+                      static_cast<uint32_t>(floats.size()), fromFloats.data());
+        for (size_t i = 0; i < floats.size(); ++i) {
+            ASSERT_EQ(fromFloats[i], scale(floats[i])) << floats[i];
+        }
+    }
 }

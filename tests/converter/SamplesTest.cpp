@@ -190,6 +190,8 @@ TEST_F(Samples, IndexEndingInAFragmentConvertsTheWholeRecords) {
 TEST_F(Samples, ScalingSettingsWithoutMeaningStillGiveAFile) {
     TankBuilder tank;
     tank.AddStream("LFP1", 1, 1.0, 1, {5, -5, 0});
+    tank.AddStream("LFP1", 1, 1.05, 2, {5, -5});       // int16 samples go through a table
+    tank.AddStream("LFP1", 1, 1.07, 3, {5, -5, 0, 0}); // and so do int8 ones
     tank.AddSnip("eNeu", 1, 0, 1.1, {std::nanf(""), INFINITY, -INFINITY});
     const struct {
         double Scale;
@@ -210,8 +212,11 @@ TEST_F(Samples, ScalingSettingsWithoutMeaningStillGiveAFile) {
         Settings.MaxPreampMillivolts = c.Millivolts;
         ASSERT_TRUE(ConvertPrepared().Completed);
         const testkit::PlxFile plx = Plx();
-        ASSERT_EQ(plx.Blocks.size(), 2u);
+        ASSERT_EQ(plx.Blocks.size(), 4u);
         EXPECT_EQ(plx.Blocks[0].Samples, c.Stream);
-        EXPECT_EQ(plx.Blocks[1].Samples[0], 0); // NaN
+        EXPECT_EQ(plx.Blocks[1].Samples,
+                  std::vector<int16_t>(c.Stream.begin(), c.Stream.end() - 1));
+        EXPECT_EQ(plx.Blocks[2].Samples, (std::vector<int16_t>{c.Stream[0], c.Stream[1], 0, 0}));
+        EXPECT_EQ(plx.Blocks[3].Samples[0], 0); // NaN
     }
 }
