@@ -7,7 +7,7 @@
 #include "converter/DataBlockWriter.h"
 #include "converter/PlxHeaders.h"
 #include "converter/PlxOutputFile.h"
-#include "converter/ProgressPacer.h"
+#include "progress/ProgressPacer.h"
 #include "converter/RecordAcceptance.h"
 #include "progress/ProgressSink.h"
 #include "tank/BufferedFileWriter.h"

@@ -7,7 +7,7 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 
-#include "converter/ProgressPacer.h"
+#include "progress/ProgressPacer.h"
 #include "copier/IndexFileSystem.h"
 #include "copier/IndexReplacement.h"
 #include "plx/PlxBlockWalker.h"

@@ -2,7 +2,7 @@
 #include <random>
 
 #include "ConversionFixture.h"
-#include "converter/ProgressPacer.h"
+#include "progress/ProgressPacer.h"
 
 using namespace enginetest;
 using testkit::TankBuilder;
