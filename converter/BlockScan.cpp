@@ -5,6 +5,7 @@
 
 #include <wx/file.h>
 
+#include "tank/DiskFile.h"
 #include "tank/IndexReader.h"
 
 StoreKind StoreKindOf(int32_t recordType) {
@@ -34,7 +35,7 @@ struct StoreSlot {
 BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
     BlockIndexScan scan;
     wxFile file;
-    if (!file.Open(tsqPath, wxFile::read)) {
+    if (!OpenDiskFileForReading(file, tsqPath)) {
         return scan;
     }
     scan.Opened = true;

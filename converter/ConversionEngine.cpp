@@ -12,6 +12,7 @@
 #include "progress/ProgressSink.h"
 #include "tank/BufferedFileWriter.h"
 #include "tank/DataFileReader.h"
+#include "tank/DiskFile.h"
 #include "tank/IndexReader.h"
 
 namespace {
@@ -60,11 +61,11 @@ wxString WriteFailure(const ConversionSettings& settings) {
 
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress) {
     wxFile index;
-    if (!index.Open(settings.TsqPath, wxFile::read)) {
+    if (!OpenDiskFileForReading(index, settings.TsqPath)) {
         return Failed(wxString::Format("cannot open the index file %s", settings.TsqPath));
     }
     wxFile data;
-    if (!data.Open(settings.TevPath, wxFile::read)) {
+    if (!OpenDiskFileForReading(data, settings.TevPath)) {
         return Failed(wxString::Format("cannot open the data file %s", settings.TevPath));
     }
     PlxOutputFile output(settings.PlxPath);

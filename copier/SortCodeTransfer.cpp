@@ -13,6 +13,7 @@
 #include "plx/PlxBlockWalker.h"
 #include "progress/ProgressSink.h"
 #include "tank/BufferedFileWriter.h"
+#include "tank/DiskFile.h"
 #include "tank/IndexReader.h"
 #include "tank/TankIndexRecord.h"
 
@@ -136,7 +137,7 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     }
 
     wxFile plxFile;
-    if (!plxFile.Open(paths.PlxFile, wxFile::read)) {
+    if (!OpenDiskFileForReading(plxFile, paths.PlxFile)) {
         return Failed(result, TransferFailure::PlxFile, "Could not open " + paths.PlxFile);
     }
     if (dataFile.empty()) {
@@ -146,7 +147,7 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     }
     SetDataFile(paths, dataFile);
     wxFile indexFile;
-    if (!indexFile.Open(paths.IndexFile, wxFile::read)) {
+    if (!OpenDiskFileForReading(indexFile, paths.IndexFile)) {
         return Failed(result, TransferFailure::IndexFile, "Could not open " + paths.IndexFile);
     }
 

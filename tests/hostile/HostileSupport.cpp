@@ -113,6 +113,7 @@ ProgramRun Run(const std::string& program, const std::vector<std::string>& argum
         if (options.AsUnprivilegedUser && geteuid() == 0 && !DropPrivileges()) {
             _exit(kCannotDrop);
         }
+        alarm(options.TimeoutSeconds); // an alarm outlives the exec and ends the program
         if (dup2(out.Descriptor, STDOUT_FILENO) < 0 || dup2(err.Descriptor, STDERR_FILENO) < 0) {
             _exit(kCannotStart);
         }
@@ -130,10 +131,10 @@ ProgramRun Run(const std::string& program, const std::vector<std::string>& argum
     return run;
 }
 
-std::optional<std::string> AsUnprivilegedUser(const std::function<std::string()>& work) {
-    if (geteuid() != 0) {
-        return work();
-    }
+namespace {
+// Runs the function in a child process, as "nobody" when asked, stopped after the timeout.
+std::optional<std::string> InChild(const std::function<std::string()>& work, bool asNobody,
+                                   unsigned timeoutSeconds) {
     int channel[2];
     if (pipe(channel) != 0) {
         return std::nullopt;
@@ -142,9 +143,10 @@ std::optional<std::string> AsUnprivilegedUser(const std::function<std::string()>
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        if (!DropPrivileges()) {
+        if (asNobody && !DropPrivileges()) {
             _exit(kCannotDrop);
         }
+        alarm(timeoutSeconds);
         const std::string answer = work();
         const ssize_t written = write(channel[1], answer.data(), answer.size());
         _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
@@ -158,6 +160,19 @@ std::optional<std::string> AsUnprivilegedUser(const std::function<std::string()>
         return std::nullopt;
     }
     return answer;
+}
+} // namespace
+
+std::optional<std::string> AsUnprivilegedUser(const std::function<std::string()>& work) {
+    if (geteuid() != 0) {
+        return work();
+    }
+    return InChild(work, true, 0);
+}
+
+std::optional<std::string> WithinSeconds(unsigned seconds,
+                                         const std::function<std::string()>& work) {
+    return InChild(work, false, seconds);
 }
 
 std::optional<std::string> UnprivilegedCannotRun(const std::string& program) {

@@ -41,9 +41,11 @@ struct ProgramRun {
 struct RunOptions {
     std::map<std::string, std::string> Environment; // set on top of the test's own
     bool AsUnprivilegedUser = false;                // as "nobody" (uid and gid 65534)
+    unsigned TimeoutSeconds = 0;                    // stopped after this long; 0: never
 };
 
-// Runs a program (argument bytes as given) and collects its exit status and output.
+// Runs a program (argument bytes as given) and collects its exit status and output. A program
+// stopped by its timeout has the exit status -1.
 ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments,
                const RunOptions& options = {});
 
@@ -51,6 +53,11 @@ ProgramRun Run(const std::string& program, const std::vector<std::string>& argum
 // as the user "nobody" and hands back what it returned; nothing when privileges cannot be
 // dropped here. Run by an ordinary user, the function simply runs.
 std::optional<std::string> AsUnprivilegedUser(const std::function<std::string()>& work);
+
+// Runs the function in a child process and hands back what it returned; nothing when the child
+// did not finish within the time (it hung) or died.
+std::optional<std::string> WithinSeconds(unsigned seconds,
+                                         const std::function<std::string()>& work);
 
 // Whether Run with AsUnprivilegedUser can start this program (its folders may be closed to
 // "nobody"); the reason when not.
