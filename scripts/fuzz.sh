@@ -25,7 +25,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
     -DVORLEND_FUZZ=ON -DVORLEND_SANITIZE=ON -DVORLEND_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target fuzzers
 
-export ASAN_OPTIONS=abort_on_error=1:detect_leaks=0
+# Every input makes the engines allocate their megabyte-sized buffers afresh; keeping freed memory
+# instead of handing it back to the system keeps a busy machine from stalling a run on that.
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=0:allocator_release_to_os_interval_ms=-1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Seed corpora"
@@ -36,27 +38,47 @@ trap 'rm -rf "$demo"' EXIT
 "$build_dir/fuzz/make_fuzz_seeds" "$build_dir/seeds" "$demo"/Demo/Block-* "$demo/Wide/Block-1"
 
 mkdir -p "$build_dir/corpus" "$build_dir/artifacts"
-failed=()
-summary=()
-for target in "${targets[@]}"; do
-    name=${target#fuzz_}
-    corpus="$build_dir/corpus/$name"
+
+# One target for the set time; its summary line goes to <log>.summary.
+run_target() {
+    local target=$1 name=${1#fuzz_}
+    local corpus="$build_dir/corpus/$name" log="$build_dir/artifacts/$1.log"
     mkdir -p "$corpus"
-    log="$build_dir/artifacts/$target.log"
-    echo "== $target for ${seconds}s"
     if "$build_dir/fuzz/$target" "$corpus" "$build_dir/seeds/$name" \
-        -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        -max_total_time="$seconds" -max_len=65536 -timeout=60 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build_dir/artifacts/$target-" >"$log" 2>&1; then
+        local runs coverage
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-        coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
-        summary+=("$target: ${seconds}s, ${runs:-?} inputs, ${coverage:-cov: ?}, no finding")
+        coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1 || true)
+        echo "$target: ${seconds}s, ${runs:-?} inputs, ${coverage:-cov: ?}, no finding" >"$log.summary"
     else
         tail -n 60 "$log"
-        summary+=("$target: FOUND A FAULT (see $log and $build_dir/artifacts/$target-*)")
-        failed+=("$target")
+        echo "$target: FOUND A FAULT (see $log and $build_dir/artifacts/$target-*)" >"$log.summary"
     fi
+}
+
+# As many targets at a time as there are cores.
+echo "== ${targets[*]}: ${seconds}s each, $(nproc) at a time"
+for target in "${targets[@]}"; do
+    rm -f "$build_dir/artifacts/$target.log.summary"
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+        wait -n || true
+    done
+    run_target "$target" &
 done
+wait
 
 echo "== Fuzzing summary"
-printf '%s\n' "${summary[@]}"
-[ ${#failed[@]} -eq 0 ]
+passed=0
+failed=0
+for target in "${targets[@]}"; do
+    summary="$build_dir/artifacts/$target.log.summary"
+    if [ -f "$summary" ] && grep -q "no finding" "$summary"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
+    cat "$summary" 2>/dev/null || echo "$target: did not run"
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and engine tests, the command-line tools and
 # the desktop programs (under a virtual X server), then the same suite built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for FUZZ_SECONDS
+# (default 60) seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -26,4 +27,9 @@ if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
     echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORLEND_SANITIZE=ON
+fi
+
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+    echo "== Fuzz each target for ${FUZZ_SECONDS:-60} s"
+    bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 fi
