@@ -32,33 +32,36 @@ DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double star
     : m_startTime(startTime), m_scaleFactor(settings.ScaleFactor),
       m_includeWaveforms(settings.IncludeWaveforms),
       m_toCounts(settings.AdcBits, settings.MaxPreampMillivolts), m_data(data), m_out(out),
-      m_raw(kContinuousBufferBytes), m_counts(kContinuousBufferBytes) {}
+      m_counts(kContinuousBufferBytes) {}
 
 bool DataBlockWriter::PutSamples(uint32_t count) {
     return m_out.Put(m_counts.data(), count * sizeof(int16_t), "nBytesInWaveform==cnt");
 }
 
-void DataBlockWriter::FetchSamples(const TankIndexRecord& record, uint32_t count,
-                                   uint32_t sampleBytes) {
+const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record, uint32_t count,
+                                                   uint32_t sampleBytes) {
     const size_t bytes = static_cast<size_t>(count) * sampleBytes;
-    if (m_raw.size() < bytes) {
-        m_raw.resize(bytes);
-    }
     if (m_counts.size() < count) {
         m_counts.resize(count);
     }
-    if (bytes == 0) {
-        return;
-    }
-    const DataFileReader::Result read = m_data.ReadAt(record.DataOffset, m_raw.data(), bytes);
-    if (read.SeekFailed) {
+    const DataFileReader::View view = m_data.ViewAt(record.DataOffset, bytes);
+    if (view.SeekFailed) {
         REPORT_FAILED_CHECK(kFunction, "wxInvalidOffset != i");
-    } else if (read.BytesRead != bytes) {
+    } else if (view.Bytes != bytes) {
         REPORT_FAILED_CHECK(kFunction, "nBytesInWaveform==cnt");
+    } else {
+        return view.Data;
+    }
+    if (m_raw.size() < bytes) {
+        m_raw.resize(bytes);
     }
     // A sample that arrived only in part is as unreadable as one that did not arrive.
-    const size_t whole = read.SeekFailed ? 0 : read.BytesRead / sampleBytes * sampleBytes;
+    const size_t whole = view.SeekFailed ? 0 : view.Bytes / sampleBytes * sampleBytes;
+    if (whole > 0) {
+        std::memcpy(m_raw.data(), view.Data, whole);
+    }
     std::memset(m_raw.data() + whole, 0, bytes - whole);
+    return m_raw.data();
 }
 
 bool DataBlockWriter::WriteEvent(const TankIndexRecord& record) {
@@ -86,33 +89,33 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     if (count == 0) {
         return true;
     }
-    FetchSamples(record, count, static_cast<uint32_t>(4 / perWord));
+    const unsigned char* raw = FetchSamples(record, count, static_cast<uint32_t>(4 / perWord));
     const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
                                 SampleType::Int8};
     const SampleType type = types[record.DataFormat]; // GetNPer gave samples: format 0 to 3
     switch (type) {
     case SampleType::Float32: // volts as they are
-        m_toCounts.Convert(m_raw.data(), type, count, m_counts.data());
+        m_toCounts.Convert(raw, type, count, m_counts.data());
         break;
     case SampleType::Int16:
-        LookUp<uint16_t>(m_int16Table, type, count);
+        LookUp<uint16_t>(m_int16Table, type, raw, count);
         break;
     case SampleType::Int8:
-        LookUp<uint8_t>(m_int8Table, type, count);
+        LookUp<uint8_t>(m_int8Table, type, raw, count);
         break;
     default:
-        m_toCounts.ConvertDivided(m_raw.data(), type, count, m_scaleFactor, m_counts.data());
+        m_toCounts.ConvertDivided(raw, type, count, m_scaleFactor, m_counts.data());
         break;
     }
     return PutSamples(count);
 }
 
 template <typename Bits>
-void DataBlockWriter::LookUp(std::vector<int16_t>& table, SampleType type, uint32_t count) {
+void DataBlockWriter::LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                             uint32_t count) {
     if (table.empty()) {
         table = m_toCounts.DividedTable(type, m_scaleFactor); // once per conversion
     }
-    const unsigned char* raw = m_raw.data();
     for (uint32_t i = 0; i < count; ++i) {
         Bits bits;
         std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
@@ -145,7 +148,7 @@ bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
     if (count == 0) {
         return true;
     }
-    FetchSamples(record, count, sizeof(float));
-    m_toCounts.Convert(m_raw.data(), SampleType::Float32, count, m_counts.data());
+    const unsigned char* raw = FetchSamples(record, count, sizeof(float));
+    m_toCounts.Convert(raw, SampleType::Float32, count, m_counts.data());
     return PutSamples(count);
 }

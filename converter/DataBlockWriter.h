@@ -10,9 +10,9 @@
 class CheckedOutput;
 class DataFileReader;
 
-// Writes one PLX data block per accepted index record, fetching the record's samples from the
-// data file and scaling them to A/D counts. The sample buffers are made once and grow only when
-// a record needs more, so a record costs no allocation.
+// Writes one PLX data block per accepted index record, scaling the record's samples to A/D
+// counts straight from the data file's read window. The buffers are made once and grow only
+// when a record needs more, so a record costs no allocation.
 class DataBlockWriter {
 public:
     DataBlockWriter(const ConversionSettings& settings, double startTime, DataFileReader& data,
@@ -24,14 +24,17 @@ public:
     bool WriteSpike(const TankIndexRecord& record);
 
 private:
-    // Reads count samples of sampleBytes each into the raw buffer; samples that cannot be read
-    // are zero, never what an earlier record left there.
-    void FetchSamples(const TankIndexRecord& record, uint32_t count, uint32_t sampleBytes);
+    // The record's count samples of sampleBytes each, seen in place in the data file's window
+    // when they all arrived; otherwise copied to the raw buffer, where samples that cannot be
+    // read are zero, never what an earlier record left there.
+    const unsigned char* FetchSamples(const TankIndexRecord& record, uint32_t count,
+                                      uint32_t sampleBytes);
     bool PutSamples(uint32_t count);
-    // Converts the raw buffer's narrow integer samples through a table of every value's count,
-    // made at the first use.
+    // Converts narrow integer samples through a table of every value's count, made at the first
+    // use.
     template <typename Bits>
-    void LookUp(std::vector<int16_t>& table, SampleType type, uint32_t count);
+    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                uint32_t count);
 
     double m_startTime;
     double m_scaleFactor;

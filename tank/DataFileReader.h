@@ -8,11 +8,22 @@ class wxFile;
 
 // Reads event samples from an open .tev data file by their byte offset. Events usually follow
 // each other in the file in index order, so reads that move forward a little are served from a
-// window read ahead in one call; a far jump is read directly, so sparse access (one store out of
-// many) costs no more than the bytes it needs.
+// window read ahead in one call; a far jump reads only the bytes it needs, so sparse access (one
+// store out of many) costs no more than that.
 class DataFileReader {
 public:
     explicit DataFileReader(wxFile& file, size_t windowBytes = 256 * 1024);
+
+    // Bytes of the file seen in place in the reader's window, without a copy. Valid until the
+    // next call on the reader.
+    struct View {
+        const unsigned char* Data = nullptr;
+        size_t Bytes = 0;        // fewer than asked past the end of the file or on a read error
+        bool SeekFailed = false; // the offset cannot be reached in the file; no bytes
+    };
+
+    // Up to count bytes from the given offset.
+    View ViewAt(uint64_t offset, size_t count);
 
     struct Result {
         bool SeekFailed = false; // the offset cannot be reached in the file
@@ -23,9 +34,10 @@ public:
     Result ReadAt(uint64_t offset, void* dest, size_t count);
 
 private:
-    bool FillWindow(uint64_t offset);
+    bool FillWindow(uint64_t offset, size_t bytes);
 
     wxFile& m_file;
+    size_t m_readAhead; // bytes a read moving forward fetches at once
     std::vector<unsigned char> m_window;
     uint64_t m_windowStart = 0;
     size_t m_windowFilled = 0;

@@ -4,10 +4,13 @@
 
 #include <wx/file.h>
 
+#include "FileAccessHints.h"
+
 IndexReader::IndexReader(wxFile& file, size_t chunkRecords)
     : m_file(file), m_chunk((chunkRecords ? chunkRecords : 1) * sizeof(TankIndexRecord)) {
     const wxFileOffset length = m_file.Length();
     m_length = length > 0 ? static_cast<uint64_t>(length) : 0;
+    AdviseSequentialReading(m_file);
     Rewind();
 }
 
