@@ -6,8 +6,8 @@
 // file parses back record by record, with as many channel headers as its counts say, and its
 // spike, event and sample counts agree with its data blocks; one spike block per Snip record of
 // the chosen store and selected channel, in index order; only the PLX file is left beside the
-// block; progress stays within 0..100, never goes back and never repeats; failed checks are only
-// those the conversion states.
+// block; progress stays within 0..100, never goes back, never repeats, and ends at 100 when the
+// index ends on a record it reports; failed checks are only those the conversion states.
 
 #include <map>
 #include <set>
@@ -126,8 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(fuzz::FolderEntries(folder) ==
                      (std::vector<std::string>{"Block-1", "Block-1.plx"}),
                  "a file left beside the block");
-    if (!records.empty()) {
-        FUZZ_REQUIRE(!progress.Shown.empty(), "no progress at all");
+    // Records the export passes over are not reported; any other record is, so an index that
+    // ends on one, with no fragment after it, ends the gauge at 100.
+    const auto exportType = [](int32_t type) {
+        return type == StrobeOn || type == StrobeOff || type == Stream || type == Snip;
+    };
+    if (!records.empty() && index.size() % sizeof(TankIndexRecord) == 0 &&
+        !exportType(records.back().Type)) {
+        FUZZ_REQUIRE(!progress.Shown.empty() && progress.Shown.back() == 100,
+                     "the gauge did not end at 100");
     }
 
     testkit::PlxFile plx;
