@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 // The loops below are kept free of branches so that the compiler can convert several samples at
@@ -19,6 +20,18 @@ void ConvertSamples(const unsigned char* raw, uint32_t count, double divisor, do
         }
         out[i] = RoundToCount(volts * halfScale * 1000.0 / millivolts);
     }
+}
+
+// Float samples in volts are most of a block's samples (every snippet). Where the processor has
+// AVX2 they take a copy of the loop that converts four at a time instead of two, chosen once at
+// start-up; it does the same IEEE operations in the same order (no fused multiply-add), so the
+// counts are the same.
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
+void ConvertFloats(const unsigned char* raw, uint32_t count, double halfScale, double millivolts,
+                   int16_t* out) {
+    ConvertSamples<float, false>(raw, count, 1.0, halfScale, millivolts, out);
 }
 
 template <typename Sample>
@@ -40,6 +53,8 @@ void ConvertType(const CountScale& scale, double halfScale, double millivolts,
         ConvertAnyDivisor<Sample>(scale, raw, count, divided, divisor, out);
     } else if (divided) {
         ConvertSamples<Sample, true>(raw, count, divisor, halfScale, millivolts, out);
+    } else if constexpr (std::is_same_v<Sample, float>) {
+        ConvertFloats(raw, count, halfScale, millivolts, out);
     } else {
         ConvertSamples<Sample, false>(raw, count, 1.0, halfScale, millivolts, out);
     }

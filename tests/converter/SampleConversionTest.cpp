@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -168,5 +169,38 @@ TEST(CountScale, BlockConversionAndTablesGiveTheCountsOfTheScalarFormula) {
         for (size_t i = 0; i < floats.size(); ++i) {
             ASSERT_EQ(fromFloats[i], scale(floats[i])) << floats[i];
         }
+    }
+}
+
+TEST(CountScale, ShortEventsOfEveryLengthConvertEachSampleAndNoMore) {
+    // The loops convert several samples at a time and the rest one by one; each length up to a
+    // few times the widest step, at an odd address in the middle of a data file's bytes, gives
+    // the scalar formula's counts and leaves the output past its end alone.
+    std::vector<float> values;
+    for (int i = 0; i < 40; ++i) {
+        values.push_back(static_cast<float>((i * 37 % 29 - 14) * 0.5 + 0.25) / 8192.0f);
+    }
+    values[5] = std::nanf("");
+    values[13] = INFINITY;
+    const CountScale scale(16, 4);
+    for (uint32_t count = 0; count <= 33; ++count) {
+        std::vector<unsigned char> raw(1 + values.size() * sizeof(float) + 3, 0xFF);
+        std::memcpy(raw.data() + 1, values.data(), values.size() * sizeof(float));
+        std::vector<int16_t> out(count + 8, 0x7A7A);
+        scale.Convert(raw.data() + 1, SampleType::Float32, count, out.data());
+        for (uint32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(out[i], scale(values[i])) << count << " samples, sample " << i;
+        }
+        for (uint32_t i = count; i < out.size(); ++i) {
+            ASSERT_EQ(out[i], 0x7A7A) << count << " samples, written past the end at " << i;
+        }
+        std::vector<int16_t> divided(count + 8, 0x7A7A);
+        scale.ConvertDivided(raw.data() + 1, SampleType::Int16, count, 3.5, divided.data());
+        for (uint32_t i = 0; i < count; ++i) {
+            int16_t sample;
+            std::memcpy(&sample, raw.data() + 1 + i * sizeof sample, sizeof sample);
+            ASSERT_EQ(divided[i], scale(sample / 3.5)) << count << " samples, sample " << i;
+        }
+        EXPECT_EQ(divided[count], 0x7A7A);
     }
 }
