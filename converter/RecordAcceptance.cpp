@@ -8,10 +8,6 @@ RecordAcceptance::RecordAcceptance(const ConversionSettings& settings)
     }
 }
 
-bool RecordAcceptance::IsExportType(int32_t type) {
-    return type == StrobeOn || type == StrobeOff || type == Stream || type == Snip;
-}
-
 bool RecordAcceptance::PassesChannelTest(uint16_t channel) const {
     return m_allChannels || m_selected[channel];
 }

@@ -18,7 +18,9 @@ public:
 
     // Strobe, stream and snippet records are the ones an export can take; the tests pass over
     // those it does not take, while every other type is simply not exported.
-    static bool IsExportType(int32_t type);
+    static bool IsExportType(int32_t type) {
+        return type == StrobeOn || type == StrobeOff || type == Stream || type == Snip;
+    }
 
     // Channel test first (stream and snippet records only), then the store test.
     bool Accepts(const TankIndexRecord& record) const;

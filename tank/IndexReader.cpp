@@ -49,16 +49,10 @@ bool IndexReader::Refill() {
     return true;
 }
 
-bool IndexReader::Next(TankIndexRecord& record) {
-    if (m_ended) {
-        return false;
-    }
-    if (m_chunkFilled - m_chunkUsed < sizeof record && !Refill()) {
+bool IndexReader::NextFromNewChunk(TankIndexRecord& record) {
+    if (m_ended || !Refill()) {
         m_ended = true;
         return false;
     }
-    std::memcpy(&record, m_chunk.data() + m_chunkUsed, sizeof record);
-    m_chunkUsed += sizeof record;
-    m_position += sizeof record;
-    return true;
+    return Next(record);
 }

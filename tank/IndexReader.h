@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "TankIndexRecord.h"
@@ -15,8 +16,17 @@ class IndexReader {
 public:
     explicit IndexReader(wxFile& file, size_t chunkRecords = 8192);
 
-    // The next whole record, or false when the scan has ended.
-    bool Next(TankIndexRecord& record);
+    // The next whole record, or false when the scan has ended. Inline, as it runs once for each
+    // of an index's millions of records: only a chunk's end costs a call.
+    bool Next(TankIndexRecord& record) {
+        if (m_chunkFilled - m_chunkUsed < sizeof record) {
+            return NextFromNewChunk(record);
+        }
+        std::memcpy(&record, m_chunk.data() + m_chunkUsed, sizeof record);
+        m_chunkUsed += sizeof record;
+        m_position += sizeof record;
+        return true;
+    }
 
     // Bytes of the records handed out so far: the position just after the last one.
     uint64_t Position() const { return m_position; }
@@ -34,6 +44,7 @@ public:
     bool Rewind();
 
 private:
+    bool NextFromNewChunk(TankIndexRecord& record);
     bool Refill();
 
     wxFile& m_file;
