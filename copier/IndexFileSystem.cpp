@@ -47,6 +47,16 @@ bool IndexFileSystem::CreateFresh(wxFile& file, const wxString& path) {
     return file.Create(path, false); // exclusive creation: an existing name, link or not, fails
 }
 
+bool IndexFileSystem::CopyPermissions(const wxString& from, const wxString& to) {
+    std::error_code error;
+    const fs::file_status source = fs::status(ToPath(from), error);
+    if (error) {
+        return false;
+    }
+    fs::permissions(ToPath(to), source.permissions(), fs::perm_options::replace, error);
+    return !error;
+}
+
 bool IndexFileSystem::FlushAndClose(wxFile& file) {
     const bool flushed = file.Flush(); // fsync where the platform has it
     const bool closed = file.Close();

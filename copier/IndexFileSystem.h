@@ -22,6 +22,10 @@ public:
     // writes through a symbolic link or into a file someone else has opened.
     virtual bool CreateFresh(wxFile& file, const wxString& path);
 
+    // Gives a file the access rights of another, so that a new index can be read and written by
+    // the same people as the one it replaces. False where they cannot be set.
+    virtual bool CopyPermissions(const wxString& from, const wxString& to);
+
     // Hands everything written to the disk and closes the file; false when any of it may be lost.
     virtual bool FlushAndClose(wxFile& file);
 

@@ -7,10 +7,10 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 
-#include "progress/ProgressPacer.h"
 #include "copier/IndexFileSystem.h"
 #include "copier/IndexReplacement.h"
 #include "plx/PlxBlockWalker.h"
+#include "progress/ProgressPacer.h"
 #include "progress/ProgressSink.h"
 #include "tank/BufferedFileWriter.h"
 #include "tank/DiskFile.h"
@@ -156,6 +156,10 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     if (!options.DryRun &&
         (!files.Remove(paths.NewIndex) || !files.CreateFresh(newIndex, paths.NewIndex))) {
         return Failed(result, TransferFailure::NewIndex, "Could not open " + paths.NewIndex);
+    }
+    // A file system without access rights keeps its own; that is no reason to stop.
+    if (!options.DryRun) {
+        files.CopyPermissions(paths.IndexFile, paths.NewIndex);
     }
     // From here on a failure takes the new index away again.
     auto failAndRemove = [&](TransferFailure failure, const wxString& message) {

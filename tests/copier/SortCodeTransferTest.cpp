@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -333,5 +335,24 @@ TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) 
         EXPECT_EQ(result.Failure, TransferFailure::ReadFailed);
         EXPECT_EQ(result.Message, "Could not read " + unreadable);
         EXPECT_EQ(Snapshot(tank.BlockFolder), before);
+    }
+}
+
+namespace {
+int ModeOf(const wxString& path) {
+    struct stat status;
+    return ::stat(path.fn_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+} // namespace
+
+TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
+    // A lab's shared tank: the index is writable by the group, whatever the user's umask says.
+    for (const int mode : {0640, 0664, 0600}) {
+        SortedTank tank;
+        ASSERT_TRUE(wxFileName(tank.Index).SetPermissions(mode));
+        const TransferResult result = Transfer(tank.Plx);
+        ASSERT_TRUE(result.Completed) << result.Message;
+        EXPECT_EQ(ModeOf(tank.Index), mode) << std::oct << mode;
+        EXPECT_EQ(ModeOf(tank.Index + ".orig"), mode) << std::oct << mode;
     }
 }
