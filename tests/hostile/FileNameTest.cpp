@@ -105,12 +105,23 @@ TEST_P(FileNames, BothToolsOpenTheFilesAndNameThemAsTheyLieOnDisk) {
 
 // The engines in the programs' own process, with file names as the programs read them: the
 // folder listing gives names that open, and the PLX file and the new index get their names.
+// The programs' file name encoding while the object lives, the toolkit's default after it.
+class DesktopFileNames {
+public:
+    DesktopFileNames() : m_toolkitDefault(wxConvFileName) { UseDesktopFileNameEncoding(); }
+    ~DesktopFileNames() { wxConvFileName = m_toolkitDefault; }
+    DesktopFileNames(const DesktopFileNames&) = delete;
+    DesktopFileNames& operator=(const DesktopFileNames&) = delete;
+
+private:
+    wxMBConv* m_toolkitDefault;
+};
+
 class FileNamesInProcess : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileNamesInProcess, TheEnginesFindOpenAndWriteTheFilesAFolderLists) {
     const NameCase& row = GetParam();
-    wxMBConv* const toolkitDefault = wxConvFileName;
-    UseDesktopFileNameEncoding();
+    const DesktopFileNames fileNames;
     testkit::TempFolder root;
     const NamedBlock named(hostile::BytesOfPath(root.Path()), row.Bytes);
 
@@ -128,7 +139,6 @@ TEST_P(FileNamesInProcess, TheEnginesFindOpenAndWriteTheFilesAFolderLists) {
     const TransferResult transferred = TransferSortCodes(settings.PlxPath, progress);
     EXPECT_EQ(hostile::DescribeTransfer(transferred), "completed");
     EXPECT_EQ(hostile::BytesOf(hostile::PathFromBytes(named.Index + ".orig")), named.IndexBytes);
-    wxConvFileName = toolkitDefault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileNamesInProcess, ::testing::ValuesIn(kNames),
