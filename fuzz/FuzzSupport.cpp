@@ -36,7 +36,11 @@ void RecordCheck(const wxString&, int, const wxString& function, const wxString&
 }
 
 std::string MakeScratchFolder() {
-    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    // scripts/fuzz.sh names a folder it removes afterwards, whatever way the target ended.
+    const char* given = std::getenv("VORLEND_FUZZ_SCRATCH");
+    const char* base = given && *given                   ? given
+                       : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                         : "/tmp";
     std::string pattern = std::string(base) + "/vorlend-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         std::perror("mkdtemp");

@@ -32,7 +32,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== Seed corpora"
 demo=$(mktemp -d)
-trap 'rm -rf "$demo"' EXIT
+# The targets' own files, on a memory file system where there is one; gone however they end.
+VORLEND_FUZZ_SCRATCH=$(mktemp -d /dev/shm/vorlend-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+export VORLEND_FUZZ_SCRATCH
+trap 'rm -rf "$demo" "$VORLEND_FUZZ_SCRATCH"' EXIT
 "$build_dir/tools/make_demo_tank" --out "$demo/Demo" --blocks 2 --size 24K --channels 3 --seed 7
 "$build_dir/tools/make_demo_tank" --out "$demo/Wide" --size 48K --channels 16 --seed 11
 "$build_dir/fuzz/make_fuzz_seeds" "$build_dir/seeds" "$demo"/Demo/Block-* "$demo/Wide/Block-1"
