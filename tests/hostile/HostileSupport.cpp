@@ -147,9 +147,14 @@ std::optional<std::string> InChild(const std::function<std::string()>& work, boo
             _exit(kCannotDrop);
         }
         alarm(timeoutSeconds);
-        const std::string answer = work();
-        const ssize_t written = write(channel[1], answer.data(), answer.size());
-        _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+        // The child must never return into the test program: it would run the other tests.
+        try {
+            const std::string answer = work();
+            const ssize_t written = write(channel[1], answer.data(), answer.size());
+            _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+        } catch (...) {
+            _exit(1);
+        }
     }
     close(channel[1]);
     const std::string answer = ReadAll(channel[0]);
