@@ -10,18 +10,11 @@
 #include "TankBuilder.h"
 #include "converter/ConversionEngine.h"
 #include "converter/ConversionSettings.h"
-#include "progress/ProgressSink.h"
+#include "RecordedProgress.h"
 
 namespace enginetest {
 
-// Keeps every percentage the engine shows.
-class RecordedProgress : public ProgressSink {
-public:
-    std::vector<int32_t> Shown;
-
-protected:
-    void ShowFilePercent(int32_t percent) override { Shown.push_back(percent); }
-};
+using RecordedProgress = testkit::RecordedProgress;
 
 StoreInfo SpikeStore(const char* code = "eNeu", float frequency = 24414.0625f);
 StoreInfo EventStore(const char* code = "Strb");

@@ -7,18 +7,11 @@
 
 #include "PlxFile.h"
 #include "TankBuilder.h"
-#include "progress/ProgressSink.h"
+#include "RecordedProgress.h"
 
 namespace copiertest {
 
-// Remembers every percentage the engine shows.
-class RecordingSink : public ProgressSink {
-public:
-    std::vector<int32_t> Shown;
-
-protected:
-    void ShowFilePercent(int32_t percent) override { Shown.push_back(percent); }
-};
+using RecordingSink = testkit::RecordedProgress;
 
 // A block as the recording system leaves it: header and marks, a stream, strobes and snippets of
 // two snippet stores, interleaved the way a recording interleaves them. Snippets carry sort code 0.

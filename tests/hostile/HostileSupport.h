@@ -16,18 +16,11 @@
 #include "TankBuilder.h"
 #include "converter/ConversionEngine.h"
 #include "copier/SortCodeTransfer.h"
-#include "progress/ProgressSink.h"
+#include "RecordedProgress.h"
 
 namespace hostile {
 
-// Keeps every percentage an engine shows.
-class RecordedProgress : public ProgressSink {
-public:
-    std::vector<int32_t> Shown;
-
-protected:
-    void ShowFilePercent(int32_t percent) override { Shown.push_back(percent); }
-};
+using RecordedProgress = testkit::RecordedProgress;
 
 // True when the percentages stay within 0..100 and never go back.
 bool ProgressKeepsItsRule(const std::vector<int32_t>& shown);

@@ -2,17 +2,9 @@
 
 #include <vector>
 
-#include "progress/ProgressSink.h"
+#include "RecordedProgress.h"
 
-namespace {
-class RecordingSink : public ProgressSink {
-public:
-    std::vector<int32_t> Shown;
-
-protected:
-    void ShowFilePercent(int32_t percent) override { Shown.push_back(percent); }
-};
-} // namespace
+using RecordingSink = testkit::RecordedProgress;
 
 TEST(ProgressRule, ShowsOnlyChangedWholePercentages) {
     RecordingSink sink;
