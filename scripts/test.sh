@@ -16,7 +16,9 @@ run_suite() {
     shift
     cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
     cmake --build "$build_dir" -j "$jobs"
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    # -noreset: by default the X server resets when its last client leaves, and a GUI test that
+    # connects during that reset cannot open the display.
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
 }
 
