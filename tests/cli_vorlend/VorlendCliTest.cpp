@@ -10,6 +10,9 @@
 
 #include "PlxFile.h"
 #include "RunProgram.h"
+
+using testkit::ProgramRun;
+using testkit::RunProgram;
 #include "TankBuilder.h"
 #include "tank/BlockFolder.h"
 #include "tank/TankIndexRecord.h"

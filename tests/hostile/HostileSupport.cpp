@@ -28,13 +28,6 @@ namespace hostile {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr uid_t kNobody = 65534;
-
-bool DropPrivileges() {
-    return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
-           setresuid(kNobody, kNobody, kNobody) == 0;
-}
-
 std::string ReadAll(int descriptor) {
     std::string text;
     char buffer[4096];
@@ -48,36 +41,6 @@ std::string ReadAll(int descriptor) {
     return text;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// An output file of a child process, removed at the end.
-struct CaptureFile {
-    std::string Path;
-    int Descriptor;
-    CaptureFile() {
-        char name[] = "/tmp/vorlend-hostile-XXXXXX";
-        Descriptor = mkstemp(name);
-        Path = name;
-        if (Descriptor >= 0) {
-            fchmod(Descriptor, 0666); // an unprivileged child writes it too
-        }
-    }
-    ~CaptureFile() {
-        if (Descriptor >= 0) {
-            close(Descriptor);
-        }
-        unlink(Path.c_str());
-    }
-};
-
-// Exit status of a child that could not become "nobody" or could not start its program.
-constexpr int kCannotDrop = 125;
-constexpr int kCannotStart = 127;
 } // namespace
 
 bool ProgressKeepsItsRule(const std::vector<int32_t>& shown) {
@@ -87,48 +50,6 @@ bool ProgressKeepsItsRule(const std::vector<int32_t>& shown) {
         }
     }
     return true;
-}
-
-ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments,
-               const RunOptions& options) {
-    ProgramRun run;
-    CaptureFile out, err;
-    if (out.Descriptor < 0 || err.Descriptor < 0) {
-        run.Err = "cannot create capture files";
-        return run;
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const auto& [name, value] : options.Environment) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (options.AsUnprivilegedUser && geteuid() == 0 && !DropPrivileges()) {
-            _exit(kCannotDrop);
-        }
-        alarm(options.TimeoutSeconds); // an alarm outlives the exec and ends the program
-        if (dup2(out.Descriptor, STDOUT_FILENO) < 0 || dup2(err.Descriptor, STDERR_FILENO) < 0) {
-            _exit(kCannotStart);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(kCannotStart);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
-        run.Err = "cannot run " + program;
-        return run;
-    }
-    run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadWholeFile(out.Path);
-    run.Err = ReadWholeFile(err.Path);
-    return run;
 }
 
 namespace {
@@ -143,8 +64,8 @@ std::optional<std::string> InChild(const std::function<std::string()>& work, boo
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        if (asNobody && !DropPrivileges()) {
-            _exit(kCannotDrop);
+        if (asNobody && !testkit::DropPrivilegesToNobody()) {
+            _exit(testkit::kCannotDropPrivileges);
         }
         alarm(timeoutSeconds);
         // The child must never return into the test program: it would run the other tests.

@@ -13,10 +13,11 @@
 #include <wx/string.h>
 
 #include "CheckCapture.h"
+#include "RecordedProgress.h"
+#include "RunProgram.h"
 #include "TankBuilder.h"
 #include "converter/ConversionEngine.h"
 #include "copier/SortCodeTransfer.h"
-#include "RecordedProgress.h"
 
 namespace hostile {
 
@@ -25,22 +26,15 @@ using RecordedProgress = testkit::RecordedProgress;
 // True when the percentages stay within 0..100 and never go back.
 bool ProgressKeepsItsRule(const std::vector<int32_t>& shown);
 
-struct ProgramRun {
-    int ExitStatus = -1; // -1 when it did not end normally
-    std::string Out;
-    std::string Err;
-};
-
-struct RunOptions {
-    std::map<std::string, std::string> Environment; // set on top of the test's own
-    bool AsUnprivilegedUser = false;                // as "nobody" (uid and gid 65534)
-    unsigned TimeoutSeconds = 0;                    // stopped after this long; 0: never
-};
+using testkit::ProgramRun;
+using testkit::RunOptions;
 
 // Runs a program (argument bytes as given) and collects its exit status and output. A program
 // stopped by its timeout has the exit status -1.
-ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments,
-               const RunOptions& options = {});
+inline ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments,
+                      const RunOptions& options = {}) {
+    return testkit::RunProgram(program, arguments, options);
+}
 
 // The tests run as root, whom file permissions do not stop. Runs the function in a child process
 // as the user "nobody" and hands back what it returned; nothing when privileges cannot be

@@ -10,6 +10,9 @@
 #include <wx/filename.h>
 
 #include "RunProgram.h"
+
+using testkit::ProgramRun;
+using testkit::RunProgram;
 #include "TankBuilder.h"
 #include "tank/IndexReader.h"
 

@@ -2,13 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace testkit {
+
 namespace {
+constexpr uid_t kNobody = 65534;
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -17,14 +23,17 @@ std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
-// A file for one output stream, removed when done.
+// An output file of a child process, removed at the end.
 struct CaptureFile {
     std::string Path;
     int Descriptor;
     CaptureFile() {
-        char name[] = "/tmp/make_demo_tank_test_XXXXXX";
+        char name[] = "/tmp/vorlend-run-XXXXXX";
         Descriptor = mkstemp(name);
         Path = name;
+        if (Descriptor >= 0) {
+            fchmod(Descriptor, 0666); // an unprivileged child writes it too
+        }
     }
     ~CaptureFile() {
         if (Descriptor >= 0) {
@@ -33,11 +42,15 @@ struct CaptureFile {
         unlink(Path.c_str());
     }
 };
-
 } // namespace
 
+bool DropPrivilegesToNobody() {
+    return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+           setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& workingFolder) {
+                      const RunOptions& options) {
     ProgramRun run;
     CaptureFile out, err;
     if (out.Descriptor < 0 || err.Descriptor < 0) {
@@ -54,12 +67,19 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        if ((!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) ||
+        for (const auto& [name, value] : options.Environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (options.AsUnprivilegedUser && geteuid() == 0 && !DropPrivilegesToNobody()) {
+            _exit(kCannotDropPrivileges);
+        }
+        alarm(options.TimeoutSeconds); // an alarm outlives the exec and ends the program
+        if ((!options.WorkingFolder.empty() && chdir(options.WorkingFolder.c_str()) != 0) ||
             dup2(out.Descriptor, STDOUT_FILENO) < 0 || dup2(err.Descriptor, STDERR_FILENO) < 0) {
-            _exit(127);
+            _exit(kCannotStartProgram);
         }
         execv(program.c_str(), argv.data());
-        _exit(127);
+        _exit(kCannotStartProgram);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) {
@@ -71,3 +91,12 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     run.Err = ReadWholeFile(err.Path);
     return run;
 }
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workingFolder) {
+    RunOptions options;
+    options.WorkingFolder = workingFolder;
+    return RunProgram(program, arguments, options);
+}
+
+} // namespace testkit
