@@ -22,15 +22,7 @@ BUILD=${1:?usage: conversion_bench.sh BUILD_DIR [WORK_DIR] [RUNS]}
 BUILD=$(cd "$BUILD" && pwd)
 RUNS=${3:-5}
 SIZES=${SIZES:-100M 1G}
-if [ -n "${2:-}" ]; then
-    WORK=$2
-    mkdir -p "$WORK"
-    CLEAN_WORK=""
-else
-    WORK=$(mktemp -d)
-    CLEAN_WORK=$WORK
-fi
-trap '[ -n "$CLEAN_WORK" ] && rm -rf "$CLEAN_WORK"' EXIT
+. "$(dirname "$0")/work_folder.sh"
 
 MAKE_DEMO_TANK=$BUILD/tools/make_demo_tank
 VORLEND_CLI=$BUILD/cli/vorlend-cli

@@ -22,15 +22,7 @@ BUILD=$(cd "$BUILD" && pwd)
 TEV_SIZE=${3:-2560M}
 RUNS=${4:-5}
 MIN_PLX_BYTES=${MIN_PLX_BYTES:-1073741824}
-if [ -n "${2:-}" ]; then
-    WORK=$2
-    mkdir -p "$WORK"
-    CLEAN_WORK=""
-else
-    WORK=$(mktemp -d)
-    CLEAN_WORK=$WORK
-fi
-trap '[ -n "$CLEAN_WORK" ] && rm -rf "$CLEAN_WORK"' EXIT
+. "$(dirname "$0")/work_folder.sh"
 
 MAKE_DEMO_TANK=$BUILD/tools/make_demo_tank
 CONVERT=$BUILD/bench/convert_for_bench

@@ -35,15 +35,7 @@ TankBuilder RecordedBlock() {
 }
 
 PlxFile SortedPlxFor(const TankBuilder& block, const std::vector<int16_t>& units) {
-    PlxFile plx;
-    plx.Header.Magic = kPlxMagic;
-    plx.Header.FormatVersion = kPlxFormatVersion;
-    plx.Header.SpikeChannelCount = 2;
-    plx.Header.EventChannelCount = 1;
-    plx.Header.ContinuousChannelCount = 1;
-    plx.SpikeChannels.resize(2);
-    plx.EventChannels.resize(1);
-    plx.ContinuousChannels.resize(1);
+    PlxFile plx = PlxFile::WithChannels(2, 1, 1);
     size_t spike = 0;
     for (const auto& record : block.Records()) {
         if (record.Type == Stream) {

@@ -43,13 +43,7 @@ Walk WalkAll(const wxString& path, size_t bufferBytes) {
 } // namespace
 
 TEST(PlxBlockWalker, PassesOverEachBlocksSamplesByItsTypeWhateverTheBufferSize) {
-    PlxFile plx;
-    plx.Header.SpikeChannelCount = 3;
-    plx.Header.EventChannelCount = 1;
-    plx.Header.ContinuousChannelCount = 2;
-    plx.SpikeChannels.resize(3);
-    plx.EventChannels.resize(1);
-    plx.ContinuousChannels.resize(2);
+    PlxFile plx = PlxFile::WithChannels(3, 1, 2);
     // Each block's unit numbers it; the samples are what the type says follows its header.
     plx.Blocks = {
         Block(PlxSpikeBlock, 1, 32, 32, 1),
@@ -100,9 +94,7 @@ TEST(PlxBlockWalker, AHeaderCutShortIsNoBlock) {
 }
 
 TEST(PlxBlockWalker, AFileEndingInsideItsHeadersHasNoBlocks) {
-    PlxFile plx;
-    plx.Header.SpikeChannelCount = 2;
-    plx.SpikeChannels.resize(2);
+    PlxFile plx = PlxFile::WithChannels(2, 0, 0);
     plx.Blocks = {Block(PlxSpikeBlock, 0, 0, 0, 1)};
     TempFolder folder;
     for (size_t length : {size_t{0}, size_t{100}, sizeof(PL_FileHeader) + 1000}) {

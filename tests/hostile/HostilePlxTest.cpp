@@ -27,15 +27,7 @@ struct PlxCase {
 // The sorted file as it should be: both channel header sets present, an event block, a
 // continuous block and the two spikes with units 3 and 4.
 PlxFile Sorted() {
-    PlxFile plx;
-    plx.Header.Magic = kPlxMagic;
-    plx.Header.FormatVersion = kPlxFormatVersion;
-    plx.Header.SpikeChannelCount = 1;
-    plx.Header.EventChannelCount = 1;
-    plx.Header.ContinuousChannelCount = 1;
-    plx.SpikeChannels.resize(1);
-    plx.EventChannels.resize(1);
-    plx.ContinuousChannels.resize(1);
+    PlxFile plx = PlxFile::WithChannels(1, 1, 1);
     plx.Blocks.push_back(testkit::MakeSpikeBlock(1, 3, {1, 2, 3}));
     testkit::PlxBlock event;
     event.Header.BlockType = PlxEventBlock;

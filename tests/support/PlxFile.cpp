@@ -33,6 +33,20 @@ template <typename T> void Put(std::vector<unsigned char>& out, const T& value) 
 }
 } // namespace
 
+PlxFile PlxFile::WithChannels(int32_t spikeChannels, int32_t eventChannels,
+                              int32_t continuousChannels) {
+    PlxFile file;
+    file.Header.Magic = kPlxMagic;
+    file.Header.FormatVersion = kPlxFormatVersion;
+    file.Header.SpikeChannelCount = spikeChannels;
+    file.Header.EventChannelCount = eventChannels;
+    file.Header.ContinuousChannelCount = continuousChannels;
+    file.SpikeChannels.resize(static_cast<size_t>(spikeChannels));
+    file.EventChannels.resize(static_cast<size_t>(eventChannels));
+    file.ContinuousChannels.resize(static_cast<size_t>(continuousChannels));
+    return file;
+}
+
 PlxFile PlxFile::Parse(const std::vector<unsigned char>& bytes) {
     PlxFile file;
     Cursor cursor(bytes);

@@ -24,6 +24,11 @@ struct PlxFile {
     std::vector<PL_SlowChannelHeader> ContinuousChannels;
     std::vector<PlxBlock> Blocks;
 
+    // A file with the magic number, the format version, and as many (cleared) channel headers
+    // as the header announces: the counts and the header lists agree from the start.
+    static PlxFile WithChannels(int32_t spikeChannels, int32_t eventChannels,
+                                int32_t continuousChannels);
+
     // Parses a file written by the converter; throws on anything that does not add up.
     static PlxFile Parse(const std::vector<unsigned char>& bytes);
     static PlxFile Load(const wxString& path);
