@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "ProgramArguments.h"
 #include "copier/SortCodeTransfer.h"
 #include "progress/ProgressSink.h"
 #include "tank/BlockFolder.h"
@@ -113,6 +114,10 @@ void ReportDryRun(const TransferResult& result) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ProgramArguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
+    UseUtf8Console();
     UseDesktopFileNameEncoding();
     bool dryRun = false;
     std::vector<wxString> files;

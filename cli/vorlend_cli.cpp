@@ -18,11 +18,13 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "ProgramArguments.h"
 #include "VorlendCliOptions.h"
 #include "converter/BlockScan.h"
 #include "converter/ConversionEngine.h"
 #include "progress/ProgressSink.h"
 #include "tank/BlockFolder.h"
+#include "tank/DiskFile.h"
 #include "tank/FileNameEncoding.h"
 
 #ifndef VORLEND_VERSION
@@ -258,6 +260,10 @@ wxString FullFolderPath(const std::string& typed) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ProgramArguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
+    UseUtf8Console();
     UseDesktopFileNameEncoding();
     VorlendCliOptions options;
     std::string error;
@@ -289,8 +295,10 @@ int main(int argc, char** argv) {
                         options.BlockFolder);
     }
     // A folder that cannot be listed would look like one without an index.
-    if (access(block.fn_str(), R_OK | X_OK) != 0) {
-        return BadInput("cannot read the folder " + Utf8(block) + ": " + std::strerror(errno));
+    long listError = 0;
+    if (!CanListFolder(block, listError)) {
+        return BadInput("cannot read the folder " + Utf8(block) + ": " +
+                        Utf8(wxSysErrorMsgStr(listError)));
     }
     const wxString tsq = FindFirstBlockFile(block, "*.tsq");
     const wxString tev = FindFirstBlockFile(block, "*.tev");
@@ -380,7 +388,7 @@ int main(int argc, char** argv) {
         CheckWarnings::EndBlock();
         if (result.Completed) {
             ++converted;
-            std::printf("%s\n", static_cast<const char*>(settings.PlxPath.fn_str()));
+            std::printf("%s\n", static_cast<const char*>(settings.PlxPath.mb_str(wxConvFile)));
             std::fflush(stdout);
         } else {
             std::fprintf(stderr, "vorlend-cli: %s: not converted: %s\n", name.c_str(),

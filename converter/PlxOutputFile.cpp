@@ -1,14 +1,11 @@
 #include "converter/PlxOutputFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <random>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <wx/intl.h>
 #include <wx/log.h>
+
+#include "tank/DiskFile.h"
 
 namespace {
 wxString RandomSuffix(std::mt19937& random) {
@@ -33,17 +30,13 @@ bool PlxOutputFile::Create(wxString& failure) {
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const wxString path = m_finalPath + ".partial-" + RandomSuffix(random);
-        // O_EXCL refuses any existing name, a dangling link included; the mode is the usual one
-        // for a new file, narrowed by the user's umask.
-        const int fd =
-            ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_file.Attach(fd);
+        long error = 0;
+        bool nameTaken = false;
+        if (CreateNewDiskFile(m_file, path, error, nameTaken)) {
             m_temporaryPath = path;
             return true;
         }
-        if (errno != EEXIST) {
-            const int error = errno;
+        if (!nameTaken) {
             wxLogSysError(error, _("can't create file '%s'"), path);
             failure = wxString::Format("cannot create a file beside %s: %s", m_finalPath,
                                        wxSysErrorMsgStr(error));
@@ -57,12 +50,12 @@ bool PlxOutputFile::Create(wxString& failure) {
 bool PlxOutputFile::Commit(wxString& failure) {
     // The data must be on the disk before the new name points at it, or a crash could leave an
     // empty file where an older PLX was.
-    if (!m_file.Flush() || !m_file.Close()) {
+    if (!FlushDiskFile(m_file) || !m_file.Close()) {
         failure = wxString::Format("writing %s failed", m_temporaryPath);
         return false;
     }
-    if (std::rename(m_temporaryPath.fn_str(), m_finalPath.fn_str()) != 0) {
-        const int error = errno;
+    long error = 0;
+    if (!ReplaceByRename(m_temporaryPath, m_finalPath, error)) {
         wxLogSysError(error, _("can't rename file '%s' to '%s'"), m_temporaryPath, m_finalPath);
         failure = wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
                                    wxSysErrorMsgStr(error));
@@ -77,6 +70,6 @@ void PlxOutputFile::Discard() {
         return;
     }
     m_file.Close();
-    ::unlink(m_temporaryPath.fn_str());
+    RemoveDiskEntry(m_temporaryPath);
     m_temporaryPath.clear();
 }

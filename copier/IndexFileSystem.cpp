@@ -1,72 +1,37 @@
 #include "IndexFileSystem.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include <wx/file.h>
 
-#ifdef __UNIX__
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-namespace fs = std::filesystem;
-
-namespace {
-fs::path ToPath(const wxString& path) {
-#ifdef __WINDOWS__
-    return fs::path(path.ToStdWstring());
-#else
-    return fs::path(std::string(path.fn_str()));
-#endif
-}
-} // namespace
+#include "tank/DiskFile.h"
 
 bool IndexFileSystem::Exists(const wxString& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(ToPath(path), error));
+    return DiskEntryExists(path);
 }
 
 bool IndexFileSystem::Remove(const wxString& path) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(ToPath(path), error);
-    if (!fs::exists(status)) {
-        return true;
-    }
-    if (fs::is_directory(status)) {
-        return false;
-    }
-    fs::remove(ToPath(path), error);
-    return !error;
+    return RemoveDiskEntry(path);
 }
 
 bool IndexFileSystem::CreateFresh(wxFile& file, const wxString& path) {
-    return file.Create(path, false); // exclusive creation: an existing name, link or not, fails
+    long error = 0;
+    bool nameTaken = false;
+    return CreateNewDiskFile(file, path, error, nameTaken);
 }
 
 bool IndexFileSystem::CopyPermissions(const wxString& from, const wxString& to) {
-    std::error_code error;
-    const fs::file_status source = fs::status(ToPath(from), error);
-    if (error) {
-        return false;
-    }
-    fs::permissions(ToPath(to), source.permissions(), fs::perm_options::replace, error);
-    return !error;
+    return CopyAccessRights(from, to);
 }
 
 bool IndexFileSystem::FlushAndClose(wxFile& file) {
-    const bool flushed = file.Flush(); // fsync where the platform has it
+    const bool flushed = FlushDiskFile(file);
     const bool closed = file.Close();
     return flushed && closed;
 }
 
 bool IndexFileSystem::HardLink(const wxString& existing, const wxString& link) {
-    std::error_code error;
-    fs::create_hard_link(ToPath(existing), ToPath(link), error);
-    return !error;
+    return CreateHardLink(existing, link);
 }
 
 bool IndexFileSystem::Copy(const wxString& from, const wxString& to) {
@@ -95,26 +60,13 @@ bool IndexFileSystem::Copy(const wxString& from, const wxString& to) {
 }
 
 bool IndexFileSystem::Rename(const wxString& from, const wxString& to) {
-    // rename(2) on POSIX, MoveFileEx with replacing on Windows: both swap the name in one step.
     // (wxRenameFile would fall back to copying, which can leave the target half written.)
-    std::error_code error;
-    fs::rename(ToPath(from), ToPath(to), error);
-    return !error;
+    long error = 0;
+    return ReplaceByRename(from, to, error);
 }
 
 bool IndexFileSystem::SyncFolder(const wxString& folder) {
-#ifdef __UNIX__
-    const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return synced;
-#else
-    (void)folder; // no way to flush a folder's entries here
-    return true;
-#endif
+    return SyncFolderEntries(folder);
 }
 
 IndexFileSystem& SystemFileSystem() {

@@ -6,9 +6,15 @@
 
 namespace {
 const wxString kSeparator = wxFileName::GetPathSeparator();
+// Every separator the platform accepts in a typed path: '/' here, '\\' and '/' on Windows.
+const wxString kSeparators = wxFileName::GetPathSeparators();
+
+size_t LastSeparator(const wxString& path) {
+    return path.find_last_of(kSeparators);
+}
 
 wxString JoinPath(const wxString& folder, const wxString& name) {
-    if (folder.empty() || folder.EndsWith(kSeparator)) {
+    if (folder.empty() || kSeparators.find(folder.Last()) != wxString::npos) {
         return folder + name;
     }
     return folder + kSeparator + name;
@@ -56,13 +62,13 @@ std::vector<wxString> ListBlockFolders(const wxString& tankFolder) {
 }
 
 wxString TankFolderOf(const wxString& blockPath) {
-    const int last = blockPath.Find(kSeparator[0], true);
-    return last == wxNOT_FOUND ? wxString() : blockPath.Left(static_cast<size_t>(last));
+    const size_t last = LastSeparator(blockPath);
+    return last == wxString::npos ? wxString() : blockPath.Left(last);
 }
 
 wxString DisplayNameOf(const wxString& path) {
-    const int last = path.Find(kSeparator[0], true);
-    return last == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(last) + 1);
+    const size_t last = LastSeparator(path);
+    return last == wxString::npos ? path : path.Mid(last + 1);
 }
 
 wxString PlxPathForBlock(const wxString& blockPath) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -17,6 +19,7 @@
 #include <wx/toplevel.h>
 
 #include "CopierFixture.h"
+#include "FileSystemTesting.h"
 #include "GuiTesting.h"
 #include "copier/BrindleApp.h"
 #include "progress/ProgressDialog.h"
@@ -32,9 +35,12 @@ using testkit::ReadFileBytes;
 namespace {
 std::vector<std::string>* g_stagedFiles = nullptr;
 
+#ifndef _WIN32
 template <typename Function> Function Gtk(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
+
+#endif
 
 class StagedFiles {
 public:
@@ -50,6 +56,7 @@ private:
 };
 } // namespace
 
+#ifndef _WIN32
 extern "C" int gtk_file_chooser_get_select_multiple(void* chooser) {
     if (g_stagedFiles) {
         return 1;
@@ -69,6 +76,7 @@ extern "C" void* gtk_file_chooser_get_filenames(void* chooser) {
     }
     return list;
 }
+#endif
 
 namespace {
 
@@ -180,6 +188,7 @@ TEST(BrindleApp, CancellingTheChooserEndsTheProgramAndTouchesNothing) {
 }
 
 TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
+    SKIP_ON_WINDOWS("the chooser's selection is staged through GTK only");
     SortedTank tank;
     StagedFiles chosen({tank.Plx.ToStdString()});
     ScopedBrindleApp app;
@@ -192,6 +201,7 @@ TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
 }
 
 TEST(BrindleApp, TheLoopStopsAtTheFirstFailureAndNeverOpensTheFilesAfterIt) {
+    SKIP_ON_WINDOWS("the chooser's selection is staged through GTK only");
     SortedTank first, second;
     DropLastSpike(second);
     testkit::TempFolder elsewhere;

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-#include <sys/wait.h>
+#include <vector>
 
 #include <wx/filefn.h>
 
 #include "CopierFixture.h"
+#include "RunProgram.h"
 
 using copiertest::Exists;
 using copiertest::Snapshot;
@@ -24,37 +21,11 @@ struct CliRun {
     std::string Err;
 };
 
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // Runs brindle-cli in the given folder with stdout and stderr going to files (not a terminal).
 CliRun BrindleCli(const std::vector<std::string>& arguments, const wxString& folder = "/") {
-    testkit::TempFolder output;
-    std::string command = "cd " + Quote(folder.ToStdString()) + " && " + Quote(BRINDLE_CLI_PATH);
-    for (const auto& argument : arguments) {
-        command += " " + Quote(argument);
-    }
-    const std::string out = (output / "out").ToStdString();
-    const std::string err = (output / "err").ToStdString();
-    command += " >" + Quote(out) + " 2>" + Quote(err);
-    CliRun run;
-    const int status = std::system(command.c_str());
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = Slurp(out);
-    run.Err = Slurp(err);
-    return run;
+    const testkit::ProgramRun program =
+        testkit::RunProgram(BRINDLE_CLI_PATH, arguments, std::string(folder.utf8_str()));
+    return CliRun{program.ExitStatus, program.Out, program.Err};
 }
 
 bool Contains(const std::string& text, const std::string& part) {

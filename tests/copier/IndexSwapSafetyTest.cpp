@@ -7,17 +7,22 @@
 #include <set>
 #include <string>
 
+#include <filesystem>
+
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include "CopierFixture.h"
+#include "FileSystemTesting.h"
 #include "copier/IndexFileSystem.h"
 #include "copier/SortCodeTransfer.h"
 
@@ -89,6 +94,7 @@ TransferResult Transfer(const wxString& plx, IndexFileSystem* files = nullptr) {
     return TransferSortCodes(plx, sink, options);
 }
 
+#ifndef _WIN32
 // Runs work in a child process and returns its exit status (-1 when it did not exit normally).
 template <typename Work> int InChildProcess(Work work) {
     const pid_t child = fork();
@@ -101,6 +107,7 @@ template <typename Work> int InChildProcess(Work work) {
     }
     return WEXITSTATUS(status);
 }
+#endif
 
 // What must hold at every moment: the index name holds a whole index, old or new, and every
 // backup name the whole old one.
@@ -119,6 +126,8 @@ void ExpectWholeIndexAndBackups(const SortedTank& tank) {
 } // namespace
 
 TEST(IndexSwapSafety, StoppedAfterAnyStepTheBlockHasAWholeIndexAndARerunFinishesTheJob) {
+    SKIP_ON_WINDOWS("the program is stopped after each step in a child made with fork");
+#ifndef _WIN32
     std::vector<std::string> allSteps;
     {
         SortedTank tank;
@@ -147,6 +156,7 @@ TEST(IndexSwapSafety, StoppedAfterAnyStepTheBlockHasAWholeIndexAndARerunFinishes
         EXPECT_FALSE(Exists(tank.Index + ".orig.tmp"));
         EXPECT_FALSE(Exists(tank.Index + ".backup.tmp"));
     }
+#endif
 }
 
 TEST(IndexSwapSafety, ARefusedStepIsAFailureThatLeavesTheIndexAndRemovesTheNewOne) {
@@ -190,12 +200,12 @@ TEST(IndexSwapSafety, WhereLinksCannotBeMadeTheBackupIsACopy) {
     ASSERT_TRUE(result.Completed) << result.Message;
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
-    struct stat backup {};
-    ASSERT_EQ(stat((tank.Index + ".orig").fn_str(), &backup), 0);
-    EXPECT_EQ(backup.st_nlink, 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(testkit::FsPath(tank.Index + ".orig")), 1u);
 }
 
 TEST(IndexSwapSafety, AShortWriteOfTheNewIndexIsAFailureAndTheIndexStays) {
+    SKIP_ON_WINDOWS("a short write is made with a file size limit, which Windows lacks");
+#ifndef _WIN32
     SortedTank tank;
     ASSERT_GT(tank.OldIndex.size(), 512u);
     // A file size limit makes the system cut the new index's write short, then refuse it.
@@ -209,8 +219,10 @@ TEST(IndexSwapSafety, AShortWriteOfTheNewIndexIsAFailureAndTheIndexStays) {
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
     EXPECT_FALSE(Exists(tank.Index + ".fixed"));
     EXPECT_FALSE(Exists(tank.Index + ".orig"));
+#endif
 }
 
+#ifndef _WIN32
 namespace {
 // A small file system of its own, mounted over a fresh folder while the object lives.
 class SmallTmpfs {
@@ -245,8 +257,11 @@ void FillUpTo(const wxString& path, size_t spare) {
               0);
 }
 } // namespace
+#endif
 
 TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
+    SKIP_ON_WINDOWS("a small file system of its own is mounted with Linux's tmpfs");
+#ifndef _WIN32
     testkit::TempFolder root;
     const wxString mountPoint = root / "small";
     ASSERT_TRUE(wxFileName::Mkdir(mountPoint));
@@ -276,4 +291,5 @@ TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
     wxRemoveFile(mountPoint + "/filler"); // with room again, the same transfer goes through
     ASSERT_TRUE(Transfer(plx).Completed);
     EXPECT_EQ(ReadFileBytes(index), copiertest::ExpectedIndex(block, sorted));
+#endif
 }

@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include "CopierFixture.h"
+#include "FileSystemTesting.h"
 #include "copier/SortCodeTransfer.h"
 
 using copiertest::Exists;
@@ -203,7 +204,9 @@ TEST(SortCodeTransfer, ALeftoverNewIndexOrALinkInItsPlaceIsReplacedNeverFollowed
         const std::vector<unsigned char> victimBytes = {'k', 'e', 'e', 'p'};
         testkit::WriteFileBytes(victim, victimBytes);
         if (asLink) {
-            ASSERT_EQ(symlink(victim.fn_str(), (tank.Index + ".fixed").fn_str()), 0);
+            if (!testkit::MakeSymbolicLink(victim, tank.Index + ".fixed")) {
+                GTEST_SKIP() << "symbolic links cannot be made here";
+            }
         } else {
             testkit::WriteFileBytes(tank.Index + ".fixed", std::vector<unsigned char>(1000, 0xEE));
         }
@@ -340,13 +343,15 @@ TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) 
 
 namespace {
 int ModeOf(const wxString& path) {
-    struct stat status;
-    return ::stat(path.fn_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+    std::error_code error;
+    const auto status = std::filesystem::status(testkit::FsPath(path), error);
+    return error ? -1 : static_cast<int>(status.permissions() & std::filesystem::perms::mask);
 }
 } // namespace
 
 TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
     // A lab's shared tank: the index is writable by the group, whatever the user's umask says.
+    SKIP_ON_WINDOWS("files have access lists, not POSIX modes; the list is copied instead");
     for (const int mode : {0640, 0664, 0600}) {
         SortedTank tank;
         ASSERT_TRUE(wxFileName(tank.Index).SetPermissions(mode));

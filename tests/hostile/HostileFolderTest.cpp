@@ -11,11 +11,10 @@
 
 #include <functional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <wx/filename.h>
+#include <wx/log.h>
 
+#include "FileSystemTesting.h"
 #include "HostileSupport.h"
 
 namespace {
@@ -49,8 +48,8 @@ struct Tank {
     static std::string Utf8(const wxString& path) { return std::string(path.utf8_str()); }
 };
 
-void Chmod(const wxString& path, mode_t mode) {
-    ASSERT_EQ(chmod(path.fn_str(), mode), 0) << path;
+void Chmod(const wxString& path, int mode) {
+    ASSERT_TRUE(wxFileName(path).SetPermissions(mode)) << path;
 }
 
 void ReplaceByFile(const wxString& folder) {
@@ -60,7 +59,7 @@ void ReplaceByFile(const wxString& folder) {
 
 void ReplaceByDanglingLink(const wxString& folder) {
     ASSERT_TRUE(wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE));
-    ASSERT_EQ(symlink("/nonexistent/Block-3", folder.fn_str()), 0);
+    ASSERT_TRUE(testkit::MakeSymbolicLink("/nonexistent/Block-3", folder));
 }
 
 struct FolderCase {
@@ -187,8 +186,9 @@ TEST_P(HostileFolders, TheToolRefusesWithItsMessageAndWritesNothing) {
     EXPECT_EQ(hostile::FolderListing(tank.Block), blockBefore);
     EXPECT_EQ(hostile::BytesOf(tank.Plx), plxBefore);
     // So that the temporary folder can go; a read-only file system or a link refuses, and need not.
-    chmod(tank.Folder.fn_str(), 0755);
-    chmod(tank.Block.fn_str(), 0755);
+    wxLogNull quiet;
+    wxFileName(tank.Folder).SetPermissions(0755);
+    wxFileName(tank.Block).SetPermissions(0755);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileFolders, ::testing::ValuesIn(kCases),

@@ -8,12 +8,15 @@
 
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "FileSystemTesting.h"
 #include "HostileSupport.h"
 #include "converter/BlockScan.h"
 
@@ -43,12 +46,16 @@ struct Block {
 
 void MakePipe(const wxString& path) {
     ASSERT_TRUE(wxRemoveFile(path));
+#ifndef _WIN32
     ASSERT_EQ(mkfifo(path.fn_str(), 0644), 0);
+#endif
 }
 
 void MakeEndless(const wxString& path) {
     ASSERT_TRUE(wxRemoveFile(path));
+#ifndef _WIN32
     ASSERT_EQ(symlink("/dev/zero", path.fn_str()), 0);
+#endif
 }
 
 struct SpecialCase {
@@ -86,7 +93,7 @@ const SpecialCase kCases[] = {
      "B: Could not open <plx>", "", "brindle-cli: Could not open <plx>"},
 };
 
-std::string Filled(std::string text, const Block& block) {
+[[maybe_unused]] std::string Filled(std::string text, const Block& block) {
     const std::pair<const char*, wxString> names[] = {
         {"<index>", block.Index}, {"<data>", block.Data}, {"<plx>", block.Plx}};
     for (const auto& [name, path] : names) {
@@ -97,7 +104,7 @@ std::string Filled(std::string text, const Block& block) {
     return text;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+[[maybe_unused]] std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -109,6 +116,8 @@ std::vector<std::string> Lines(const std::string& text) {
 class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
 
 TEST_P(SpecialFiles, AreRefusedAtOnce) {
+    SKIP_ON_WINDOWS("named pipes and devices cannot take a file's name in a folder there");
+#ifndef _WIN32
     const SpecialCase& row = GetParam();
     Block block;
     row.Spoil(block);
@@ -158,6 +167,7 @@ TEST_P(SpecialFiles, AreRefusedAtOnce) {
     EXPECT_NE(run.ExitStatus, -1) << "brindle-cli hung";
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_THAT(Lines(run.Err), testing::Contains(Filled(row.BrindleCli, block))) << run.Err;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpecialFiles, ::testing::ValuesIn(kCases),

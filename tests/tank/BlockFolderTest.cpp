@@ -71,3 +71,31 @@ TEST(BlockFolder, PathPieces) {
     EXPECT_EQ(DisplayNameOf("Block-3"), "Block-3");
     EXPECT_EQ(PlxPathForBlock("/data/Rat1/Block.2"), "/data/Rat1/Block.2.plx");
 }
+
+TEST(BlockFolder, PathsSplitAtEverySeparatorOfThePlatform) {
+    struct Case {
+        const char* Path;
+        const char* Tank;
+        const char* Name;
+    };
+#ifdef _WIN32
+    // Typed with backslashes, forward slashes or both.
+    const Case cases[] = {
+        {"C:\\data\\Rat1\\Block-3", "C:\\data\\Rat1", "Block-3"},
+        {"C:/data/Rat1/Block-3", "C:/data/Rat1", "Block-3"},
+        {"C:\\data/Rat1\\Block-3", "C:\\data/Rat1", "Block-3"},
+        {"C:/data\\Rat1/Block-3", "C:/data\\Rat1", "Block-3"},
+        {"\\\\server\\share\\Rat 1\\Block 3", "\\\\server\\share\\Rat 1", "Block 3"},
+    };
+#else
+    // A backslash is a character of a name here.
+    const Case cases[] = {
+        {"/data/Rat1/Block\\3", "/data/Rat1", "Block\\3"},
+        {"/data/Rat\\1/Block-3", "/data/Rat\\1", "Block-3"},
+    };
+#endif
+    for (const Case& c : cases) {
+        EXPECT_EQ(TankFolderOf(c.Path), c.Tank) << c.Path;
+        EXPECT_EQ(DisplayNameOf(c.Path), c.Name) << c.Path;
+    }
+}

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "CheckCapture.h"
+#include "FileSystemTesting.h"
 #include "PlxFile.h"
 #include "TankBuilder.h"
 #include "VorlendGuiFixtures.h"
@@ -241,7 +242,9 @@ TEST_F(BatchDriver, BlocksThatCannotBeConvertedEndTheRunWithoutQuestions) {
 
 TEST_F(BatchDriver, AnIndexThatDoesNotOpenIsReportedByTheToolkitLogAndTheRunEnds) {
     wxFileName::Mkdir(tank / "Broken");
-    ASSERT_EQ(symlink("/nonexistent/x.tsq", (tank / "Broken" / "x.tsq").fn_str()), 0);
+    if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq")) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
     testkit::WriteFileBytes(tank / "Broken" / "x.tev", {0, 0, 0, 0});
     app->Settings.BlockPath = tank / "Broken";
     ChooseStoresOf(app->Settings, SpikeBlock());

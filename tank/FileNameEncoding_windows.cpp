@@ -1,0 +1,10 @@
+#include "FileNameEncoding.h"
+
+#include <wx/strconv.h>
+
+void UseDesktopFileNameEncoding() {
+    // Windows names files in UTF-16 and the toolkit passes them as such; only a name that
+    // travels as bytes (the command-line tools' arguments, which their entry point hands over
+    // as UTF-8) is converted, and UTF-8 keeps every name.
+    wxConvFileName = &wxConvUTF8;
+}
