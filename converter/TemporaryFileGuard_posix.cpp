@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -96,6 +97,75 @@ bool StillNamedBy(int descriptor, const char* path) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// The folder part of a path: what comes before its last separator.
+std::string FolderOf(const char* path) {
+    const char* last = std::strrchr(path, '/');
+    if (!last) {
+        return ".";
+    }
+    return last == path ? "/" : std::string(path, last);
+}
+
+// The first way: an unnamed file in the folder, held before it is given its name, so that no
+// other run ever finds it unheld. Returns a descriptor for writing and sets `hold`, or -1 with the
+// system's error, or -1 with `error` 0 where the file system or the system cannot make files this
+// way (then the file is made by name).
+int CreateHeldUnnamed(const char* path, int& hold, int& error) {
+    error = 0;
+    const int descriptor = open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return -1;
+    }
+    while (flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+    // A link never replaces an existing name, a dangling link included.
+    if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) != 0) {
+        error = errno == EEXIST ? EEXIST : 0;
+        close(descriptor);
+        return -1;
+    }
+    hold = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (hold < 0) {
+        error = errno;
+        unlink(path);
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// The second way: the file is made by name, then held. Another run looking for leftovers may
+// take it in between and remove it; then the name counts as taken.
+int CreateHeldByName(const char* path, int& hold, int& error) {
+    // O_EXCL refuses any existing name, a dangling link included; the mode is the usual one for
+    // a new file, narrowed by the user's umask.
+    const int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = errno;
+        return -1;
+    }
+    hold = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (hold < 0) {
+        error = errno;
+        unlink(path);
+        close(descriptor);
+        return -1;
+    }
+    // Where the file system has no such locks the file is written unheld, and no run takes it
+    // for a leftover.
+    while (flock(hold, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    if (!StillNamedBy(hold, path)) {
+        close(hold);
+        close(descriptor);
+        error = EEXIST;
+        return -1;
+    }
+    return descriptor;
+}
+
 } // namespace
 
 void RemoveTemporaryFileOnStopSignals() {
@@ -105,12 +175,12 @@ void RemoveTemporaryFileOnStopSignals() {
             continue;
         }
         // A handler someone installed (or ours, from an earlier call) stays, and so does SIGHUP
-        // ignored by nohup. SIGINT ignored only because a script started the program in the
-        // background is handled all the same: whoever sends it means the program to stop.
-        const bool isDefault =
+        // ignored by nohup. SIGINT ignored because a script started the program in the background
+        // (and SIGTERM ignored) are handled all the same: whoever sends them means it to stop.
+        const bool install =
             (current.sa_flags & SA_SIGINFO) == 0 &&
             (current.sa_handler == SIG_DFL || (current.sa_handler == SIG_IGN && signal != SIGHUP));
-        if (!isDefault) {
+        if (!install) {
             continue;
         }
         struct sigaction action {};
@@ -135,32 +205,12 @@ int TemporaryFileGuard::Create(const wxString& path, int& error) {
         return -1;
     }
     const StopSignalsWaiting waiting;
-    // O_EXCL refuses any existing name, a dangling link included; the mode is the usual one for
-    // a new file, narrowed by the user's umask.
-    const int descriptor =
-        open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int hold = -1;
+    int descriptor = CreateHeldUnnamed(name.data(), hold, error);
+    if (descriptor < 0 && error == 0) {
+        descriptor = CreateHeldByName(name.data(), hold, error);
+    }
     if (descriptor < 0) {
-        error = errno;
-        return -1;
-    }
-    const int hold = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (hold < 0) {
-        error = errno;
-        unlink(name.data());
-        close(descriptor);
-        return -1;
-    }
-    // This waits only while another run, looking for files left by killed runs, holds the new
-    // file for a moment. Where the file system has no such locks the file is written unheld, and
-    // no run takes it for a leftover.
-    while (flock(hold, LOCK_EX) != 0 && errno == EINTR) {
-    }
-    if (!StillNamedBy(hold, name.data())) {
-        // That other run took the file for a leftover in the moment before it was held here and
-        // removed it: the name is as good as taken.
-        close(hold);
-        close(descriptor);
-        error = EEXIST;
         return -1;
     }
     m_path = path;
