@@ -268,18 +268,47 @@ std::string MissingBlockFiles(const wxString& tsq, const wxString& tev) {
 }
 
 // The toolkit's own messages ("can't open file ...", with the system's reason) on stderr, with
-// the paths in them as they lie on disk.
+// the paths in them as they lie on disk. It keeps the last system error they reported, for the
+// failure that follows.
 class StderrLog : public wxLog {
 public:
     static inline ConsoleProgress* Progress = nullptr;
 
+    // The failure as the user reads it, with the system's reason for it when a system call
+    // failed since the last time and the text does not say why yet.
+    static std::string WithSystemReason(const wxString& failure) {
+        std::string text = Shown(failure);
+        if (s_systemError != 0) {
+            const std::string reason = std::strerror(s_systemError);
+            if (text.find(reason) == std::string::npos) {
+                text += " (" + reason + ")";
+            }
+        }
+        s_systemError = 0;
+        return text;
+    }
+
+    static void ForgetSystemError() { s_systemError = 0; }
+
 protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message,
+                     const wxLogRecordInfo& info) override {
+        wxUIntPtr code = 0;
+        if (info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &code)) {
+            s_systemError = static_cast<int>(code);
+        }
+        wxLog::DoLogRecord(level, message, info);
+    }
+
     void DoLogText(const wxString& message) override {
         if (Progress) {
             Progress->BreakLine();
         }
         std::fprintf(stderr, "%s\n", Shown(message).c_str());
     }
+
+private:
+    static inline int s_systemError = 0;
 };
 
 // What became of each item of a batch, told as it happens and once more in one closing line.
@@ -387,9 +416,10 @@ int main(int argc, char** argv) {
     if (tsq.empty() || tev.empty()) {
         return BadInput(Shown(block) + " is not a tank block: " + MissingBlockFiles(tsq, tev));
     }
+    StderrLog::ForgetSystemError();
     const BlockIndexScan scan = ScanBlockIndex(tsq);
     if (!scan.Opened || scan.ReadFailed) {
-        return BadInput("cannot read the index " + Shown(tsq));
+        return BadInput(StderrLog::WithSystemReason("cannot read the index " + tsq));
     }
     ConversionSettings settings;
     std::map<uint32_t, StoreInfo> storeTable;
@@ -487,6 +517,7 @@ int main(int argc, char** argv) {
             continue;
         }
         progress.StartBlock(n, count, DisplayNameOf(folder));
+        StderrLog::ForgetSystemError();
         const ConversionResult result = ConvertBlock(settings, progress);
         progress.EndBlock();
         CheckWarnings::EndBlock();
@@ -495,7 +526,7 @@ int main(int argc, char** argv) {
             std::printf("%s\n", Shown(settings.PlxPath).c_str());
             std::fflush(stdout);
         } else {
-            outcome.Failed(folder, Shown(result.Failure));
+            outcome.Failed(folder, StderrLog::WithSystemReason(result.Failure));
         }
     }
     if (options.AllBlocks && count == 0) {

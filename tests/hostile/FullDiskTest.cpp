@@ -161,7 +161,7 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
     EXPECT_THAT(again.Err, testing::HasSubstr("vorlend-cli: " + std::string(block.utf8_str()) +
                                               ": not converted: writing the PLX file failed (disk "
                                               "full or I/O error); " +
-                                              plx + " is as it was\n"));
+                                              plx + " is as it was (No space left on device)\n"));
     EXPECT_EQ(hostile::BytesOf(plx), firstPlx);
 
     const hostile::ProgramRun transferred = hostile::Run(BRINDLE_CLI_PATH, {plx});
