@@ -31,7 +31,7 @@ bool IndexFileSystem::FlushAndClose(wxFile& file) {
 }
 
 bool IndexFileSystem::HardLink(const wxString& existing, const wxString& link) {
-    return CreateHardLink(existing, link);
+    return MakeHardLink(existing, link);
 }
 
 bool IndexFileSystem::Copy(const wxString& from, const wxString& to) {

@@ -212,7 +212,12 @@ fi
 
 if step_wanted build; then
     echo "== Cross-build in $build_dir"
+    launcher=()
+    if command -v ccache >/dev/null; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
+        "${launcher[@]}" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
         -DwxWidgets_CONFIG_EXECUTABLE="$wx_prefix/bin/wx-config" \
         -DCMAKE_FIND_ROOT_PATH="$wx_prefix;$gtest_prefix" -DCMAKE_PREFIX_PATH="$gtest_prefix" \

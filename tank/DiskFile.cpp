@@ -87,7 +87,7 @@ bool RemoveDiskEntry(const wxString& path) {
     return !error;
 }
 
-bool CreateHardLink(const wxString& existing, const wxString& link) {
+bool MakeHardLink(const wxString& existing, const wxString& link) {
     std::error_code error;
     fs::create_hard_link(ToPath(existing), ToPath(link), error);
     return !error;

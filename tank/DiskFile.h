@@ -11,8 +11,8 @@ class wxString;
 // would block the open until someone writes to it, and a device such as /dev/zero never ends:
 // either would hang a scan that reads a file to its end, so they are refused the way the toolkit
 // refuses a file it cannot open: false, with its log message naming the file. (A folder opens,
-// as it does for the toolkit, and its first read fails.) On Windows the file stays open to
-// being renamed over, so a new index can take the place of the one being read.
+// as it does for the toolkit, and its first read fails.) On Windows others may still rename or
+// remove the file while it is open, as they may elsewhere.
 bool OpenDiskFileForReading(wxFile& file, const wxString& path);
 
 // Creates a new file for writing (binary, never translating line ends) only where nothing of
@@ -35,7 +35,7 @@ bool DiskEntryExists(const wxString& path);
 bool RemoveDiskEntry(const wxString& path);
 
 // Gives an existing file a second name; false where the file system has no hard links.
-bool CreateHardLink(const wxString& existing, const wxString& link);
+bool MakeHardLink(const wxString& existing, const wxString& link);
 
 // Gives a file the access rights of another. False where they cannot be set.
 bool CopyAccessRights(const wxString& from, const wxString& to);

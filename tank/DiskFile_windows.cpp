@@ -125,7 +125,7 @@ bool RemoveDiskEntry(const wxString& path) {
            ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-bool CreateHardLink(const wxString& existing, const wxString& link) {
+bool MakeHardLink(const wxString& existing, const wxString& link) {
     // Fails on FAT, exFAT and most network shares; the caller copies instead.
     return ::CreateHardLinkW(WindowsPath(link).c_str(), WindowsPath(existing).c_str(), nullptr) !=
            0;

@@ -4,6 +4,7 @@
 
 #include <wx/intl.h>
 #include <wx/strconv.h>
+#include <wx/string.h>
 #include <wx/utils.h>
 
 void UseDesktopFileNameEncoding() {
@@ -21,4 +22,9 @@ void UseDesktopFileNameEncoding() {
     fileNames = std::make_unique<wxConvBrokenFileNames>(charset);
     wxConvFileName = fileNames.get();
 #endif
+}
+
+std::string FileNameBytes(const wxString& path) {
+    const wxCharBuffer bytes = path.fn_str();
+    return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
 }

@@ -167,7 +167,8 @@ TEST(SortCodeTransfer, TheDataFileDecidesTheIndexAndAnIndexOfAnotherNameIsIgnore
     const TransferResult result = Transfer(tank.Plx);
 
     ASSERT_TRUE(result.Completed) << result.Message;
-    EXPECT_EQ(result.Paths.IndexFile, tank.BlockFolder + "/other.tsq");
+    EXPECT_EQ(result.Paths.IndexFile,
+              tank.BlockFolder + wxFileName::GetPathSeparator() + "other.tsq");
     EXPECT_EQ(ReadFileBytes(tank.BlockFolder + "/other.tsq"), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(tank.BlockFolder + "/other.tsq.orig"), tank.OldIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index), decoy.IndexBytes());

@@ -16,6 +16,7 @@
 
 #include "FileSystemTesting.h"
 #include "HostileSupport.h"
+#include "tank/DiskFile.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ const FolderCase kCases[] = {
     {"ConvertUnreadableBlockFolder", [](Tank& t) { Chmod(t.Block, 0); }, true, false, false, 2,
      "vorlend-cli: cannot read the folder <block>: Permission denied"},
     {"ConvertUnreadableIndex", [](Tank& t) { Chmod(t.Index, 0); }, true, false, false, 2,
-     "vorlend-cli: cannot read the index <index>"},
+     "vorlend-cli: cannot read the index <index> (Permission denied)"},
     {"ConvertUnreadableDataFile", [](Tank& t) { Chmod(t.Data, 0); }, true, false, false, 1,
-     "vorlend-cli: Block-3: not converted: cannot open the data file <data>"},
+     "vorlend-cli: <block>: not converted: cannot open the data file <data> (Permission denied)"},
     {"ConvertIntoAReadOnlyTankFolder", [](Tank& t) { Chmod(t.Folder, 0555); }, true, false, false,
      1,
-     "vorlend-cli: Block-3: not converted: cannot create a file beside <plx>: Permission denied"},
+     "vorlend-cli: <block>: not converted: cannot create a file beside <plx>: Permission denied"},
     {"ConvertOnAReadOnlyFileSystem", [](Tank&) {}, false, true, false, 1,
-     "vorlend-cli: Block-3: not converted: cannot create a file beside <plx>: Read-only file "
+     "vorlend-cli: <block>: not converted: cannot create a file beside <plx>: Read-only file "
      "system"},
     {"TransferBlockFolderIsAFile", [](Tank& t) { ReplaceByFile(t.Block); }, false, false, true, 1,
      "brindle-cli: Could not open TTank. Please chech if <block> is a valid TTank folder."},
@@ -167,6 +168,12 @@ TEST_P(HostileFolders, TheToolRefusesWithItsMessageAndWritesNothing) {
         ASSERT_TRUE(readOnly->MakeReadOnly());
     }
     row.Spoil(tank);
+#ifdef _WIN32
+    if (std::string(row.Name).find("DanglingLink") != std::string::npos &&
+        !DiskEntryExists(tank.Block)) {
+        GTEST_SKIP() << "this system reports a dangling link as missing (Wine follows it)";
+    }
+#endif
     const auto tankBefore = hostile::FolderListing(tank.Folder);
     const auto blockBefore = hostile::FolderListing(tank.Block);
     const auto plxBefore = hostile::BytesOf(tank.Plx);

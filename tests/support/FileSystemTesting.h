@@ -11,9 +11,17 @@ namespace testkit {
 // UTF-16 text on Windows.
 std::filesystem::path FsPath(const wxString& path);
 
+// An absolute path written with '/' as this platform gives it back: as it is on POSIX; on
+// Windows with backslashes, on the drive of the current folder.
+wxString NativePath(const wxString& posixPath);
+
 // Makes a symbolic link; false where the system does not let this user make one (Windows
 // without the privilege or developer mode).
 bool MakeSymbolicLink(const wxString& target, const wxString& link);
+
+// Makes a file hidden as the platform hides files: a name starting with '.' is hidden already
+// on POSIX; Windows hides by an attribute.
+void MakeHidden(const wxString& path);
 
 // The local calendar time of seconds since 1970.
 std::tm LocalTime(time_t seconds);

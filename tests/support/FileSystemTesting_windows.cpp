@@ -2,10 +2,18 @@
 
 #include <windows.h>
 
+#include <wx/filefn.h>
+
 namespace testkit {
 
 std::filesystem::path FsPath(const wxString& path) {
     return std::filesystem::path(path.ToStdWstring());
+}
+
+wxString NativePath(const wxString& posixPath) {
+    wxString path = posixPath;
+    path.Replace("/", "\\");
+    return path.StartsWith("\\") ? wxGetCwd().Left(2) + path : path;
 }
 
 bool MakeSymbolicLink(const wxString& target, const wxString& link) {
@@ -15,6 +23,11 @@ bool MakeSymbolicLink(const wxString& target, const wxString& link) {
     }
     return ::CreateSymbolicLinkW(link.wc_str(), to.c_str(),
                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
+void MakeHidden(const wxString& path) {
+    ::SetFileAttributesW(path.wc_str(),
+                         ::GetFileAttributesW(path.wc_str()) | FILE_ATTRIBUTE_HIDDEN);
 }
 
 std::tm LocalTime(time_t seconds) {

@@ -1,6 +1,7 @@
 #include "TankBuilder.h"
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include <wx/file.h>
 #include <wx/filename.h>
 
+#include "FileSystemTesting.h"
 #include "tank/SampleFormat.h"
 
 namespace testkit {
@@ -177,7 +179,10 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-    wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+    // Not the toolkit's recursive removal: on Windows it goes through the shell, which takes a
+    // path past 260 characters for another one.
+    std::error_code error;
+    std::filesystem::remove_all(FsPath(m_path), error);
 }
 
 wxString TempFolder::operator/(const wxString& name) const {

@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "tank/BlockFolder.h"
 
@@ -22,12 +23,14 @@ TEST(BlockFolder, FirstBlockFileIsANonHiddenFileDirectlyInTheFolder) {
     TempFolder tank;
     const wxString block = tank / "Block-1";
     MakeFolder(block);
-    MakeFolder(block + "/nested");
-    Touch(block + "/nested/deep.tsq");
-    Touch(block + "/.hidden.tsq");
+    const wxString separator = wxFileName::GetPathSeparator();
+    MakeFolder(block + separator + "nested");
+    Touch(block + separator + "nested" + separator + "deep.tsq");
+    Touch(block + separator + ".hidden.tsq");
+    testkit::MakeHidden(block + separator + ".hidden.tsq");
     EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), "");
-    Touch(block + "/T_Block-1.tsq");
-    EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), block + "/T_Block-1.tsq");
+    Touch(block + separator + "T_Block-1.tsq");
+    EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), block + separator + "T_Block-1.tsq");
     EXPECT_EQ(FindFirstBlockFile(tank / "missing", "*.tsq"), "");
 }
 
@@ -54,6 +57,7 @@ TEST(BlockFolder, TankListingHoldsTheBlockFoldersOnly) {
     MakeFolder(tank / ".hidden-block");
     Touch(tank / ".hidden-block/x.tsq");
     Touch(tank / ".hidden-block/x.tev");
+    testkit::MakeHidden(tank / ".hidden-block");
     Touch(tank / "b4.tsq");
 
     auto blocks = ListBlockFolders(tank.Path());

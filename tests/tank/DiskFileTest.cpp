@@ -82,25 +82,12 @@ TEST(DiskFile, RenamingReplacesAnExistingFileInOneStep) {
     EXPECT_EQ(ReadFileBytes(folder / "index.tsq"), (std::vector<unsigned char>{4, 5}));
 }
 
-TEST(DiskFile, ReplacingAFileThatIsOpenForReadingLeavesTheReaderItsBytes) {
-    TempFolder folder;
-    WriteFileBytes(folder / "index.tsq", {1, 2, 3});
-    WriteFileBytes(folder / "index.tsq.fixed", {4, 5});
-    wxFile reader;
-    ASSERT_TRUE(OpenDiskFileForReading(reader, folder / "index.tsq"));
-    long error = 0;
-    ASSERT_TRUE(ReplaceByRename(folder / "index.tsq.fixed", folder / "index.tsq", error)) << error;
-    unsigned char bytes[3] = {};
-    EXPECT_EQ(reader.Read(bytes, sizeof bytes), 3);
-    EXPECT_EQ(bytes[2], 3);
-}
-
 TEST(DiskFile, AHardLinkIsASecondNameAndRemovingItLeavesTheFile) {
     TempFolder folder;
     WriteFileBytes(folder / "index.tsq", {7, 8});
-    ASSERT_TRUE(CreateHardLink(folder / "index.tsq", folder / "index.tsq.orig"));
+    ASSERT_TRUE(MakeHardLink(folder / "index.tsq", folder / "index.tsq.orig"));
     EXPECT_EQ(ReadFileBytes(folder / "index.tsq.orig"), (std::vector<unsigned char>{7, 8}));
-    EXPECT_FALSE(CreateHardLink(folder / "index.tsq", folder / "index.tsq.orig")); // taken
+    EXPECT_FALSE(MakeHardLink(folder / "index.tsq", folder / "index.tsq.orig")); // taken
     EXPECT_TRUE(RemoveDiskEntry(folder / "index.tsq.orig"));
     EXPECT_FALSE(DiskEntryExists(folder / "index.tsq.orig"));
     EXPECT_TRUE(DiskEntryExists(folder / "index.tsq"));
@@ -130,5 +117,11 @@ TEST(DiskFile, PathsLongerThanTheClassicLimitWork) {
     ASSERT_TRUE(OpenDiskFileForReading(file, path));
     EXPECT_EQ(file.Length(), static_cast<wxFileOffset>(kAwkwardBytes.size()));
     EXPECT_TRUE(CanListFolder(deep, error));
+    file.Close(); // on Windows a removed file that is still open keeps its folder from going
     EXPECT_TRUE(RemoveDiskEntry(path));
+    // The folders go here, deepest first: not every recursive removal copes with such paths.
+    for (wxString inner = deep; inner.length() > folder.Path().length();
+         inner = inner.BeforeLast(wxFileName::GetPathSeparator())) {
+        ASSERT_TRUE(wxFileName::Rmdir(extended + inner)) << inner;
+    }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/evtloop.h>
 #include <wx/generic/aboutdlgg.h>
 #include <wx/msw/registry.h>
 #include <wx/msw/wrapwin.h>
@@ -43,9 +44,12 @@ TEST_F(OptionsDialogOnWindows, TheSystemMenuEndsWithASeparatorAndTheAboutEntry) 
 }
 
 TEST_F(OptionsDialogOnWindows, TheEntrysCommandShowsTheAboutBox) {
-    // As the system menu sends it: posted to the dialog, then through the message loop.
+    // As the system menu sends it: posted to the dialog, then through a running message loop
+    // (the dialog's modal one in the program).
     wxTEST_DIALOG(
         {
+            wxGUIEventLoop loop;
+            wxEventLoopActivator running(&loop);
             ::PostMessageW(Window(), WM_SYSCOMMAND, wxID_ABOUT, 0);
             wxYield();
         },

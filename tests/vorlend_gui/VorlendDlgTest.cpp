@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -13,6 +14,7 @@
 #include "VorlendGuiFixtures.h"
 #include "converter/SelectChannelDlg.h"
 #include "converter/VorlendDlg.h"
+#include "tank/DiskFile.h"
 #include "tank/StoreCode.h"
 
 using testkit::StoreCode;
@@ -25,7 +27,7 @@ using vorlend_gui::Tick;
 namespace {
 
 wxString operator/(const wxString& folder, const wxString& name) {
-    return folder + "/" + name;
+    return folder + wxFileName::GetPathSeparator() + name;
 }
 
 std::vector<std::string> Entries(const wxChoice* list) {
@@ -340,8 +342,9 @@ TEST_F(OptionsDialog, AnIndexThatDoesNotOpenIsLoggedAndChangesNothing) {
     TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
     wxFileName::Mkdir(tank / "Broken");
     // A link to nowhere is listed like a file but cannot be opened.
-    if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq")) {
-        GTEST_SKIP() << "symbolic links cannot be made here";
+    if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq") ||
+        !DiskEntryExists(tank / "Broken" / "x.tsq")) {
+        GTEST_SKIP() << "no dangling link here: none can be made, or it reads as missing (Wine)";
     }
 
     testkit::LogCapture log;
