@@ -45,12 +45,17 @@ for options in "${option_sets[@]}"; do
         done
         block=Block-1
         # shellcheck disable=SC2086 # the options are words
-        "$linux/cli/vorlend-cli" $options "$work/linux/$run/$tank/$block" >/dev/null 2>"$work/err"
+        "$linux/cli/vorlend-cli" $options "$work/linux/$run/$tank/$block" >/dev/null 2>"$work/err" ||
+            { cat "$work/err" >&2; failed=$((failed + 1)); }
         # The Windows tool is given the folder in Windows' own form, backslashes and drive.
         windows_block=$("$wine" winepath -w "$work/windows/$run/$tank/$block" 2>/dev/null)
         # shellcheck disable=SC2086
         env -u DISPLAY "$wine" "$windows/cli/vorlend-cli.exe" $options "$windows_block" >/dev/null \
             2>"$work/err" || { cat "$work/err" >&2; failed=$((failed + 1)); }
+        if ! compgen -G "$work/linux/$run/$tank/*.plx" >/dev/null; then
+            echo "MISSING: no PLX file from vorlend-cli $options on $tank" >&2
+            failed=$((failed + 1))
+        fi
         for plx in "$work/linux/$run/$tank"/*.plx; do
             same "vorlend-cli $options on $tank/$(basename "$plx")" "$plx" \
                 "$work/windows/$run/$tank/$(basename "$plx")"
@@ -77,19 +82,22 @@ open(path, "wb").write(data)
 PY
 }
 
+# The blocks converted with the default options (the first runs, one per tank).
+run=0
 for tank in "${tanks[@]}"; do
+    run=$((run + 1))
     plx_name=Block-1.plx
-    sorted="$work/linux/1/$tank/$plx_name"
+    sorted="$work/linux/$run/$tank/$plx_name"
     sort_units "$sorted"
-    cp "$sorted" "$work/windows/1/$tank/$plx_name"
+    cp "$sorted" "$work/windows/$run/$tank/$plx_name"
     for round in first second; do # the second round writes the later backup
-        "$linux/cli/brindle-cli" "$work/linux/1/$tank/$plx_name" >/dev/null 2>&1
-        windows_plx=$("$wine" winepath -w "$work/windows/1/$tank/$plx_name" 2>/dev/null)
+        "$linux/cli/brindle-cli" "$work/linux/$run/$tank/$plx_name" >/dev/null 2>&1
+        windows_plx=$("$wine" winepath -w "$work/windows/$run/$tank/$plx_name" 2>/dev/null)
         env -u DISPLAY "$wine" "$windows/cli/brindle-cli.exe" "$windows_plx" >/dev/null \
             2>"$work/err" || { cat "$work/err" >&2; failed=$((failed + 1)); }
-        for index in "$work/linux/1/$tank/Block-1"/*.tsq*; do
+        for index in "$work/linux/$run/$tank/Block-1"/*.tsq*; do
             same "brindle-cli ($round run) on $tank: $(basename "$index")" "$index" \
-                "$work/windows/1/$tank/Block-1/$(basename "$index")"
+                "$work/windows/$run/$tank/Block-1/$(basename "$index")"
         done
     done
 done
