@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include <windows.h>
 
@@ -141,11 +142,22 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     startup.hStdOutput = out.Handle;
     startup.hStdError = err.Handle;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                          folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+    // A busy machine under Wine now and then refuses a start that works a moment later.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                                   environment.data(), folder.empty() ? nullptr : folder.c_str(),
+                                   &startup, &process) != 0;
+        if (!started) {
+            error = ::GetLastError();
+            ::Sleep(200);
+        }
+    }
+    if (!started) {
         run.ExitStatus = kCannotStartProgram;
-        run.Err = "cannot run " + program;
+        run.Err = "cannot run " + program + " (system error " + std::to_string(error) + ")";
         return run;
     }
     ::CloseHandle(process.hThread);
