@@ -19,8 +19,8 @@
 #include "TankBuilder.h"
 #include "VorlendGuiFixtures.h"
 #include "converter/VorlendDlg.h"
-#include "tank/SampleFormat.h"
 #include "tank/BlockFolder.h"
+#include "tank/SampleFormat.h"
 
 using testkit::StoreCode;
 using testkit::TankBuilder;
