@@ -13,6 +13,7 @@
 
 #include "converter/BatchReport.h"
 #include "converter/ConversionEngine.h"
+#include "converter/TemporaryFileGuard.h"
 #include "converter/VorlendDlg.h"
 #include "progress/ProgressDialog.h"
 #include "progress/ScreenRefresh.h"
@@ -86,6 +87,7 @@ void ShowReport(const BatchReport& report) {
 } // namespace
 
 bool VorlendApp::OnInit() {
+    RemoveTemporaryFileOnStopSignals();
     KeepFailedChecksReported();
     wxInitAllImageHandlers();
 
