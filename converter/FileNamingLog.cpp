@@ -18,7 +18,8 @@ void NameDescriptor(wxString& message, int descriptor, const wxString& path) {
     }
 }
 
-// A quoted name that is the PLX path with something after it is the PLX file being made.
+// A quoted name that is the PLX path with something after it is the PLX file being made: it
+// becomes "'<PLX path>' (new)".
 void NameTemporaryFile(wxString& message, const wxString& plxPath) {
     const wxString start = "'" + plxPath;
     size_t from = 0;
@@ -28,8 +29,12 @@ void NameTemporaryFile(wxString& message, const wxString& plxPath) {
         if (quote == wxString::npos) {
             break;
         }
-        message.erase(nameEnd, quote - nameEnd);
-        from = nameEnd + 1;
+        if (quote == nameEnd) { // the PLX file itself
+            from = quote + 1;
+            continue;
+        }
+        message.replace(nameEnd, quote + 1 - nameEnd, "' (new)");
+        from = nameEnd + 7;
     }
 }
 

@@ -258,6 +258,8 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
     wxFileName::Mkdir(tank / "tevfolder" / "x.tev");
     wxFileName::Mkdir(tank / "notes" / "drafts", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     testkit::WriteFileBytes(tank / "afile", {1});
+    content.WriteBlock(tank.Path(), "Taken");
+    wxFileName::Mkdir(tank / "Taken.plx"); // a folder where the PLX file would go
 
     struct Case {
         wxString BlockPath;
@@ -273,6 +275,13 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         {tank / "missing", false,
          "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
         {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
+        // The toolkit's message names the PLX file being made as the PLX file, never by the
+        // temporary name it has until it is complete.
+        {tank / "Taken", false,
+         "Taken was not converted: cannot put the new file in place of " +
+             Path(tank / "Taken.plx") + ": Is a directory.\n    can't rename file '" +
+             Path(tank / "Taken.plx") + "' (new) to '" + Path(tank / "Taken.plx") +
+             "' (error 21: Is a directory)"},
         {tank / "notes" / "drafts", true,
          "No block folder (a folder holding a .tsq and a .tev file) was found in " +
              Path(tank / "notes") + "."},
