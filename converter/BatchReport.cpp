@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "converter/FileNamingLog.h"
+
 namespace {
 // A message box taller than the screen helps nobody: beyond these, the rest is counted.
 constexpr size_t kBlocksShown = 12;
@@ -27,8 +29,8 @@ BatchReport::Entry& BatchReport::Current() {
     return m_entries.back();
 }
 
-void BatchReport::StartBlock(const wxString& name) {
-    m_entries.push_back(Entry{name, {}, {}, {}});
+void BatchReport::StartBlock(const wxString& name, const wxString& plxPath) {
+    m_entries.push_back(Entry{name, plxPath, {}, {}, {}});
 }
 
 void BatchReport::NotConverted(const wxString& reason) {
@@ -44,7 +46,8 @@ void BatchReport::AddChecks(const std::vector<FailedCheckTally::Check>& checks) 
     entry.Checks.insert(entry.Checks.end(), checks.begin(), checks.end());
 }
 
-void BatchReport::AddMessage(const wxString& message) {
+void BatchReport::AddMessage(const wxString& text) {
+    const wxString message = NamePlxFileBeingMade(text, Current().PlxPath);
     auto& messages = Current().Messages;
     const auto same = std::find_if(messages.begin(), messages.end(),
                                    [&](const auto& known) { return known.first == message; });

@@ -16,13 +16,14 @@ class BatchReport {
 public:
     explicit BatchReport(int blockCount) : m_blockCount(blockCount) {}
 
-    // Messages and checks from now on belong to this block.
-    void StartBlock(const wxString& name);
+    // Messages and checks from now on belong to this block, whose PLX file is named so.
+    void StartBlock(const wxString& name, const wxString& plxPath);
     // The block named last was not converted, for this reason (one line, no full stop).
     void NotConverted(const wxString& reason);
     // The checks that failed while the block named last was converted.
     void AddChecks(const std::vector<FailedCheckTally::Check>& checks);
-    // A message of the toolkit; one logged before any block belongs to the batch.
+    // A message of the toolkit; one logged before any block belongs to the batch. The PLX file
+    // being made is named as the PLX file.
     void AddMessage(const wxString& message);
     // Nothing was found to convert at all.
     void NothingToConvert(const wxString& reason);
@@ -36,7 +37,8 @@ public:
 
 private:
     struct Entry {
-        wxString Name;   // the block's name; empty for the batch itself
+        wxString Name; // the block's name; empty for the batch itself
+        wxString PlxPath;
         wxString Reason; // empty when the block was converted
         std::vector<FailedCheckTally::Check> Checks;
         std::vector<std::pair<wxString, uint64_t>> Messages; // each text once, with its count

@@ -70,7 +70,7 @@ wxString WriteFailure(const ConversionSettings& settings) {
 } // namespace
 
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress) {
-    FileNamingLog log(settings.PlxPath);
+    FileNamingLog log;
     wxFile index;
     if (!OpenDiskFileForReading(index, settings.TsqPath)) {
         return Failed(wxString::Format("cannot open the index file %s", settings.TsqPath));

@@ -18,30 +18,9 @@ void NameDescriptor(wxString& message, int descriptor, const wxString& path) {
     }
 }
 
-// A quoted name that is the PLX path with something after it is the PLX file being made: it
-// becomes "'<PLX path>' (new)".
-void NameTemporaryFile(wxString& message, const wxString& plxPath) {
-    const wxString start = "'" + plxPath;
-    size_t from = 0;
-    for (size_t at; (at = message.find(start, from)) != wxString::npos;) {
-        const size_t nameEnd = at + start.length();
-        const size_t quote = message.find('\'', nameEnd);
-        if (quote == wxString::npos) {
-            break;
-        }
-        if (quote == nameEnd) { // the PLX file itself
-            from = quote + 1;
-            continue;
-        }
-        message.replace(nameEnd, quote + 1 - nameEnd, "' (new)");
-        from = nameEnd + 7;
-    }
-}
-
 } // namespace
 
-FileNamingLog::FileNamingLog(const wxString& plxPath)
-    : m_previous(wxLog::GetActiveTarget()), m_plxPath(plxPath) {
+FileNamingLog::FileNamingLog() : m_previous(wxLog::GetActiveTarget()) {
     wxLog::SetActiveTarget(this);
 }
 
@@ -59,9 +38,6 @@ wxString FileNamingLog::Named(const wxString& message) const {
     for (auto it = m_names.rbegin(); it != m_names.rend(); ++it) {
         NameDescriptor(named, it->first, it->second);
     }
-    if (!m_plxPath.empty()) {
-        NameTemporaryFile(named, m_plxPath);
-    }
     return named;
 }
 
@@ -70,4 +46,27 @@ void FileNamingLog::DoLogRecord(wxLogLevel level, const wxString& message,
     if (m_previous) {
         m_previous->LogRecord(level, Named(message), info);
     }
+}
+
+wxString NamePlxFileBeingMade(const wxString& original, const wxString& plxPath) {
+    wxString message = original;
+    if (plxPath.empty()) {
+        return message;
+    }
+    const wxString start = "'" + plxPath;
+    size_t from = 0;
+    for (size_t at; (at = message.find(start, from)) != wxString::npos;) {
+        const size_t nameEnd = at + start.length();
+        const size_t quote = message.find('\'', nameEnd);
+        if (quote == wxString::npos) {
+            break;
+        }
+        if (quote == nameEnd) { // the PLX file itself
+            from = quote + 1;
+            continue;
+        }
+        message.replace(nameEnd, quote + 1 - nameEnd, "' (new)");
+        from = nameEnd + 7;
+    }
+    return message;
 }

@@ -5,14 +5,14 @@
 
 #include <wx/log.h>
 
-// While it lives, the toolkit's log messages name the files of one conversion as the user knows
-// them. The toolkit's file layer names a file it fails to read or write by its descriptor ("can't
-// write to file descriptor 8"), and the PLX file is made under a temporary name beside its final
-// one; both become the path of the file (the one being made marked "(new)"). The messages then
-// go on to the log target that was active before, which is active again when this ends.
+// While it lives, the toolkit's log messages name the files of one conversion: the toolkit's
+// file layer names a file it fails to read or write by its descriptor ("can't write to file
+// descriptor 8"), which tells the user nothing; the message names the file's path instead. The
+// messages then go on to the log target that was active before, which is active again when this
+// ends.
 class FileNamingLog : public wxLog {
 public:
-    explicit FileNamingLog(const wxString& plxPath);
+    FileNamingLog();
     ~FileNamingLog() override;
     FileNamingLog(const FileNamingLog&) = delete;
     FileNamingLog& operator=(const FileNamingLog&) = delete;
@@ -29,6 +29,10 @@ protected:
 
 private:
     wxLog* m_previous;
-    wxString m_plxPath;
     std::vector<std::pair<int, wxString>> m_names;
 };
+
+// The PLX file is made under a temporary name beside its final one; a user knows it by its final
+// name. A quoted name in the message that is the PLX path with something after it becomes
+// "'<PLX path>' (new)".
+wxString NamePlxFileBeingMade(const wxString& message, const wxString& plxPath);

@@ -116,7 +116,7 @@ bool VorlendApp::OnInit() {
         }
         int converted = 0;
         for (const wxString& block : blockList) {
-            report.StartBlock(DisplayNameOf(block));
+            report.StartBlock(DisplayNameOf(block), PlxPathForBlock(block));
             const wxString missing = FindBlockFiles(block, Settings);
             if (!missing.empty()) {
                 report.NotConverted(missing);

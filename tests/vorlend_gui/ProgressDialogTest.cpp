@@ -104,15 +104,20 @@ size_t ColoursIn(const wxImage& picture, const wxRect& area) {
     return colours.size();
 }
 
-// A batch between two reports: the program is busy and looks at no events.
-void Work() {
-    wxMilliSleep(60);
+// An engine's work on an item: a report after every record, the program busy in between and
+// looking at no events. Ends at the given percentage.
+void WorkUpTo(ProgressDialog& progress, int percent) {
+    for (int done = progress.LastPercent + 1; done <= percent; ++done) {
+        wxMilliSleep(5);
+        progress.Report(static_cast<uint64_t>(done) * 10);
+    }
 }
 
 } // namespace
 
 // The batch drivers and engines run outside the event loop; only the window's own updates may
-// bring it to the screen.
+// bring it to the screen. (The toolkit paces its frames, so the picture may lag a frame behind
+// the last report.)
 TEST(ProgressDialogOnScreen, IsDrawnAndItsFileGaugeMovesWhileTheProgramNeverYields) {
     ProgressDialog progress("Converting...");
     progress.BatchGauge->SetRange(2);
@@ -121,20 +126,23 @@ TEST(ProgressDialogOnScreen, IsDrawnAndItsFileGaugeMovesWhileTheProgramNeverYiel
     progress.BatchGauge->SetValue(1);
     progress.ItemLabel->SetLabel("Block-1");
     progress.ByteTotal = 1000;
-    Work();
-    progress.Report(100);
+    WorkUpTo(progress, 10);
     const wxImage early = OnScreen(progress);
-    Work();
-    progress.Report(600);
+    WorkUpTo(progress, 60);
     const wxImage later = OnScreen(progress);
 
     // Text on the window's background, not a black or empty rectangle.
     EXPECT_GT(ColoursIn(early, progress.BatchLabel->GetRect()), 2u);
     EXPECT_GT(ColoursIn(early, progress.ItemLabel->GetRect()), 2u);
-    const int gaugeWidth = progress.FileGauge->GetSize().x;
-    EXPECT_NEAR(FilledLength(early, *progress.BatchGauge), gaugeWidth / 2, gaugeWidth / 10);
-    EXPECT_NEAR(FilledLength(early, *progress.FileGauge), gaugeWidth / 10, gaugeWidth / 10);
-    EXPECT_NEAR(FilledLength(later, *progress.FileGauge), gaugeWidth * 6 / 10, gaugeWidth / 10);
+    const int width = progress.FileGauge->GetSize().x;
+    EXPECT_NEAR(FilledLength(early, *progress.BatchGauge), width / 2, width / 10);
+    EXPECT_NEAR(FilledLength(later, *progress.BatchGauge), width / 2, width / 10);
+    const int earlyFill = FilledLength(early, *progress.FileGauge);
+    const int laterFill = FilledLength(later, *progress.FileGauge);
+    EXPECT_GE(earlyFill, width / 20); // 10 %, maybe a frame behind
+    EXPECT_LE(earlyFill, width / 10 + 2);
+    EXPECT_GE(laterFill, width / 2); // 60 %, maybe a frame behind
+    EXPECT_LE(laterFill, width * 6 / 10 + 2);
 }
 
 namespace {
