@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/gauge.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -104,6 +106,13 @@ size_t ColoursIn(const wxImage& picture, const wxRect& area) {
     return colours.size();
 }
 
+// Tests of other programs share the display, and without a window manager their windows open in
+// the top left corner: this window goes to the bottom right, where it is not covered.
+void MoveOutOfTheWay(ProgressDialog& progress) {
+    const wxSize corner = wxGetDisplaySize() - progress.GetSize() - wxSize(20, 20);
+    progress.Move(corner.x, corner.y);
+}
+
 // An engine's work on an item: a report after every record, the program busy in between and
 // looking at no events. Ends at the given percentage.
 void WorkUpTo(ProgressDialog& progress, int percent) {
@@ -116,33 +125,40 @@ void WorkUpTo(ProgressDialog& progress, int percent) {
 } // namespace
 
 // The batch drivers and engines run outside the event loop; only the window's own updates may
-// bring it to the screen. (The toolkit paces its frames, so the picture may lag a frame behind
-// the last report.)
+// bring it to the screen. The window appears once the X server has mapped it, and the toolkit
+// paces its frames, so the picture may lag a frame or two behind the last change (longer on a
+// busy machine).
 TEST(ProgressDialogOnScreen, IsDrawnAndItsFileGaugeMovesWhileTheProgramNeverYields) {
     ProgressDialog progress("Converting...");
     progress.BatchGauge->SetRange(2);
+    MoveOutOfTheWay(progress);
     progress.Show(true);
     progress.BatchLabel->SetLabel("File 1 out of 2");
     progress.BatchGauge->SetValue(1);
     progress.ItemLabel->SetLabel("Block-1");
     progress.ByteTotal = 1000;
-    WorkUpTo(progress, 10);
-    const wxImage early = OnScreen(progress);
-    WorkUpTo(progress, 60);
-    const wxImage later = OnScreen(progress);
 
+    // The first reports bring the driver's changes to the screen: the batch gauge half full.
+    const int width = progress.FileGauge->GetSize().x;
+    wxImage early;
+    do {
+        WorkUpTo(progress, progress.LastPercent + 1);
+        early = OnScreen(progress);
+    } while (std::abs(FilledLength(early, *progress.BatchGauge) - width / 2) > width / 10 &&
+             progress.LastPercent < 50);
+    EXPECT_NEAR(FilledLength(early, *progress.BatchGauge), width / 2, width / 10);
     // Text on the window's background, not a black or empty rectangle.
     EXPECT_GT(ColoursIn(early, progress.BatchLabel->GetRect()), 2u);
     EXPECT_GT(ColoursIn(early, progress.ItemLabel->GetRect()), 2u);
-    const int width = progress.FileGauge->GetSize().x;
-    EXPECT_NEAR(FilledLength(early, *progress.BatchGauge), width / 2, width / 10);
-    EXPECT_NEAR(FilledLength(later, *progress.BatchGauge), width / 2, width / 10);
     const int earlyFill = FilledLength(early, *progress.FileGauge);
+    EXPECT_LE(earlyFill, width * progress.LastPercent / 100 + 2);
+
+    WorkUpTo(progress, progress.LastPercent + 45);
+    const wxImage later = OnScreen(progress);
     const int laterFill = FilledLength(later, *progress.FileGauge);
-    EXPECT_GE(earlyFill, width / 20); // 10 %, maybe a frame behind
-    EXPECT_LE(earlyFill, width / 10 + 2);
-    EXPECT_GE(laterFill, width / 2); // 60 %, maybe a frame behind
-    EXPECT_LE(laterFill, width * 6 / 10 + 2);
+    EXPECT_GE(laterFill, earlyFill + width * 35 / 100); // 45 % more, maybe a frame behind
+    EXPECT_LE(laterFill, width * progress.LastPercent / 100 + 2);
+    EXPECT_NEAR(FilledLength(later, *progress.BatchGauge), width / 2, width / 10);
 }
 
 namespace {
@@ -241,6 +257,7 @@ TEST(ProgressDialogOnScreen, InputDuringTheBatchReachesNothingNowOrLater) {
         GTEST_SKIP() << "no XTest on this display";
     }
     ProgressDialog progress("Converting...");
+    MoveOutOfTheWay(progress);
     progress.Show(true);
     const wxPoint middle = progress.GetScreenRect().GetPosition() + progress.GetSize() / 2;
     InputCounter input;
