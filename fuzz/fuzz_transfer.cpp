@@ -11,6 +11,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 #include "FuzzSupport.h"
 #include "TransferInput.h"
 #include "copier/SortCodeTransfer.h"
@@ -80,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.LeftoverNewIndex()) {
         fuzz::WriteFile(index + ".fixed", olderBackup);
     }
+    const bool backupTaken = options.FirstBackupIsALink() && !options.FirstBackupExists();
+    if (backupTaken) {
+        symlink("nowhere", (index + ".orig").c_str());
+    }
     const auto before = Snapshot({tank, block});
 
     const std::vector<TankIndexRecord> records = fuzz::IndexRecords(oldIndex);
@@ -102,10 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
     FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");
     FUZZ_REQUIRE(result.IndexRecordCount == records.size(), "");
+    const auto after = Snapshot({tank, block});
+    if (backupTaken) {
+        FUZZ_REQUIRE(result.Failure == TransferFailure::BackupTaken, result.Message.ToStdString());
+        FUZZ_REQUIRE(after == before,
+                     "a transfer refused for a taken backup name changed the block");
+        return 0;
+    }
     FUZZ_REQUIRE(result.Completed == (spikes == snips), result.Message.ToStdString());
     FUZZ_REQUIRE(result.Completed || result.Failure == TransferFailure::SpikeCountMismatch,
                  result.Message.ToStdString());
-    const auto after = Snapshot({tank, block});
     if (options.DryRun()) {
         FUZZ_REQUIRE(after == before, "a dry run changed the block");
         return 0;
