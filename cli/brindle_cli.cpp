@@ -262,9 +262,9 @@ int main(int argc, char** argv) {
             result = TransferSortCodes(file, progress, transferOptions);
             progress.EndFile();
         }
-        if (options.DryRun && result.Failure != TransferFailure::TankFolder &&
-            result.Failure != TransferFailure::PlxFile &&
-            result.Failure != TransferFailure::IndexFile) {
+        // The counts, where both files were read whole.
+        if (options.DryRun &&
+            (result.Completed || result.Failure == TransferFailure::SpikeCountMismatch)) {
             ReportDryRun(result);
         }
         if (!result.Completed) {
