@@ -104,20 +104,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transferOptions.DryRun = options.DryRun();
     const TransferResult result = TransferSortCodes(fuzz::ToWx(plx), progress, transferOptions);
     fuzz::RequireKnownChecks({}, {});
-
-    FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
-    FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");
-    FUZZ_REQUIRE(result.IndexRecordCount == records.size(), "");
-    const auto after = Snapshot({tank, block});
-    if (backupTaken) {
+    if (backupTaken) { // refused before either file is read
+        const auto after = Snapshot({tank, block});
         FUZZ_REQUIRE(result.Failure == TransferFailure::BackupTaken, result.Message.ToStdString());
         FUZZ_REQUIRE(after == before,
                      "a transfer refused for a taken backup name changed the block");
         return 0;
     }
+
+    FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
+    FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");
+    FUZZ_REQUIRE(result.IndexRecordCount == records.size(), "");
     FUZZ_REQUIRE(result.Completed == (spikes == snips), result.Message.ToStdString());
     FUZZ_REQUIRE(result.Completed || result.Failure == TransferFailure::SpikeCountMismatch,
                  result.Message.ToStdString());
+    const auto after = Snapshot({tank, block});
     if (options.DryRun()) {
         FUZZ_REQUIRE(after == before, "a dry run changed the block");
         return 0;

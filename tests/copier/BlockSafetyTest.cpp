@@ -130,10 +130,11 @@ TEST(BlockSafety, ALockDiesWithItsProcessHoweverItEnds) {
 }
 
 TEST(BlockSafety, OfTwoTransfersStartedTogetherOneChangesTheBlockAndTheOtherFailsWhole) {
-    // Each run spends 60 ms between taking the lock and letting go of it; the second starts
-    // 0 to 30 ms after the first, so the two always meet, whichever takes the lock first.
-    constexpr useconds_t kPause = 60000;
-    for (useconds_t offset = 0; offset <= kPause / 2; offset += 3000) {
+    // Each run spends 200 ms between taking the lock and letting go of it; the second starts
+    // 0 to 80 ms after the first, so the two always meet, whichever takes the lock first, even
+    // on a busy machine.
+    constexpr useconds_t kPause = 200000;
+    for (useconds_t offset = 0; offset <= 80000; offset += 8000) {
         SCOPED_TRACE("second run started " + std::to_string(offset) + " µs after the first");
         SortedTank tank;
         auto run = [&] {
