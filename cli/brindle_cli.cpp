@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "cli/DeferredSignals.h"
 #include "copier/IndexRestore.h"
 #include "copier/SortCodeTransfer.h"
 #include "progress/ProgressSink.h"
@@ -247,8 +248,16 @@ int main(int argc, char** argv) {
     std::vector<Outcome> skipped;
     std::vector<Outcome> failed;
     bool wrongInput = false;
+    // Ctrl-C, a terminate or a hang-up waits for the end of the file at hand, and the run ends
+    // there with its summary.
+    const DeferredSignals holdOff;
+    int interruption = 0;
     for (int n = 1; n <= count; ++n) {
         const std::string& given = options.Files[static_cast<size_t>(n - 1)];
+        if (interruption) {
+            skipped.push_back({given, "not tried after an interruption"});
+            continue;
+        }
         if (!failed.empty() && !options.KeepGoing) {
             skipped.push_back({given, "not tried after a failure"});
             continue;
@@ -267,6 +276,7 @@ int main(int argc, char** argv) {
             (result.Completed || result.Failure == TransferFailure::SpikeCountMismatch)) {
             ReportDryRun(result);
         }
+        interruption = holdOff.Waiting();
         if (!result.Completed) {
             PrintFailure(result);
             failed.push_back({given, Bytes(result.Reason)});
@@ -288,6 +298,10 @@ int main(int argc, char** argv) {
         }
     }
     PrintSummary(done, skipped, failed);
+    if (interruption) {
+        std::fflush(nullptr);
+        EndBySignal(interruption);
+    }
     if (failed.empty()) {
         return 0;
     }

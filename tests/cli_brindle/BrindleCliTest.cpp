@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 
 #include <wx/filefn.h>
@@ -231,10 +233,24 @@ public:
 
     // Waits for the end: the exit status (-1 when it did not exit) and stderr.
     std::pair<int, std::string> Wait() {
-        int status = 0;
-        const bool exited = m_pid > 0 && waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status);
+        const int status = WaitStatus();
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Err()};
+    }
+
+    void Signal(int signal) { kill(m_pid, signal); }
+
+    // The raw status of its end, as waitpid gives it.
+    int WaitStatus() {
+        int status = -1;
+        if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid) {
+            return -1;
+        }
+        return status;
+    }
+
+    std::string Err() const {
         const auto bytes = ReadFileBytes(m_err);
-        return {exited ? WEXITSTATUS(status) : -1, std::string(bytes.begin(), bytes.end())};
+        return std::string(bytes.begin(), bytes.end());
     }
 
 private:
@@ -243,13 +259,28 @@ private:
 };
 } // namespace
 
-TEST(BrindleCli, TwoRunsOnOneBlockAtRandomOffsetsNeverTearTheIndex) {
-    // A block big enough for a run to take a while, so that most pairs meet.
+namespace {
+// A block big enough for a run to take a while.
+testkit::TankBuilder BigBlock() {
     testkit::TankBuilder block;
     block.AddHeader();
     for (int i = 0; i < 150000; ++i) {
         block.AddSnip("eNeu", static_cast<uint16_t>(1 + i % 4), 0, 1.0 + i * 0.001, {0.5f});
     }
+    return block;
+}
+
+std::set<wxString> NamesIn(const wxString& folder) {
+    std::set<wxString> names;
+    for (const auto& [name, bytes] : Snapshot(folder)) {
+        names.insert(name);
+    }
+    return names;
+}
+} // namespace
+
+TEST(BrindleCli, TwoRunsOnOneBlockAtRandomOffsetsNeverTearTheIndex) {
+    const testkit::TankBuilder block = BigBlock();
     const testkit::PlxFile sorted = copiertest::SortedPlxFor(block, {1, 2, 3});
     std::mt19937 random(20261217);
     std::uniform_int_distribution<useconds_t> offset(0, 30000);
@@ -276,10 +307,7 @@ TEST(BrindleCli, TwoRunsOnOneBlockAtRandomOffsetsNeverTearTheIndex) {
         EXPECT_GE(done, 1);
         EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
         EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
-        std::set<wxString> names;
-        for (const auto& [name, bytes] : Snapshot(tank.BlockFolder)) {
-            names.insert(name);
-        }
+        std::set<wxString> names = NamesIn(tank.BlockFolder);
         names.erase("Rat1_Block-3.tsq.backup"); // the second of two runs one after the other
         EXPECT_EQ(names, (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq",
                                              "Rat1_Block-3.tsq.orig"}));
@@ -333,6 +361,7 @@ TEST(BrindleCli, PathsArePrintedAsTheyLieOnDiskWhateverTheLocale) {
         EXPECT_EQ(LastLine(run.Err), "brindle-cli: 0 done, 0 skipped, 1 failed; failed " + plx +
                                          " (11 spikes in the PLX file, 12 Snip records in the "
                                          "index)");
+        fs::remove_all(tank); // a name the temporary folder cannot turn into text
     }
 }
 
@@ -367,4 +396,38 @@ TEST(BrindleCli, ALinkedIndexIsChangedWhereItPointsAndTheRunSaysWhere) {
         << run.Err;
     EXPECT_EQ(ReadFileBytes(target), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(target + ".orig"), tank.OldIndex);
+}
+
+TEST(BrindleCli, AskedToStopItFinishesTheFileAtHandLeavesNothingBehindAndSumsUp) {
+    const testkit::TankBuilder block = BigBlock();
+    const testkit::PlxFile sorted = copiertest::SortedPlxFor(block, {1, 2, 3});
+    std::mt19937 random(917);
+    std::uniform_int_distribution<useconds_t> offset(0, 30000);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int round = 0; round < 9; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        SortedTank tank(block, sorted);
+        const int signal = signals[round % 3];
+
+        BackgroundRun run({S(tank.Plx), S(tank.Plx)}, tank.Root / "run.err");
+        usleep(offset(random));
+        run.Signal(signal);
+        const int status = run.WaitStatus();
+
+        // Ended by the signal once the first file was done, or done with both before it came.
+        const bool stopped = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+        EXPECT_TRUE(stopped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        const std::string err = run.Err();
+        if (stopped && Contains(err, "File 1 out of 2")) {
+            EXPECT_EQ(LastLine(err), "brindle-cli: 1 done, 1 skipped, 0 failed; skipped " +
+                                         S(tank.Plx) + " (not tried after an interruption)")
+                << err;
+        }
+        const auto index = ReadFileBytes(tank.Index);
+        EXPECT_TRUE(index == tank.OldIndex || index == tank.NewIndex);
+        std::set<wxString> names = NamesIn(tank.BlockFolder);
+        names.erase("Rat1_Block-3.tsq.orig");
+        names.erase("Rat1_Block-3.tsq.backup");
+        EXPECT_EQ(names, (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
+    }
 }
