@@ -28,12 +28,23 @@ const char* const kVorlendCliUsage =
     "Other:\n"
     "  --overwrite         replace an existing PLX file (without it the block is skipped)\n"
     "  --list              show the block's stores and channels and convert nothing\n"
-    "  --help              show this text\n"
+    "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "\n"
-    "Each PLX file written is printed on stdout; progress, warnings and reasons go to stderr.\n"
-    "Exit status: 0 when every block was converted, 1 when a block was not, 2 for a wrong\n"
-    "command line or a folder that is not a block (then nothing is written).\n";
+    "Each PLX file written is printed on stdout; progress, warnings and reasons go to stderr,\n"
+    "where the run ends with one line,\n"
+    "  vorlend-cli: N done, N skipped, N failed\n"
+    "followed on that line by '; skipped PATH (REASON)' or '; failed PATH (REASON)' for each\n"
+    "block that was skipped or failed.\n"
+    "Paths are printed as their bytes on disk. The PLX file is written as\n"
+    "<block folder>.plx.partial-XXXXXX and renamed when complete; that file is removed when\n"
+    "the run is stopped (Ctrl+C, SIGTERM, SIGHUP), and one left by a run killed outright is\n"
+    "removed by the next run on that block.\n"
+    "\n"
+    "Exit status: 0 when every block was converted (with --all-blocks, folders of the tank\n"
+    "that are not blocks are named as skipped and do not count), 1 when a block was not\n"
+    "(it failed, or its PLX file exists and --overwrite was not given), 2 for a wrong command\n"
+    "line or a folder that is not a block (then nothing is written).\n";
 
 namespace {
 const char* const kSorters[] = {"FindSpike", "SortSpike", "SortSpike2", "SortSpike3", "BoxSort"};
@@ -168,7 +179,7 @@ bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& optio
             return true;
         };
 
-        if (argument == "--help") {
+        if (argument == "--help" || argument == "-h") {
             if (!flag(options.Help)) {
                 return false;
             }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <wx/debug.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -21,9 +22,12 @@
 #include "VorlendCliOptions.h"
 #include "converter/BlockScan.h"
 #include "converter/ConversionEngine.h"
+#include "converter/PlxOutputFile.h"
+#include "converter/TemporaryFileGuard.h"
 #include "progress/ProgressSink.h"
 #include "tank/BlockFolder.h"
 #include "tank/FileNameEncoding.h"
+#include "tank/PathNormalisation.h"
 
 #ifndef VORLEND_VERSION
 #define VORLEND_VERSION "unknown"
@@ -36,6 +40,12 @@ constexpr int kExitUsage = 2;
 
 std::string Utf8(const wxString& text) {
     return std::string(text.utf8_str());
+}
+
+// Text for the terminal: the paths in it as their bytes on disk, the rest as UTF-8.
+std::string Shown(const wxString& text) {
+    std::string bytes = FileNameBytes(text);
+    return bytes.empty() && !text.empty() ? Utf8(text) : bytes;
 }
 
 // A store code as typed and shown: its bytes up to the first zero.
@@ -98,7 +108,7 @@ public:
     ConsoleProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
 
     void StartBlock(int ordinal, int count, const wxString& name) {
-        m_title = Utf8(wxString::Format("Block %d of %d: ", ordinal, count) + name);
+        m_title = Shown(wxString::Format("Block %d of %d: ", ordinal, count) + name);
         if (m_terminal) {
             // The bar starts empty, though the rule keeps the last block's figure.
             LastPercent = 0;
@@ -181,7 +191,7 @@ private:
 
 void PrintListing(const wxString& block, const BlockIndexScan& scan,
                   const std::map<uint32_t, StoreInfo>& table) {
-    std::printf("Block %s\n\n", Utf8(block).c_str());
+    std::printf("Block %s\n\n", Shown(block).c_str());
     std::printf("%-6s %-6s %-9s %12s %10s  %s\n", "store", "kind", "format", "rate (Hz)", "records",
                 "channels");
     for (const auto& [code, store] : scan.Stores) {
@@ -246,18 +256,127 @@ int BadInput(const std::string& message) {
     return kExitUsage;
 }
 
-// The block folder as a full path without a trailing separator.
-wxString FullFolderPath(const std::string& typed) {
-    wxFileName folder = wxFileName::DirName(wxString(typed.c_str(), wxConvFile));
-    folder.MakeAbsolute();
-    folder.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE);
-    wxString path = folder.GetPath();
-    return path.empty() ? wxString(wxFileName::GetPathSeparator()) : path;
+// Why a folder cannot be a block, or an empty text when it holds both files.
+std::string MissingBlockFiles(const wxString& tsq, const wxString& tev) {
+    if (tsq.empty() && tev.empty()) {
+        return "it has no .tsq index or .tev data file";
+    }
+    if (tsq.empty()) {
+        return "it has no .tsq index file";
+    }
+    return tev.empty() ? "it has no .tev data file" : "";
+}
+
+// The toolkit's own messages ("can't open file ...", with the system's reason) on stderr, with
+// the paths in them as they lie on disk. It keeps the last system error they reported, for the
+// failure that follows.
+class StderrLog : public wxLog {
+public:
+    static inline ConsoleProgress* Progress = nullptr;
+
+    // The failure as the user reads it, with the system's reason for it when a system call
+    // failed since the last time and the text does not say why yet.
+    static std::string WithSystemReason(const wxString& failure) {
+        std::string text = Shown(failure);
+        if (s_systemError != 0) {
+            const std::string reason = std::strerror(s_systemError);
+            if (text.find(reason) == std::string::npos) {
+                text += " (" + reason + ")";
+            }
+        }
+        s_systemError = 0;
+        return text;
+    }
+
+    static void ForgetSystemError() { s_systemError = 0; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message,
+                     const wxLogRecordInfo& info) override {
+        wxUIntPtr code = 0;
+        if (info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &code)) {
+            s_systemError = static_cast<int>(code);
+        }
+        wxLog::DoLogRecord(level, message, info);
+    }
+
+    void DoLogText(const wxString& message) override {
+        if (Progress) {
+            Progress->BreakLine();
+        }
+        std::fprintf(stderr, "%s\n", Shown(message).c_str());
+    }
+
+private:
+    static inline int s_systemError = 0;
+};
+
+// What became of each item of a batch, told as it happens and once more in one closing line.
+class BatchOutcome {
+public:
+    void Done() { ++m_done; }
+
+    // Not converted, for a reason that is no fault: a folder of the tank that is not a block
+    // (which is no item of the batch and leaves the exit status alone), or a block whose PLX
+    // file exists (which was asked for and not done).
+    void Skipped(const wxString& folder, const std::string& reason, bool counts) {
+        std::fprintf(stderr, "vorlend-cli: %s: skipped: %s\n", Shown(folder).c_str(),
+                     reason.c_str());
+        m_skipped.emplace_back(folder, reason);
+        m_notDone = m_notDone || counts;
+    }
+
+    void Failed(const wxString& folder, const std::string& reason) {
+        std::fprintf(stderr, "vorlend-cli: %s: not converted: %s\n", Shown(folder).c_str(),
+                     reason.c_str());
+        m_failed.emplace_back(folder, reason);
+        m_notDone = true;
+    }
+
+    void PrintSummary() const {
+        std::string line = "vorlend-cli: " + std::to_string(m_done) + " done, " +
+                           std::to_string(m_skipped.size()) + " skipped, " +
+                           std::to_string(m_failed.size()) + " failed";
+        for (const auto& [folder, reason] : m_skipped) {
+            line += "; skipped " + Shown(folder) + " (" + reason + ")";
+        }
+        for (const auto& [folder, reason] : m_failed) {
+            line += "; failed " + Shown(folder) + " (" + reason + ")";
+        }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
+    int ExitStatus() const { return m_notDone ? kExitNotConverted : 0; }
+
+private:
+    int m_done = 0;
+    bool m_notDone = false;
+    std::vector<std::pair<wxString, std::string>> m_skipped;
+    std::vector<std::pair<wxString, std::string>> m_failed;
+};
+
+// The folder cannot be listed: said with the system's reason, empty when it can.
+std::string UnreadableFolder(const wxString& folder) {
+    return access(folder.fn_str(), R_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
+}
+
+// The tank's direct, non-hidden sub-folders in listing order, blocks or not.
+std::vector<wxString> TankSubFolders(const wxString& tank) {
+    std::vector<wxString> folders;
+    wxLogNull quiet;
+    wxDir dir(tank);
+    wxString name;
+    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
+         found = dir.GetNext(&name)) {
+        folders.push_back(tank == "/" ? "/" + name : tank + "/" + name);
+    }
+    return folders;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    RemoveTemporaryFileOnStopSignals();
     UseDesktopFileNameEncoding();
     VorlendCliOptions options;
     std::string error;
@@ -278,29 +397,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlend-cli: the toolkit did not start\n");
         return kExitNotConverted;
     }
-    // The toolkit's own file messages ("can't open file ...") carry the system's reason.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    delete wxLog::SetActiveTarget(new StderrLog);
     wxLog::DisableTimestamp();
 
-    // Everything about the input is settled before anything is written.
-    const wxString block = FullFolderPath(options.BlockFolder);
+    // Everything about the input is settled before anything is written. "." and ".." are taken
+    // as the system takes them, and the PLX file and the tank follow from the folder they name.
+    const wxString block = NormalisePath(wxString(options.BlockFolder.c_str(), *wxConvFileName));
     if (!wxFileName::DirExists(block)) {
         return BadInput((wxFileName::Exists(block) ? "not a folder: " : "no such folder: ") +
                         options.BlockFolder);
     }
     // A folder that cannot be listed would look like one without an index.
-    if (access(block.fn_str(), R_OK | X_OK) != 0) {
-        return BadInput("cannot read the folder " + Utf8(block) + ": " + std::strerror(errno));
+    if (const std::string reason = UnreadableFolder(block); !reason.empty()) {
+        return BadInput("cannot read the folder " + Shown(block) + ": " + reason);
     }
     const wxString tsq = FindFirstBlockFile(block, "*.tsq");
     const wxString tev = FindFirstBlockFile(block, "*.tev");
     if (tsq.empty() || tev.empty()) {
-        return BadInput(Utf8(block) + " is not a tank block: it has no " +
-                        (tsq.empty() ? ".tsq index" : ".tev data") + " file");
+        return BadInput(Shown(block) + " is not a tank block: " + MissingBlockFiles(tsq, tev));
     }
+    StderrLog::ForgetSystemError();
     const BlockIndexScan scan = ScanBlockIndex(tsq);
     if (!scan.Opened || scan.ReadFailed) {
-        return BadInput("cannot read the index " + Utf8(tsq));
+        return BadInput(StderrLog::WithSystemReason("cannot read the index " + tsq));
     }
     ConversionSettings settings;
     std::map<uint32_t, StoreInfo> storeTable;
@@ -343,53 +462,77 @@ int main(int argc, char** argv) {
         settings.SpikeSorter = wxString::FromUTF8(options.SpikeSorter->c_str());
     }
 
-    const std::vector<wxString> blocks =
-        options.AllBlocks ? ListBlockFolders(TankFolderOf(block)) : std::vector<wxString>{block};
+    ConsoleProgress progress;
+    StderrLog::Progress = &progress;
+    CheckWarnings::Install(progress);
+    BatchOutcome outcome;
+
+    // The blocks to convert. Of a tank, every sub-folder is named: the blocks are converted, and
+    // a folder that is not a block is said to be skipped and why.
+    std::vector<wxString> blocks;
+    if (options.AllBlocks) {
+        const wxString tank = TankFolderOf(block);
+        if (const std::string reason = UnreadableFolder(tank); !reason.empty()) {
+            return BadInput("cannot read the tank folder " + Shown(tank) + ": " + reason);
+        }
+        for (const wxString& folder : TankSubFolders(tank)) {
+            if (const std::string reason = UnreadableFolder(folder); !reason.empty()) {
+                outcome.Failed(folder, "cannot read the folder: " + reason);
+                continue;
+            }
+            const std::string missing = MissingBlockFiles(FindFirstBlockFile(folder, "*.tsq"),
+                                                          FindFirstBlockFile(folder, "*.tev"));
+            if (!missing.empty()) {
+                outcome.Skipped(folder, "not a block: " + missing, false);
+                continue;
+            }
+            blocks.push_back(folder);
+        }
+    } else {
+        blocks.push_back(block);
+    }
 
     const int count = static_cast<int>(blocks.size());
-    if (count == 0) {
-        std::fprintf(stderr, "vorlend-cli: no block folder found in %s\n",
-                     Utf8(TankFolderOf(block)).c_str());
-        return kExitNotConverted;
-    }
-    ConsoleProgress progress;
-    CheckWarnings::Install(progress);
-    int converted = 0;
     for (int n = 1; n <= count; ++n) {
         const wxString& folder = blocks[static_cast<size_t>(n - 1)];
-        const std::string name = Utf8(DisplayNameOf(folder));
         settings.TsqPath = FindFirstBlockFile(folder, "*.tsq");
         settings.TevPath = FindFirstBlockFile(folder, "*.tev");
         settings.PlxPath = PlxPathForBlock(folder);
         if (settings.TsqPath.empty() || settings.TevPath.empty()) {
-            std::fprintf(stderr, "vorlend-cli: %s: not converted: no visible %s file\n",
-                         name.c_str(), settings.TsqPath.empty() ? ".tsq" : ".tev");
+            // Changed since it was listed.
+            outcome.Failed(folder, "not a block any more: " +
+                                       MissingBlockFiles(settings.TsqPath, settings.TevPath));
             continue;
+        }
+        // What a run killed outright (never one still running) left behind goes first.
+        for (const wxString& leftover : PlxOutputFile::RemoveLeftovers(settings.PlxPath)) {
+            std::fprintf(stderr, "vorlend-cli: removed %s, left by a conversion that was killed\n",
+                         Shown(leftover).c_str());
         }
         if (!options.Overwrite &&
             (wxFileName::Exists(settings.PlxPath) || wxFileName(settings.PlxPath).IsDir())) {
-            std::fprintf(stderr,
-                         "vorlend-cli: %s: not converted: %s already exists (--overwrite "
-                         "replaces it)\n",
-                         name.c_str(), Utf8(settings.PlxPath).c_str());
+            outcome.Skipped(
+                folder, Shown(settings.PlxPath) + " already exists, and --overwrite was not given",
+                true);
             continue;
         }
         progress.StartBlock(n, count, DisplayNameOf(folder));
+        StderrLog::ForgetSystemError();
         const ConversionResult result = ConvertBlock(settings, progress);
         progress.EndBlock();
         CheckWarnings::EndBlock();
         if (result.Completed) {
-            ++converted;
-            std::printf("%s\n", static_cast<const char*>(settings.PlxPath.fn_str()));
+            outcome.Done();
+            std::printf("%s\n", Shown(settings.PlxPath).c_str());
             std::fflush(stdout);
         } else {
-            std::fprintf(stderr, "vorlend-cli: %s: not converted: %s\n", name.c_str(),
-                         Utf8(result.Failure).c_str());
+            outcome.Failed(folder, StderrLog::WithSystemReason(result.Failure));
         }
     }
-    if (converted < count) {
-        std::fprintf(stderr, "vorlend-cli: %d of %d blocks converted\n", converted, count);
-        return kExitNotConverted;
+    if (options.AllBlocks && count == 0) {
+        std::fprintf(stderr, "vorlend-cli: no block folder found in %s\n",
+                     Shown(TankFolderOf(block)).c_str());
     }
-    return 0;
+    outcome.PrintSummary();
+    return options.AllBlocks && count == 0 ? kExitNotConverted : outcome.ExitStatus();
 }

@@ -1,21 +1,24 @@
 #include "converter/PlxOutputFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <random>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include "tank/BlockFolder.h"
+
 namespace {
+const char kTemporaryInfix[] = ".partial-";
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kSuffixLength = 6;
+
 wxString RandomSuffix(std::mt19937& random) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
     wxString suffix;
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < kSuffixLength; ++i) {
         suffix += kLetters[pick(random)];
     }
     return suffix;
@@ -28,22 +31,63 @@ PlxOutputFile::~PlxOutputFile() {
     Discard();
 }
 
+bool PlxOutputFile::IsTemporaryName(const wxString& name, const wxString& finalName) {
+    const wxString prefix = finalName + kTemporaryInfix;
+    if (name.length() != prefix.length() + kSuffixLength || !name.StartsWith(prefix)) {
+        return false;
+    }
+    for (size_t i = prefix.length(); i < name.length(); ++i) {
+        if (wxString(kLetters).Find(name[i]) == wxNOT_FOUND) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<wxString> PlxOutputFile::RemoveLeftovers(const wxString& finalPath) {
+    std::vector<wxString> removed;
+    const wxString folder = TankFolderOf(finalPath);
+    const wxString finalName = DisplayNameOf(finalPath);
+    if (!wxDir::Exists(folder)) {
+        return removed;
+    }
+    wxLogNull quiet; // a folder that cannot be listed has no leftovers we could remove
+    wxDir dir(folder);
+    if (!dir.IsOpened()) {
+        return removed;
+    }
+    // Names first, removals after: a folder changed while it is listed may list names twice
+    // or not at all.
+    std::vector<wxString> candidates;
+    wxString name;
+    for (bool found = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); found;
+         found = dir.GetNext(&name)) {
+        if (IsTemporaryName(name, finalName)) {
+            candidates.push_back(folder + wxFileName::GetPathSeparator() + name);
+        }
+    }
+    for (const wxString& path : candidates) {
+        if (RemoveIfAbandoned(path)) {
+            removed.push_back(path);
+        }
+    }
+    return removed;
+}
+
 bool PlxOutputFile::Create(wxString& failure) {
+    RemoveLeftovers(m_finalPath);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const wxString path = m_finalPath + ".partial-" + RandomSuffix(random);
-        // O_EXCL refuses any existing name, a dangling link included; the mode is the usual one
-        // for a new file, narrowed by the user's umask.
-        const int fd =
-            ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_file.Attach(fd);
+        const wxString path = m_finalPath + kTemporaryInfix + RandomSuffix(random);
+        int error = 0;
+        const int descriptor = m_guard.Create(path, error);
+        if (descriptor >= 0) {
+            m_file.Attach(descriptor);
             m_temporaryPath = path;
             return true;
         }
-        if (errno != EEXIST) {
-            const int error = errno;
+        if (error != EEXIST) {
             wxLogSysError(error, _("can't create file '%s'"), path);
             failure = wxString::Format("cannot create a file beside %s: %s", m_finalPath,
                                        wxSysErrorMsgStr(error));
@@ -57,12 +101,14 @@ bool PlxOutputFile::Create(wxString& failure) {
 bool PlxOutputFile::Commit(wxString& failure) {
     // The data must be on the disk before the new name points at it, or a crash could leave an
     // empty file where an older PLX was.
-    if (!m_file.Flush() || !m_file.Close()) {
-        failure = wxString::Format("writing %s failed", m_temporaryPath);
+    int error = TemporaryFileGuard::FlushAndClose(m_file.Detach());
+    if (error != 0) {
+        failure =
+            wxString::Format("writing %s failed: %s", m_temporaryPath, wxSysErrorMsgStr(error));
         return false;
     }
-    if (std::rename(m_temporaryPath.fn_str(), m_finalPath.fn_str()) != 0) {
-        const int error = errno;
+    error = m_guard.MoveTo(m_finalPath);
+    if (error != 0) {
         wxLogSysError(error, _("can't rename file '%s' to '%s'"), m_temporaryPath, m_finalPath);
         failure = wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
                                    wxSysErrorMsgStr(error));
@@ -77,6 +123,6 @@ void PlxOutputFile::Discard() {
         return;
     }
     m_file.Close();
-    ::unlink(m_temporaryPath.fn_str());
+    m_guard.Remove();
     m_temporaryPath.clear();
 }

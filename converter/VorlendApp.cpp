@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 
 #include "converter/ConversionEngine.h"
+#include "converter/TemporaryFileGuard.h"
 #include "converter/VorlendDlg.h"
 #include "progress/ProgressDialog.h"
 #include "tank/BlockFolder.h"
@@ -39,6 +40,7 @@ std::vector<wxString> MakeBlockList(const ConversionSettings& settings) {
 } // namespace
 
 bool VorlendApp::OnInit() {
+    RemoveTemporaryFileOnStopSignals();
     KeepFailedChecksReported();
     wxInitAllImageHandlers();
 

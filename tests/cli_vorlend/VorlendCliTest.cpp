@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <wx/dir.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include "PlxFile.h"
@@ -154,7 +159,7 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
     } cases[] = {
         {{Str(Tank / "Missing")}, "no such folder"},
         {{Str(FindFirstBlockFile(Block, "*.tev"))}, "not a folder"},
-        {{Str(Tank / "Empty")}, "is not a tank block: it has no .tsq index file"},
+        {{Str(Tank / "Empty")}, "is not a tank block: it has no .tsq index or .tev data file"},
         {{"--spike", "Snp9", Str(Block)},
          "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},
         {{"--lfp", "eNeu", Str(Block)}, "no stream store 'eNeu'"},
@@ -220,16 +225,158 @@ TEST_F(VorlendCli, AllBlocksConvertsEveryBlockOfTheTank) {
     EXPECT_EQ(PlxFile::Load(Tank / "Block-3.plx").Blocks.size(), 0u);
 }
 
-TEST_F(VorlendCli, ABlockThatFailsGivesItsReasonAndStatusOne) {
-    StoresBlock().WriteBlock(Tank.Path(), "Block-2");
-    ASSERT_TRUE(wxFileName::Mkdir(Tank / "Block-2.plx")); // no file can take this name
-    const ProgramRun run = Cli({"--all-blocks", "--overwrite", Str(Block)});
-    EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_NE(run.Err.find("Block-2: not converted: cannot put the new file in place of"),
-              std::string::npos)
-        << run.Err;
-    EXPECT_NE(run.Err.find("1 of 2 blocks converted"), std::string::npos) << run.Err;
-    EXPECT_EQ(run.Out, Str(PlxPath) + "\n");
+// The last line of what a run wrote on stderr.
+std::string LastLine(const std::string& text) {
+    const size_t end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
+TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWasDone) {
+    const std::string tank = Str(Tank.Path());
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::vector<const char*> Beside; // folders made beside Block-1 first (see below)
+        bool OlderPlx;                   // Block-1.plx exists
+        int ExitStatus;
+        std::string Summary; // "T" stands for the tank folder
+    } cases[] = {
+        {"one block", {}, {}, false, 0, "1 done, 0 skipped, 0 failed"},
+        {"an older PLX file kept",
+         {},
+         {},
+         true,
+         1,
+         "0 done, 1 skipped, 0 failed; skipped T/Block-1 (T/Block-1.plx already exists, and "
+         "--overwrite was not given)"},
+        {"a folder with an index and no data file is named, and changes no status",
+         {"--all-blocks"},
+         {"Half"},
+         false,
+         0,
+         "1 done, 1 skipped, 0 failed; skipped T/Half (not a block: it has no .tev data file)"},
+        {"a block that fails, with the system's reason",
+         {"--all-blocks", "--overwrite"},
+         {"Blocked"},
+         true,
+         1,
+         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
+         ".tev data file); failed T/Blocked (cannot put the new file in place of T/Blocked.plx: Is "
+         "a directory)"},
+        {"an empty folder",
+         {"--all-blocks"},
+         {"Notes"},
+         false,
+         0,
+         "1 done, 1 skipped, 0 failed; skipped T/Notes (not a block: it has no .tsq index or .tev "
+         "data file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testkit::TempFolder fresh;
+        const wxString block = StoresBlock().WriteBlock(fresh.Path(), "Block-1");
+        for (const std::string name : c.Beside) {
+            if (name == "Blocked") { // a block whose PLX file's name is taken by a folder
+                StoresBlock().WriteBlock(fresh.Path(), "Blocked");
+                ASSERT_TRUE(wxFileName::Mkdir(fresh / "Blocked.plx"));
+            } else if (name == "Half") {
+                const wxString half = StoresBlock().WriteBlock(fresh.Path(), "Half");
+                ASSERT_TRUE(wxRemoveFile(FindFirstBlockFile(half, "*.tev")));
+            } else {
+                ASSERT_TRUE(wxFileName::Mkdir(fresh / name));
+            }
+        }
+        if (c.OlderPlx) {
+            testkit::WriteFileBytes(block + ".plx", {'o', 'l', 'd'});
+        }
+        std::vector<std::string> arguments = c.Arguments;
+        arguments.push_back(Str(block));
+        const ProgramRun run = Cli(arguments);
+        EXPECT_EQ(run.ExitStatus, c.ExitStatus) << run.Err;
+        std::string summary = "vorlend-cli: " + c.Summary;
+        for (size_t at; (at = summary.find("T/")) != std::string::npos;) {
+            summary.replace(at, 1, Str(fresh.Path()));
+        }
+        EXPECT_EQ(LastLine(run.Err), summary) << run.Err;
+    }
+}
+
+TEST_F(VorlendCli, TheBlockFolderIsTakenAsTheSystemTakesItsNameNeverExpanded) {
+    ASSERT_TRUE(wxFileName::Mkdir(Tank / "Other"));
+    // A block named "~" is that folder, not the home folder.
+    const wxString tilde = StoresBlock().WriteBlock(Tank.Path(), "~");
+    const struct {
+        std::string Typed;
+        wxString Plx;
+    } cases[] = {
+        {Str(Block) + "/.", PlxPath},
+        {Str(Block) + "//", PlxPath},
+        {Str(Tank / "Other/../Block-1/"), PlxPath},
+        {"./Block-1/.", PlxPath}, // from the tank folder
+        {"~", tilde + ".plx"},
+        {"~/", tilde + ".plx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        const ProgramRun run = RunProgram(VORLEND_CLI_PATH, {"--overwrite", c.Typed},
+                                          {Str(Tank.Path()), {{"HOME", Str(Tank / "Other")}}});
+        EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_EQ(run.Out, Str(c.Plx) + "\n");
+    }
+    EXPECT_EQ(Names(Tank.Path()),
+              (std::vector<std::string>{"Block-1", "Block-1.plx", "Other", "~", "~.plx"}));
+}
+
+TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
+    testkit::TempFolder root;
+    const std::string tank = Str(root.Path());
+    // "Bl\xe9ck" in ISO-8859-1, as a tank copied from an old Windows share names its blocks.
+    const std::string converted = tank + "/Bl\xe9"
+                                         "ck-1";
+    const std::string failing = tank + "/Bl\xe9"
+                                       "ck-2";
+    const TankBuilder block = StoresBlock();
+    for (const std::string& folder : {converted, failing}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        std::FILE* index = std::fopen((folder + "/T_B.tsq").c_str(), "wb");
+        std::FILE* data = std::fopen((folder + "/T_B.tev").c_str(), "wb");
+        ASSERT_TRUE(index && data);
+        const std::vector<unsigned char> indexBytes = block.IndexBytes();
+        std::fwrite(indexBytes.data(), 1, indexBytes.size(), index);
+        std::fwrite(block.DataBytes().data(), 1, block.DataBytes().size(), data);
+        std::fclose(index);
+        std::fclose(data);
+    }
+    ASSERT_EQ(mkdir((failing + ".plx").c_str(), 0777), 0);
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const ProgramRun run =
+            RunProgram(VORLEND_CLI_PATH, {"--all-blocks", "--overwrite", converted},
+                       {"", {{"LC_ALL", locale}}});
+        EXPECT_EQ(run.ExitStatus, 1) << run.Err;
+        EXPECT_EQ(run.Out, converted + ".plx\n");
+        EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 1 done, 1 skipped, 1 failed; skipped " +
+                                         failing +
+                                         ".plx (not a block: it has no .tsq index or .tev data "
+                                         "file); failed " +
+                                         failing + " (cannot put the new file in place of " +
+                                         failing + ".plx: Is a directory)");
+        EXPECT_NE(run.Err.find("Block 1 of 2: Bl\xe9"
+                               "ck-"),
+                  std::string::npos)
+            << run.Err;
+        // The toolkit's own message about the file names it by its bytes too.
+        EXPECT_NE(run.Err.find("can't rename file '" + failing + ".plx.partial-"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(run.Err.find("\xf4\x80\x83\xa9"), std::string::npos) << run.Err;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(converted, ignored);
+    std::filesystem::remove_all(failing, ignored);
+    std::filesystem::remove_all(failing + ".plx", ignored);
+    std::filesystem::remove(converted + ".plx", ignored);
 }
 
 TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {
@@ -247,10 +394,12 @@ TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {
 }
 
 TEST(VorlendCliInfo, HelpAndVersion) {
-    ProgramRun run = Cli({"--help"});
-    EXPECT_EQ(run.ExitStatus, 0);
-    EXPECT_NE(run.Out.find("Usage: vorlend-cli [options] BLOCK_FOLDER"), std::string::npos);
-    run = Cli({"--version"});
+    for (const char* help : {"--help", "-h"}) {
+        const ProgramRun run = Cli({help});
+        EXPECT_EQ(run.ExitStatus, 0) << help;
+        EXPECT_EQ(run.Out.rfind("Usage: vorlend-cli [options] BLOCK_FOLDER", 0), 0u) << help;
+    }
+    ProgramRun run = Cli({"--version"});
     EXPECT_EQ(run.ExitStatus, 0);
     EXPECT_EQ(run.Out.rfind("vorlend-cli ", 0), 0u) << run.Out;
 }

@@ -3,12 +3,15 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include "ConversionFixture.h"
+#include "converter/PlxOutputFile.h"
+#include "converter/TemporaryFileGuard.h"
 
 using namespace enginetest;
 using testkit::TankBuilder;
@@ -208,4 +211,76 @@ TEST_F(OutputFile, AFolderInThePlaceOfThePlxIsAFailureWithNothingLeft) {
     EXPECT_NE(result.Failure.Find("cannot put the new file in place"), wxNOT_FOUND)
         << result.Failure;
     EXPECT_TRUE(TankFiles().empty());
+}
+
+TEST_F(OutputFile, OnlyTemporaryFilesThatNoWriterHoldsAreRemovedAsLeftovers) {
+    Prepare(SpikeBlock(3));
+    const wxString plx = Settings.PlxPath;
+    // A file being written, held as a running conversion holds it.
+    TemporaryFileGuard live;
+    int error = 0;
+    const int descriptor = live.Create(plx + ".partial-Live01", error);
+    ASSERT_GE(descriptor, 0) << error;
+    close(descriptor);
+    // What a writer killed outright leaves: the name, and nobody holding it.
+    const wxString killed = plx + ".partial-Dead01";
+    testkit::WriteFileBytes(killed, kOlderPlx);
+    // Names that are not this PLX file's temporary files, and things that are no file.
+    const wxString kept[] = {
+        plx + ".partial-Live01",
+        plx + ".partial-Dead0",
+        plx + ".partial-Dead01.txt",
+        plx + ".partial-De-d01",
+        Tank / "Block-2.plx.partial-Dead01",
+        plx + ".partial-Link01", // a link to a file elsewhere
+        plx + ".partial-Fifo01", // a named pipe: never opened for long, never removed
+        plx + ".partial-Dir001",
+    };
+    for (size_t i = 1; i < 5; ++i) {
+        testkit::WriteFileBytes(kept[i], kOlderPlx);
+    }
+    const wxString target = Tank / "target.dat";
+    testkit::WriteFileBytes(target, kOlderPlx);
+    ASSERT_EQ(symlink(target.fn_str(), kept[5].fn_str()), 0);
+    ASSERT_EQ(mkfifo(kept[6].fn_str(), 0666), 0);
+    ASSERT_TRUE(wxFileName::Mkdir(kept[7]));
+
+    EXPECT_EQ(PlxOutputFile::RemoveLeftovers(plx), std::vector<wxString>{killed});
+    struct stat info {};
+    EXPECT_NE(lstat(killed.fn_str(), &info), 0);
+    for (const wxString& path : kept) {
+        EXPECT_EQ(lstat(path.fn_str(), &info), 0) << path;
+    }
+    EXPECT_TRUE(testkit::ReadFileBytes(target) == kOlderPlx);
+
+    // A conversion alongside the live writer leaves its file alone, and removes leftovers itself.
+    testkit::WriteFileBytes(killed, kOlderPlx);
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    EXPECT_NE(lstat(killed.fn_str(), &info), 0);
+    EXPECT_EQ(lstat(kept[0].fn_str(), &info), 0);
+    EXPECT_EQ(Plx().Blocks.size(), 4u);
+
+    // Another process: held while its writer lives, a leftover once it is killed.
+    const wxString other = plx + ".partial-Othr01";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        TemporaryFileGuard guard;
+        int childError = 0;
+        const char created = guard.Create(other, childError) >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &created, 1);
+        pause();
+        _exit(0);
+    }
+    char created = 0;
+    ASSERT_EQ(read(ready[0], &created, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(created, 'y');
+    EXPECT_TRUE(PlxOutputFile::RemoveLeftovers(plx).empty());
+    EXPECT_EQ(lstat(other.fn_str(), &info), 0);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(PlxOutputFile::RemoveLeftovers(plx), std::vector<wxString>{other});
 }

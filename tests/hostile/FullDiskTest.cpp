@@ -159,9 +159,10 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
     const hostile::ProgramRun again =
         hostile::Run(VORLEND_CLI_PATH, {"--overwrite", std::string(block.utf8_str())});
     EXPECT_EQ(again.ExitStatus, 1);
-    EXPECT_THAT(again.Err, testing::HasSubstr("vorlend-cli: Block-3: not converted: writing the "
-                                              "PLX file failed (disk full or I/O error); " +
-                                              plx + " is as it was\n"));
+    EXPECT_THAT(again.Err, testing::HasSubstr("vorlend-cli: " + std::string(block.utf8_str()) +
+                                              ": not converted: writing the PLX file failed (disk "
+                                              "full or I/O error); " +
+                                              plx + " is as it was (No space left on device)\n"));
     EXPECT_EQ(hostile::BytesOf(plx), firstPlx);
 
     const hostile::ProgramRun transferred = hostile::Run(BRINDLE_CLI_PATH, {plx});

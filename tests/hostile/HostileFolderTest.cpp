@@ -85,14 +85,14 @@ const FolderCase kCases[] = {
     {"ConvertUnreadableBlockFolder", [](Tank& t) { Chmod(t.Block, 0); }, true, false, false, 2,
      "vorlend-cli: cannot read the folder <block>: Permission denied"},
     {"ConvertUnreadableIndex", [](Tank& t) { Chmod(t.Index, 0); }, true, false, false, 2,
-     "vorlend-cli: cannot read the index <index>"},
+     "vorlend-cli: cannot read the index <index> (Permission denied)"},
     {"ConvertUnreadableDataFile", [](Tank& t) { Chmod(t.Data, 0); }, true, false, false, 1,
-     "vorlend-cli: Block-3: not converted: cannot open the data file <data>"},
+     "vorlend-cli: <block>: not converted: cannot open the data file <data> (Permission denied)"},
     {"ConvertIntoAReadOnlyTankFolder", [](Tank& t) { Chmod(t.Folder, 0555); }, true, false, false,
      1,
-     "vorlend-cli: Block-3: not converted: cannot create a file beside <plx>: Permission denied"},
+     "vorlend-cli: <block>: not converted: cannot create a file beside <plx>: Permission denied"},
     {"ConvertOnAReadOnlyFileSystem", [](Tank&) {}, false, true, false, 1,
-     "vorlend-cli: Block-3: not converted: cannot create a file beside <plx>: Read-only file "
+     "vorlend-cli: <block>: not converted: cannot create a file beside <plx>: Read-only file "
      "system"},
     {"TransferBlockFolderIsAFile", [](Tank& t) { ReplaceByFile(t.Block); }, false, false, true, 2,
      "brindle-cli: Could not open TTank. Please chech if <block> is a valid TTank folder."},

@@ -76,11 +76,11 @@ const SpecialCase kCases[] = {
      "brindle-cli: Could not open <index>: not a file on a disk"},
     {"DataFileIsANamedPipe", [](Block& b) { MakePipe(b.Data); }, "opened",
      "cannot open the data file <data>", "E",
-     "vorlend-cli: Block-3: not converted: cannot open the data file <data>",
+     "vorlend-cli: <block>: not converted: cannot open the data file <data>",
      "brindle-cli: <plx> does not seem to contain the same spike data as"},
     {"DataFileIsALinkToDevZero", [](Block& b) { MakeEndless(b.Data); }, "opened",
      "cannot open the data file <data>", "E",
-     "vorlend-cli: Block-3: not converted: cannot open the data file <data>",
+     "vorlend-cli: <block>: not converted: cannot open the data file <data>",
      "brindle-cli: <plx> does not seem to contain the same spike data as"},
     {"PlxIsANamedPipe", [](Block& b) { MakePipe(b.Plx); }, "opened", "converted",
      "B: Could not open <plx>: not a file on a disk", "",
@@ -91,8 +91,10 @@ const SpecialCase kCases[] = {
 };
 
 std::string Filled(std::string text, const Block& block) {
-    const std::pair<const char*, wxString> names[] = {
-        {"<index>", block.Index}, {"<data>", block.Data}, {"<plx>", block.Plx}};
+    const std::pair<const char*, wxString> names[] = {{"<block>", block.Folder},
+                                                      {"<index>", block.Index},
+                                                      {"<data>", block.Data},
+                                                      {"<plx>", block.Plx}};
     for (const auto& [name, path] : names) {
         for (size_t at; (at = text.find(name)) != std::string::npos;) {
             text.replace(at, std::string(name).size(), std::string(path.utf8_str()));
