@@ -418,10 +418,13 @@ TEST(BrindleCli, AskedToStopItFinishesTheFileAtHandLeavesNothingBehindAndSumsUp)
         const bool stopped = WIFSIGNALED(status) && WTERMSIG(status) == signal;
         EXPECT_TRUE(stopped || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
         const std::string err = run.Err();
-        if (stopped && Contains(err, "File 1 out of 2")) {
-            EXPECT_EQ(LastLine(err), "brindle-cli: 1 done, 1 skipped, 0 failed; skipped " +
-                                         S(tank.Plx) + " (not tried after an interruption)")
-                << err;
+        // Whenever it came, the run summed up what it had done (the signal may come after the
+        // last file, or before the first began).
+        if (Contains(err, "File 1 out of 2")) {
+            const std::string interrupted = "brindle-cli: 1 done, 1 skipped, 0 failed; skipped " +
+                                            S(tank.Plx) + " (not tried after an interruption)";
+            const std::string whole = "brindle-cli: 2 done, 0 skipped, 0 failed";
+            EXPECT_TRUE(LastLine(err) == whole || (stopped && LastLine(err) == interrupted)) << err;
         }
         const auto index = ReadFileBytes(tank.Index);
         EXPECT_TRUE(index == tank.OldIndex || index == tank.NewIndex);
