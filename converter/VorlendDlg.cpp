@@ -22,6 +22,7 @@
 #include "converter/BlockScan.h"
 #include "converter/SelectChannelDlg.h"
 #include "tank/BlockFolder.h"
+#include "tank/PathNormalisation.h"
 #include "tank/StoreCode.h"
 #include "tank/TankIndexRecord.h"
 
@@ -317,10 +318,9 @@ void VorlendDlg::UpdateControlStates(bool enable) {
 }
 
 void VorlendDlg::OnBlockPathChanged(wxCommandEvent&) {
-    Settings->BlockPath = BlockPathText->GetValue();
-    if (Settings->BlockPath.EndsWith(wxFileName::GetPathSeparator())) {
-        Settings->BlockPath.RemoveLast();
-    }
+    // "/t/B/", "/t/B/." and "/t/B//" all name the block B of the tank /t; the field keeps the
+    // text as it was typed.
+    Settings->BlockPath = NormalisePath(BlockPathText->GetValue());
     if (!wxDirExists(Settings->BlockPath)) {
         UpdateControlStates(false);
         return;

@@ -57,7 +57,11 @@ std::vector<wxString> ListBlockFolders(const wxString& tankFolder) {
 
 wxString TankFolderOf(const wxString& blockPath) {
     const int last = blockPath.Find(kSeparator[0], true);
-    return last == wxNOT_FOUND ? wxString() : blockPath.Left(static_cast<size_t>(last));
+    if (last == wxNOT_FOUND) {
+        return wxString();
+    }
+    // A block right below the root has the root as its tank.
+    return blockPath.Left(last == 0 ? 1 : static_cast<size_t>(last));
 }
 
 wxString DisplayNameOf(const wxString& path) {
