@@ -295,8 +295,11 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
         const ProgramRun run = Cli(arguments);
         EXPECT_EQ(run.ExitStatus, c.ExitStatus) << run.Err;
         std::string summary = "vorlend-cli: " + c.Summary;
-        for (size_t at; (at = summary.find("T/")) != std::string::npos;) {
-            summary.replace(at, 1, Str(fresh.Path()));
+        // The tank folder's own name may end in "T": look on after each replacement.
+        const std::string tankFolder = Str(fresh.Path());
+        for (size_t at = 0; (at = summary.find("T/", at)) != std::string::npos;) {
+            summary.replace(at, 1, tankFolder);
+            at += tankFolder.size();
         }
         EXPECT_EQ(LastLine(run.Err), summary) << run.Err;
     }
