@@ -5,10 +5,11 @@
 #include "converter/BlockSummary.h"
 #include "converter/CheckedOutput.h"
 #include "converter/DataBlockWriter.h"
+#include "converter/FileNamingLog.h"
 #include "converter/PlxHeaders.h"
 #include "converter/PlxOutputFile.h"
-#include "progress/ProgressPacer.h"
 #include "converter/RecordAcceptance.h"
+#include "progress/ProgressPacer.h"
 #include "progress/ProgressSink.h"
 #include "tank/BufferedFileWriter.h"
 #include "tank/DataFileReader.h"
@@ -52,6 +53,15 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
     return true;
 }
 
+// The user knows the PLX file by its final name, never by the temporary one it is made under.
+wxString PlxFileNamed(wxString text, const PlxOutputFile& output,
+                      const ConversionSettings& settings) {
+    if (!output.TemporaryPath().empty()) {
+        text.Replace(output.TemporaryPath(), settings.PlxPath);
+    }
+    return text;
+}
+
 wxString WriteFailure(const ConversionSettings& settings) {
     return wxString::Format("writing the PLX file failed (disk full or I/O error); %s is as it "
                             "was",
@@ -60,19 +70,23 @@ wxString WriteFailure(const ConversionSettings& settings) {
 } // namespace
 
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress) {
+    FileNamingLog log;
     wxFile index;
     if (!OpenDiskFileForReading(index, settings.TsqPath)) {
         return Failed(wxString::Format("cannot open the index file %s", settings.TsqPath));
     }
+    log.Name(index.fd(), settings.TsqPath);
     wxFile data;
     if (!OpenDiskFileForReading(data, settings.TevPath)) {
         return Failed(wxString::Format("cannot open the data file %s", settings.TevPath));
     }
+    log.Name(data.fd(), settings.TevPath);
     PlxOutputFile output(settings.PlxPath);
     wxString failure;
     if (!output.Create(failure)) {
         return Failed(failure);
     }
+    log.Name(output.File().fd(), settings.PlxPath);
 
     IndexReader reader(index);
     progress.ByteTotal = 2 * reader.Length(); // the index is read twice
@@ -148,7 +162,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         return Failed(WriteFailure(settings));
     }
     if (!output.Commit(failure)) {
-        return Failed(failure);
+        return Failed(PlxFileNamed(failure, output, settings));
     }
     ConversionResult result;
     result.Completed = true;

@@ -7,14 +7,18 @@
 #include <wx/filefn.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
+#include "converter/BatchReport.h"
 #include "converter/ConversionEngine.h"
 #include "converter/TemporaryFileGuard.h"
 #include "converter/VorlendDlg.h"
 #include "progress/ProgressDialog.h"
+#include "progress/ScreenRefresh.h"
 #include "tank/BlockFolder.h"
+#include "tank/PathNormalisation.h"
 
 namespace {
 
@@ -30,11 +34,54 @@ void KeepFailedChecksReported() {
     }
 }
 
+// Why a block folder has no usable file of the pattern: none, a folder of that name, or a hidden
+// file only.
+wxString MissingBlockFile(const wxString& folder, const wxString& pattern, const char* kind) {
+    wxLogNull quiet;
+    wxDir dir(folder);
+    wxString name;
+    if (dir.IsOpened() && dir.GetFirst(&name, pattern, wxDIR_DIRS | wxDIR_HIDDEN)) {
+        return wxString::Format("%s is a folder, not the block's %s file", name, kind);
+    }
+    if (dir.IsOpened() && dir.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_HIDDEN)) {
+        return wxString::Format("its only %s file, %s, is hidden", kind, name);
+    }
+    return wxString::Format("no %s file (%s) in the folder", kind, pattern.Mid(1));
+}
+
 std::vector<wxString> MakeBlockList(const ConversionSettings& settings) {
     if (settings.ConvertAllBlocks) {
         return ListBlockFolders(TankFolderOf(settings.BlockPath));
     }
     return {settings.BlockPath};
+}
+
+// Why a folder of the batch holds no block to convert, or empty when it does. Sets the index
+// and data file paths of the settings as it finds them.
+wxString FindBlockFiles(const wxString& folder, ConversionSettings& settings) {
+    if (!wxDir::Exists(folder)) {
+        return wxFileExists(folder) ? "it is a file, not a folder" : "there is no folder " + folder;
+    }
+    {
+        wxLogNull quiet; // the reason below says it
+        if (!wxDir(folder).IsOpened()) {
+            return "the folder " + folder + " cannot be read";
+        }
+    }
+    settings.TsqPath = FindFirstBlockFile(folder, "*.tsq");
+    settings.TevPath = FindFirstBlockFile(folder, "*.tev");
+    if (settings.TsqPath.empty()) {
+        return MissingBlockFile(folder, "*.tsq", "index");
+    }
+    if (settings.TevPath.empty()) {
+        return MissingBlockFile(folder, "*.tev", "data");
+    }
+    return wxString();
+}
+
+void ShowReport(const BatchReport& report) {
+    wxMessageBox(report.Text(), report.HasFailures() ? "Error" : "Warning",
+                 wxOK | (report.HasFailures() ? wxICON_ERROR : wxICON_WARNING) | wxCENTRE, nullptr);
 }
 
 } // namespace
@@ -49,43 +96,75 @@ bool VorlendApp::OnInit() {
         return false;
     }
 
+    // "/t/B/." and "/t/B//" name the block B of the tank /t, as "/t/B" does.
+    Settings.BlockPath = NormalisePath(Settings.BlockPath);
     const std::vector<wxString> blockList = MakeBlockList(Settings);
     const int blockCount = static_cast<int>(blockList.size());
 
-    ProgressDialog progress("Converting...");
-    progress.BatchGauge->SetRange(blockCount);
-    progress.Show(true);
+    BatchReport report(blockCount);
+    {
+        // The toolkit's messages of the batch belong in its report, not in boxes of their own.
+        BatchReportLog log(report);
+        ProgressDialog progress("Converting...");
+        progress.BatchGauge->SetRange(blockCount);
+        progress.Show(true);
 
-    int converted = 0;
-    for (const wxString& block : blockList) {
-        if (!wxDir::Exists(block)) {
-            continue;
+        if (blockList.empty()) {
+            report.NothingToConvert("No block folder (a folder holding a .tsq and a .tev file) "
+                                    "was found in " +
+                                    TankFolderOf(Settings.BlockPath));
         }
-        Settings.TsqPath = FindFirstBlockFile(block, "*.tsq");
-        Settings.TevPath = FindFirstBlockFile(block, "*.tev");
-        if (Settings.TsqPath.empty() || Settings.TevPath.empty()) {
-            continue;
-        }
-        Settings.PlxPath = PlxPathForBlock(block);
-        if (wxFileExists(Settings.PlxPath) &&
-            wxMessageBox(Settings.PlxPath + " already exists.\n Would you like to overwrite it?",
-                         "Question", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE,
-                         nullptr) != wxYES) {
-            continue;
-        }
+        int converted = 0;
+        for (const wxString& block : blockList) {
+            report.StartBlock(DisplayNameOf(block), PlxPathForBlock(block));
+            const wxString missing = FindBlockFiles(block, Settings);
+            if (!missing.empty()) {
+                report.NotConverted(missing);
+                continue;
+            }
+            Settings.PlxPath = PlxPathForBlock(block);
+            if (wxFileExists(Settings.PlxPath)) {
+                // Whatever was clicked or typed while the batch ran must not answer this.
+                ShowOnScreenNow(progress);
+                if (wxMessageBox(
+                        Settings.PlxPath + " already exists.\n Would you like to overwrite it?",
+                        "Question", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE,
+                        nullptr) != wxYES) {
+                    continue; // the user's choice, not a failure
+                }
+            }
 
-        ++converted;
-        progress.BatchLabel->SetLabel(wxString::Format("File %d out of %d", converted, blockCount));
-        progress.BatchGauge->SetValue(converted);
-        // Shown as it is: a '&' in a folder name is no mnemonic.
-        progress.ItemLabel->SetLabelText(DisplayNameOf(block));
-        DoConversion(&progress);
+            ++converted;
+            progress.BatchLabel->SetLabel(
+                wxString::Format("File %d out of %d", converted, blockCount));
+            progress.BatchGauge->SetValue(converted);
+            // Shown as it is: a '&' in a folder name is no mnemonic.
+            progress.ItemLabel->SetLabelText(DisplayNameOf(block));
+            BlockOutcome outcome;
+            DoConversion(&progress, &outcome);
+            report.AddChecks(outcome.Checks);
+            if (!outcome.Completed) {
+                report.NotConverted(outcome.Failure);
+            }
+        }
+        // Input of the batch's last moments is not for the report's box either.
+        ShowOnScreenNow(progress);
+        progress.Destroy();
     }
 
-    progress.Destroy();
+    if (!report.Empty()) {
+        ShowReport(report);
+    }
     return false;
 }
 
-bool VorlendApp::DoConversion(ProgressDialog* progress) {
-    return ConvertBlock(Settings, *progress).Completed;
+bool VorlendApp::DoConversion(ProgressDialog* progress, BlockOutcome* outcome) {
+    FailedCheckTally checks;
+    const ConversionResult result = ConvertBlock(Settings, *progress);
+    if (outcome) {
+        outcome->Completed = result.Completed;
+        outcome->Failure = result.Failure;
+        outcome->Checks = checks.Checks();
+    }
+    return result.Completed;
 }

@@ -22,6 +22,7 @@
 #include "converter/SelectChannelDlg.h"
 #include "converter/VorlendConfig.h"
 #include "tank/BlockFolder.h"
+#include "tank/PathNormalisation.h"
 #include "tank/StoreCode.h"
 #include "tank/TankIndexRecord.h"
 
@@ -320,11 +321,9 @@ void VorlendDlg::UpdateControlStates(bool enable) {
 }
 
 void VorlendDlg::OnBlockPathChanged(wxCommandEvent&) {
-    Settings->BlockPath = BlockPathText->GetValue();
-    // On Windows both '\\' and '/' separate folders.
-    if (!Settings->BlockPath.empty() && wxFileName::IsPathSeparator(Settings->BlockPath.Last())) {
-        Settings->BlockPath.RemoveLast();
-    }
+    // "/t/B/", "/t/B/." and "/t/B//" all name the block B of the tank /t; the field keeps the
+    // text as it was typed.
+    Settings->BlockPath = NormalisePath(BlockPathText->GetValue());
     if (!wxDirExists(Settings->BlockPath)) {
         UpdateControlStates(false);
         return;

@@ -44,9 +44,20 @@ bool BrindleApp::OnInit() {
 }
 
 bool BrindleApp::Copying(const wxString& plxPath, ProgressDialog* progress) {
+    // The transfer logs nothing through the toolkit: each failure reaches the user once, in its
+    // own box, with the system's reason in it.
     const TransferResult result = TransferSortCodes(plxPath, *progress);
     if (!result.Completed) {
         wxMessageBox(result.Message, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+        return false;
     }
-    return result.Completed;
+    // What the user could not guess: the file a linked index led to, an owner not kept.
+    if (!result.Notes.empty()) {
+        wxString text;
+        for (const wxString& note : result.Notes) {
+            text << (text.empty() ? "" : "\n\n") << note << ".";
+        }
+        wxMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
+    }
+    return true;
 }

@@ -1,9 +1,21 @@
 #pragma once
 
+#include <cerrno>
+
 #include <wx/string.h>
 
 class IndexFileSystem;
 struct TransferPaths;
+
+// The backup a change of this block writes: the first backup while that name is free, else the
+// later one. An error when the first backup's name is taken by anything but a regular file
+// (a link, dangling or not, a folder): writing the later backup then would leave no name that
+// holds the index as it was recorded.
+struct BackupChoice {
+    wxString Path;
+    wxString Error; // empty when Path may be written
+};
+BackupChoice ChooseBackupPath(IndexFileSystem& files, const TransferPaths& paths);
 
 // How putting a complete new index in the place of the old one ended.
 struct IndexReplacement {
@@ -13,15 +25,42 @@ struct IndexReplacement {
         RenameFailed, // the index is untouched and kept under the backup name as well
     };
     Outcome Result = Replaced;
-    wxString BackupPath; // the backup name chosen: the first backup if absent, else the later one
+    int Error = 0; // errno of the step that failed
 };
 
-// The backup that a transfer into this block would write now.
-wxString ChooseBackupPath(IndexFileSystem& files, const TransferPaths& paths);
+// Makes backupPath hold the file as it is now, replacing a former file of that name in one step:
+// a hard link (or, where links cannot be made, a copy) made under a scratch name of this run's
+// own and renamed into place, so a half-made copy never carries the backup's name.
+bool KeepAs(IndexFileSystem& files, const wxString& file, const wxString& backupPath);
 
-// Puts paths.NewIndex, complete and on disk, in the place of paths.IndexFile. The old index first
-// gets its backup name as well (a hard link, or a copy where links cannot be made, made under a
-// scratch name and renamed into place), then the new index is renamed over the index. So at every
-// moment the index name holds the whole old or the whole new index, and a backup name holds a
-// whole index or what it held before. The new index is left where it is when this fails.
-IndexReplacement ReplaceIndex(IndexFileSystem& files, const TransferPaths& paths);
+// Puts newIndex, complete and on disk, in the place of paths.ChangedIndex, keeping the old index
+// under backupPath first. So at every moment the index name holds the whole old or the whole new
+// index, and a backup name holds a whole index or what it held before. The new index is left
+// where it is when this fails.
+IndexReplacement ReplaceIndex(IndexFileSystem& files, const TransferPaths& paths,
+                              const wxString& newIndex, const wxString& backupPath);
+
+// Names no other run can be using: the prefix, a hyphen and six random letters or digits.
+wxString UniqueName(const wxString& prefix);
+
+// Makes something under a unique name by an operation that fails with EEXIST when the name is
+// taken, trying other names then. The name made, or empty (errno says why).
+template <typename Make> wxString MakeUnique(const wxString& prefix, Make make);
+
+// Removes what earlier runs of this block, killed before they could tidy up, left beside the
+// index: new indexes and backup scratch copies. Only while this run holds the block's lock, so
+// no live run can own them.
+void RemoveLeftovers(IndexFileSystem& files, const TransferPaths& paths);
+
+template <typename Make> wxString MakeUnique(const wxString& prefix, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const wxString name = UniqueName(prefix);
+        if (make(name)) {
+            return name;
+        }
+        if (errno != EEXIST) {
+            return wxString();
+        }
+    }
+    return wxString();
+}

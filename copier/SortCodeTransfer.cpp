@@ -1,19 +1,20 @@
 #include "SortCodeTransfer.h"
 
+#include <cerrno>
 #include <deque>
 #include <optional>
 
-#include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
+#include "copier/BlockIndex.h"
 #include "copier/IndexFileSystem.h"
 #include "copier/IndexReplacement.h"
 #include "plx/PlxBlockWalker.h"
 #include "progress/ProgressPacer.h"
 #include "progress/ProgressSink.h"
 #include "tank/BufferedFileWriter.h"
-#include "tank/DiskFile.h"
 #include "tank/IndexReader.h"
 #include "tank/TankIndexRecord.h"
 
@@ -26,34 +27,19 @@ struct SpikeSort {
 };
 using SpikeList = std::deque<SpikeSort>;
 
-TransferResult Failed(TransferResult result, TransferFailure failure, const wxString& message) {
+TransferResult Failed(TransferResult result, TransferFailure failure, const wxString& message,
+                      const wxString& reason, int systemError = 0) {
     result.Completed = false;
     result.Failure = failure;
     result.Message = message;
+    result.Reason = reason;
+    result.SystemError = systemError;
     return result;
 }
 
-// The data file: the expected one if it exists, else the first *.tev the block folder lists
-// (plain, visible files only). False when the folder cannot be listed; an empty name when it
-// holds no data file.
-bool FindDataFile(const TransferPaths& paths, wxString& dataFile) {
-    dataFile.clear();
-    if (wxFileName::FileExists(paths.ExpectedDataFile)) {
-        dataFile = paths.ExpectedDataFile;
-        return true;
-    }
-    if (!wxDir::Exists(paths.BlockFolder)) {
-        return false;
-    }
-    wxDir folder(paths.BlockFolder);
-    if (!folder.IsOpened()) {
-        return false;
-    }
-    wxString name;
-    if (folder.GetFirst(&name, "*.tev", wxDIR_FILES)) {
-        dataFile = paths.BlockFolder + wxFileName::GetPathSeparator() + name;
-    }
-    return true;
+// The system's reason after a file operation failed, as it ends a message.
+wxString Because(int error) {
+    return ": " + SystemReason(error);
 }
 
 // First pass: the channel and unit of every spike data block, in file order.
@@ -124,6 +110,9 @@ IndexPass RewriteIndex(wxFile& indexFile, wxFile* newIndex, uint64_t plxLength,
 
 TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress,
                                  const TransferOptions& options) {
+    // Every failure is told in the result, with its reason; the toolkit's own file messages
+    // would only repeat it (in a box of their own in Brindle).
+    wxLogNull quiet;
     IndexFileSystem& files = options.Files ? *options.Files : SystemFileSystem();
     TransferResult result;
     result.Paths = DeriveTransferPaths(plxPath);
@@ -133,43 +122,101 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     if (!FindDataFile(paths, dataFile)) {
         return Failed(result, TransferFailure::TankFolder,
                       "Could not open TTank. Please chech if " + paths.BlockFolder +
-                          " is a valid TTank folder.");
+                          " is a valid TTank folder.",
+                      "no tank block folder " + paths.BlockFolder);
     }
 
     wxFile plxFile;
-    if (!OpenDiskFileForReading(plxFile, paths.PlxFile)) {
-        return Failed(result, TransferFailure::PlxFile, "Could not open " + paths.PlxFile);
+    if (!files.OpenForReading(plxFile, paths.PlxFile)) {
+        const int error = errno;
+        return Failed(result, TransferFailure::PlxFile,
+                      "Could not open " + paths.PlxFile + Because(error),
+                      "cannot open it" + Because(error), error);
     }
     if (dataFile.empty()) {
         // No data file, so no index of the block's own name: name the one that was looked for.
         return Failed(result, TransferFailure::IndexFile,
-                      "Could not open " + ExpectedIndexFile(paths));
+                      "Could not open " + ExpectedIndexFile(paths) +
+                          ": the block folder holds no data file (.tev)",
+                      "no data file (.tev) in " + paths.BlockFolder, ENOENT);
     }
     SetDataFile(paths, dataFile);
-    wxFile indexFile;
-    if (!OpenDiskFileForReading(indexFile, paths.IndexFile)) {
-        return Failed(result, TransferFailure::IndexFile, "Could not open " + paths.IndexFile);
+    const wxString linkNote = FollowIndexLink(files, paths);
+
+    // One change of a block at a time: held until this function returns. A dry run changes
+    // nothing and needs none.
+    BlockClaim claim;
+    if (!options.DryRun) {
+        claim = ClaimBlock(paths);
+        if (!claim.Error.empty()) {
+            return Failed(result,
+                          claim.Busy ? TransferFailure::BlockBusy : TransferFailure::LockFailed,
+                          claim.Error,
+                          claim.Busy ? wxString("the block is being changed by another run")
+                                     : "cannot lock the block" + Because(claim.SystemError),
+                          claim.SystemError);
+        }
+        if (!claim.Warning.empty()) {
+            result.Notes.push_back(claim.Warning);
+        }
     }
 
-    // A leftover new index, or a link someone put in its place, is removed, never written through.
-    wxFile newIndex;
-    if (!options.DryRun &&
-        (!files.Remove(paths.NewIndex) || !files.CreateFresh(newIndex, paths.NewIndex))) {
-        return Failed(result, TransferFailure::NewIndex, "Could not open " + paths.NewIndex);
+    wxFile indexFile;
+    if (!files.OpenForReading(indexFile, paths.ChangedIndex)) {
+        const int error = errno;
+        return Failed(result, TransferFailure::IndexFile,
+                      "Could not open " + paths.IndexFile + Because(error),
+                      "cannot open the index " + paths.IndexFile + Because(error), error);
     }
-    // A file system without access rights keeps its own; that is no reason to stop.
+    // Killed runs of this block are dead, since no live one can hold its lock alongside this
+    // one: what they left goes.
+    if (!options.DryRun && claim.Lock && claim.Lock->GetState() == BlockLock::State::Held) {
+        RemoveLeftovers(files, paths);
+    }
+
+    const BackupChoice backup = ChooseBackupPath(files, paths);
+    result.BackupPath = backup.Path;
+    if (!backup.Error.empty()) {
+        return Failed(result, TransferFailure::BackupTaken,
+                      "Could not keep " + paths.IndexFile + " as " + backup.Path + ": " +
+                          backup.Error + ". Nothing was changed.",
+                      backup.Path + " is taken");
+    }
+
+    // A name of this run's own, made exclusively: never another run's file, never through a
+    // link someone put there.
+    wxFile newIndex;
     if (!options.DryRun) {
-        files.CopyPermissions(paths.IndexFile, paths.NewIndex);
+        result.NewIndexPath = MakeUnique(paths.NewIndex, [&](const wxString& name) {
+            return files.CreateFresh(newIndex, name);
+        });
+        if (result.NewIndexPath.empty()) {
+            const int error = errno;
+            return Failed(result, TransferFailure::NewIndex,
+                          "Could not open " + paths.NewIndex + Because(error),
+                          "cannot create a new index beside " + paths.ChangedIndex + Because(error),
+                          error);
+        }
+        wxString ownerWarning;
+        files.CopyOwnerAndMode(indexFile, newIndex, ownerWarning);
+        if (!ownerWarning.empty()) {
+            result.Notes.push_back(
+                "The new index " + paths.ChangedIndex +
+                " could not keep the owner and access rights of the old one: " + ownerWarning);
+        }
+    } else {
+        result.NewIndexPath = paths.NewIndex;
     }
     // From here on a failure takes the new index away again.
-    auto failAndRemove = [&](TransferFailure failure, const wxString& message) {
+    auto failAndRemove = [&](TransferFailure failure, const wxString& message,
+                             const wxString& reason, int error) {
         if (newIndex.IsOpened()) {
             newIndex.Close();
         }
         if (!options.DryRun) {
-            files.Remove(paths.NewIndex);
+            files.Remove(result.NewIndexPath);
         }
-        return Failed(result, failure, message);
+        return Failed(result, failure, message, reason, error);
     };
 
     const wxFileOffset plxLength = plxFile.Length();
@@ -183,44 +230,69 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     bool plxReadFailed = false;
     CollectSpikes(plxFile, pacer, spikes, plxReadFailed);
     result.SpikeCount = spikes.size();
+    const int plxError = plxFile.GetLastError();
     plxFile.Close();
     if (plxReadFailed) {
-        return failAndRemove(TransferFailure::ReadFailed, "Could not read " + paths.PlxFile);
+        return failAndRemove(TransferFailure::ReadFailed,
+                             "Could not read " + paths.PlxFile + Because(plxError),
+                             "cannot read it" + Because(plxError), plxError);
     }
 
     const IndexPass pass = RewriteIndex(indexFile, options.DryRun ? nullptr : &newIndex, plxBytes,
                                         spikes, pacer, result);
+    const int indexError = indexFile.GetLastError();
     indexFile.Close();
     if (pass.ReadFailed) {
-        return failAndRemove(TransferFailure::ReadFailed, "Could not read " + paths.IndexFile);
+        return failAndRemove(
+            TransferFailure::ReadFailed, "Could not read " + paths.IndexFile + Because(indexError),
+            "cannot read the index " + paths.IndexFile + Because(indexError), indexError);
     }
     if (pass.WriteFailed) {
-        return failAndRemove(TransferFailure::WriteFailed, "Could not write " + paths.NewIndex);
+        const int error = newIndex.GetLastError();
+        return failAndRemove(TransferFailure::WriteFailed,
+                             "Could not write " + result.NewIndexPath + Because(error),
+                             "cannot write the new index" + Because(error), error);
     }
     if (result.SnipCount != result.SpikeCount) {
         return failAndRemove(
             TransferFailure::SpikeCountMismatch,
             paths.PlxFile + " does not seem to contain the same spike data as\n" + paths.IndexFile +
-                "\nPlease check if the PLX file was exported by Vorlend correctly.");
+                "\nPlease check if the PLX file was exported by Vorlend correctly.",
+            wxString::Format("%llu spikes in the PLX file, %llu Snip records in the index",
+                             static_cast<unsigned long long>(result.SpikeCount),
+                             static_cast<unsigned long long>(result.SnipCount)),
+            0);
     }
 
+    if (!linkNote.empty()) {
+        result.Notes.insert(result.Notes.begin(), linkNote);
+    }
     if (options.DryRun) {
-        result.BackupPath = ChooseBackupPath(files, paths);
         result.Completed = true;
         return result;
     }
     if (!files.FlushAndClose(newIndex)) {
-        return failAndRemove(TransferFailure::WriteFailed, "Could not write " + paths.NewIndex);
+        const int error = errno;
+        return failAndRemove(TransferFailure::WriteFailed,
+                             "Could not write " + result.NewIndexPath + Because(error),
+                             "cannot write the new index" + Because(error), error);
     }
-    const IndexReplacement replacement = ReplaceIndex(files, paths);
-    result.BackupPath = replacement.BackupPath;
+    const IndexReplacement replacement =
+        ReplaceIndex(files, paths, result.NewIndexPath, result.BackupPath);
     switch (replacement.Result) {
     case IndexReplacement::BackupFailed:
         return failAndRemove(TransferFailure::BackupFailed,
-                             "Could not keep " + paths.IndexFile + " as " + replacement.BackupPath);
+                             "Could not keep " + paths.ChangedIndex + " as " + result.BackupPath +
+                                 Because(replacement.Error),
+                             "cannot keep the index as " + result.BackupPath +
+                                 Because(replacement.Error),
+                             replacement.Error);
     case IndexReplacement::RenameFailed:
         return failAndRemove(TransferFailure::SwapFailed,
-                             "Could not replace " + paths.IndexFile + " with " + paths.NewIndex);
+                             "Could not replace " + paths.ChangedIndex + " with " +
+                                 result.NewIndexPath + Because(replacement.Error),
+                             "cannot replace the index" + Because(replacement.Error),
+                             replacement.Error);
     case IndexReplacement::Replaced:
         break;
     }

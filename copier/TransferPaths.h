@@ -14,18 +14,32 @@ struct TransferPaths {
 
     // Known once the data file has been found: the index always carries its base name.
     wxString DataFile;
-    wxString IndexFile;   // the data file's path with the extension "tsq"
-    wxString NewIndex;    // <index>.fixed
-    wxString FirstBackup; // <index>.orig
-    wxString LaterBackup; // <index>.backup
+    wxString IndexFile; // the data file's path with the extension "tsq"
+    // The file that is read and replaced: the index itself, or the file it points to when it is
+    // a symbolic link (the link stays as it is). Every name below lies beside it.
+    wxString ChangedIndex;
+    wxString NewIndex;    // <changed index>.fixed, followed by a suffix of its own in each run
+    wxString FirstBackup; // <changed index>.orig
+    wxString LaterBackup; // <changed index>.backup
 };
 
 // Derives the names that depend on the PLX file only. A relative path is taken from the current
-// folder, so every name is a full path.
+// folder and ".." means what it means to the system, so every name is a full path; nothing in the
+// path is expanded ("~" is a name like any other).
 TransferPaths DeriveTransferPaths(const wxString& plxPath);
+
+// The same names for a block folder given itself: its PLX file is the folder's path plus ".plx".
+TransferPaths DeriveBlockPaths(const wxString& blockFolder);
 
 // Fills in the data file and the index names derived from it.
 void SetDataFile(TransferPaths& paths, const wxString& dataFile);
 
+// Makes another file the one read and replaced (the target of an index that is a link), with
+// the new index and the backups beside it.
+void SetChangedIndex(TransferPaths& paths, const wxString& changedIndex);
+
 // What an index file would be called if the expected data file were there.
 wxString ExpectedIndexFile(const TransferPaths& paths);
+
+// The folder that holds a file: its path up to the last separator.
+wxString FolderOf(const wxString& path);

@@ -17,6 +17,8 @@ struct Options {
     bool FirstBackupExists() const { return Flags & 4; }
     // A new index left over from an interrupted run is in the way.
     bool LeftoverNewIndex() const { return Flags & 8; }
+    // The first backup's name is taken by a dangling symbolic link: nothing may change.
+    bool FirstBackupIsALink() const { return Flags & 16; }
 };
 static_assert(sizeof(Options) == 4);
 

@@ -11,6 +11,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 #include "FuzzSupport.h"
 #include "TransferInput.h"
 #include "copier/SortCodeTransfer.h"
@@ -80,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.LeftoverNewIndex()) {
         fuzz::WriteFile(index + ".fixed", olderBackup);
     }
+    const bool backupTaken = options.FirstBackupIsALink() && !options.FirstBackupExists();
+    if (backupTaken) {
+        symlink("nowhere", (index + ".orig").c_str());
+    }
     const auto before = Snapshot({tank, block});
 
     const std::vector<TankIndexRecord> records = fuzz::IndexRecords(oldIndex);
@@ -98,6 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     transferOptions.DryRun = options.DryRun();
     const TransferResult result = TransferSortCodes(fuzz::ToWx(plx), progress, transferOptions);
     fuzz::RequireKnownChecks({}, {});
+    if (backupTaken) { // refused before either file is read
+        const auto after = Snapshot({tank, block});
+        FUZZ_REQUIRE(result.Failure == TransferFailure::BackupTaken, result.Message.ToStdString());
+        FUZZ_REQUIRE(after == before,
+                     "a transfer refused for a taken backup name changed the block");
+        return 0;
+    }
 
     FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
     FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
             AppendBytes(seed, plx);
             WriteSeed(corpus, "plx_walk", block.Name + "-" + std::to_string(bufferBytes), seed);
         }
-        for (uint8_t flags : {uint8_t{0}, uint8_t{1}, uint8_t{6}, uint8_t{8}}) {
+        for (uint8_t flags : {uint8_t{0}, uint8_t{1}, uint8_t{6}, uint8_t{8}, uint8_t{16}}) {
             TransferInput::Options options{};
             options.Flags = flags;
             Bytes seed;
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
             AppendBytes(seed, Sorted(plx));
             WriteSeed(corpus, "transfer", block.Name + "-" + std::to_string(flags), seed);
         }
-        seeds += 1 + 2 + 3 + 4;
+        seeds += 1 + 2 + 3 + 5;
     }
     std::error_code error;
     fs::remove_all(scratch, error);

@@ -63,7 +63,11 @@ std::vector<wxString> ListBlockFolders(const wxString& tankFolder) {
 
 wxString TankFolderOf(const wxString& blockPath) {
     const size_t last = LastSeparator(blockPath);
-    return last == wxString::npos ? wxString() : blockPath.Left(last);
+    if (last == wxString::npos) {
+        return wxString();
+    }
+    // A block right below the root has the root as its tank.
+    return blockPath.Left(last == 0 ? 1 : last);
 }
 
 wxString DisplayNameOf(const wxString& path) {

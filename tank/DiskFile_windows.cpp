@@ -70,10 +70,12 @@ bool OpenDiskFileForReading(wxFile& file, const wxString& path) {
 bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bool& nameTaken) {
     // CREATE_NEW fails on any existing name; with FILE_FLAG_OPEN_REPARSE_POINT a link of that
     // name, dangling or not, is never followed.
-    const HANDLE handle =
-        ::CreateFileW(WindowsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // WRITE_DAC, which a file's owner always has: the caller may give it the access list of the
+    // file it replaces.
+    const HANDLE handle = ::CreateFileW(
+        WindowsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         systemError = static_cast<long>(error);

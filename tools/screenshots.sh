@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of Vorlend under a virtual X server: the options dialog after it
-# has read a demo block, the channel dialog, and the progress window in the middle of a batch.
+# has read a demo block, the channel dialog, and the progress window in the middle of a batch,
+# as the batch draws it (no question box is up).
 # They go to docs/screenshots/*.png. Needs xvfb, xdotool and ImageMagick (installed when
 # missing, as root or with sudo).
 #   tools/screenshots.sh [build folder, default build]
@@ -37,16 +38,11 @@ rm -rf "$work"
 mkdir -p "$work/config" "$out"
 export XDG_CONFIG_HOME=$work/config
 tank=$work/DemoTank
-"$MAKE_DEMO_TANK" --out "$tank" --blocks 3 --size 1M >/dev/null
-
-# The batch goes through the blocks in the order the folder lists them. Every block but the
-# first already has its PLX file, so the batch stops at the overwrite question for the second
-# one, with the progress window showing the first block done.
+# Blocks large enough that converting each takes a while, so the progress window is caught in
+# the middle of one.
+"$MAKE_DEMO_TANK" --out "$tank" --blocks 3 --size 400M >/dev/null
 mapfile -t blocks < <(ls -U "$tank")
 first=$tank/${blocks[0]}
-for block in "${blocks[@]:1}"; do
-    echo old >"$tank/$block.plx"
-done
 
 window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
 shoot() { sleep 0.5; import -window "$1" "$out/$2"; echo "$out/$2"; }
@@ -71,13 +67,9 @@ xdotool windowfocus --sync "$options"
 xdotool key --delay 50 shift+Tab space # tick "Convert all the blocks in the selected tank"
 # Then: spike sorter, preamp, A/D bits, About, Convert.
 xdotool key --delay 50 Tab Tab Tab Tab Tab space
-question=$(window '^Question$')
 progress=$(window '^Converting...$')
-xdotool windowmove --sync "$question" 600 400 # off the progress window
+sleep 1 # well into the batch, a block half converted
 shoot "$progress" progress.png
-xdotool windowfocus --sync "$question" key Escape # No
-sleep 0.5
-question=$(window '^Question$')
-xdotool windowfocus --sync "$question" key Escape
 wait "$vorlend" || true
 trap - EXIT
+rm -rf "$work"

@@ -7,6 +7,8 @@
 
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <sys/mount.h>
+#include <unistd.h>
 #endif
 
 #include <wx/app.h>
@@ -39,7 +41,6 @@ std::vector<std::string>* g_stagedFiles = nullptr;
 template <typename Function> Function Gtk(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
-
 #endif
 
 class StagedFiles {
@@ -188,7 +189,7 @@ TEST(BrindleApp, CancellingTheChooserEndsTheProgramAndTouchesNothing) {
 }
 
 TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
-    SKIP_ON_WINDOWS("the chooser's selection is staged through GTK only");
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
     SortedTank tank;
     StagedFiles chosen({tank.Plx.ToStdString()});
     ScopedBrindleApp app;
@@ -201,7 +202,7 @@ TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
 }
 
 TEST(BrindleApp, TheLoopStopsAtTheFirstFailureAndNeverOpensTheFilesAfterIt) {
-    SKIP_ON_WINDOWS("the chooser's selection is staged through GTK only");
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
     SortedTank first, second;
     DropLastSpike(second);
     testkit::TempFolder elsewhere;
@@ -232,7 +233,7 @@ TEST(BrindleApp, TheLoopStopsAtTheFirstFailureAndNeverOpensTheFilesAfterIt) {
     EXPECT_EQ(OpenProgressDialog(), nullptr);
 }
 
-TEST(BrindleApp, CopyingShowsEachFailureInAnErrorBoxAndSaysStop) {
+TEST(BrindleApp, CopyingShowsEachFailureInOneErrorBoxWithItsReasonAndSaysStop) {
     struct Case {
         const char* Name;
         std::function<wxString(SortedTank&)> Arrange; // returns the message
@@ -247,35 +248,125 @@ TEST(BrindleApp, CopyingShowsEachFailureInAnErrorBoxAndSaysStop) {
         {"B",
          [](SortedTank& tank) {
              wxRemoveFile(tank.Plx);
-             return "Could not open " + tank.Plx;
+             return "Could not open " + tank.Plx + ": No such file or directory";
          }},
         {"C",
          [](SortedTank& tank) {
              wxRemoveFile(tank.Index);
-             return "Could not open " + tank.Index;
-         }},
-        {"D",
-         [](SortedTank& tank) {
-             wxFileName::Mkdir(tank.Index + ".fixed");
-             return "Could not open " + tank.Index + ".fixed";
+             return "Could not open " + tank.Index + ": No such file or directory";
          }},
         {"E",
          [](SortedTank& tank) {
              DropLastSpike(tank);
              return MismatchMessage(tank);
          }},
+        {"first backup name taken",
+         [](SortedTank& tank) {
+             wxFileName::Mkdir(tank.Index + ".orig");
+             return "Could not keep " + tank.Index + " as " + tank.Index +
+                    ".orig: the name is taken by a folder, so the index as it was recorded would "
+                    "have no backup; move it away and try again. Nothing was changed.";
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         SortedTank tank;
         const wxString message = c.Arrange(tank);
-        testkit::LogCapture log; // the toolkit's own "can't open file" line goes here
+        testkit::LogCapture log; // a toolkit log message would become a second box
         ProgressDialog progress("Copying sortcodes...");
         bool result = true;
         wxTEST_DIALOG(result = BrindleApp::Copying(tank.Plx, &progress), ExpectError(message));
         EXPECT_FALSE(result);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
         progress.Destroy();
     }
+}
+
+TEST(BrindleApp, AFullDiskIsOneBoxNamingTheFileAndTheReason) {
+    SKIP_ON_WINDOWS("a small file system of its own is mounted with Linux\'s tmpfs");
+#ifndef _WIN32
+    testkit::TempFolder root;
+    const wxString small = root / "small";
+    ASSERT_TRUE(wxFileName::Mkdir(small));
+    if (mount("tmpfs", small.fn_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    struct Unmount {
+        wxString Folder;
+        ~Unmount() { umount2(Folder.fn_str(), MNT_DETACH); }
+    } unmount{small};
+    testkit::TankBuilder block = copiertest::RecordedBlock();
+    for (int i = 0; i < 1000; ++i) { // an index of 40 kB: no room for a second one
+        block.AddSnip("eNeu", 1, 0, 2000.0 + i, {0.5f});
+    }
+    const testkit::PlxFile sorted = copiertest::SortedPlxFor(block, {4});
+    const wxString blockFolder = block.WriteBlock(small + "/Rat1", "Block-3");
+    sorted.Save(root / "Block-3.plx"); // it would not fit as well: a link stands in its place
+    ASSERT_EQ(symlink((root / "Block-3.plx").fn_str(), (small + "/Rat1/Block-3.plx").fn_str()), 0);
+    const wxString index = blockFolder + "/Rat1_Block-3.tsq";
+
+    testkit::LogCapture log;
+    ProgressDialog progress("Copying sortcodes...");
+    wxString shown;
+    bool result = true;
+    class ExpectAnyError : public wxExpectModalBase<wxMessageDialog> {
+    public:
+        explicit ExpectAnyError(wxString& shown) : m_shown(shown) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* box) const override {
+            m_shown = box->GetMessage();
+            EXPECT_EQ(box->GetTitle(), "Error");
+            return wxID_OK;
+        }
+
+    private:
+        wxString& m_shown;
+    };
+    wxTEST_DIALOG(result = BrindleApp::Copying(small + "/Rat1/Block-3.plx", &progress),
+                  ExpectAnyError(shown));
+    progress.Destroy();
+
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(shown.StartsWith("Could not write " + index + ".fixed-")) << shown;
+    EXPECT_TRUE(shown.EndsWith(": No space left on device")) << shown;
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    EXPECT_EQ(ReadFileBytes(index), block.IndexBytes());
+#endif
+}
+
+TEST(BrindleApp, ALinkedIndexIsChangedWhereItPointsAndOneWarningSaysWhere) {
+    SKIP_ON_WINDOWS("links are made with symlink(2)");
+#ifndef _WIN32
+    SortedTank tank;
+    const wxString target = tank.Root / "Rat1_Block-3.tsq";
+    ASSERT_TRUE(wxRenameFile(tank.Index, target));
+    ASSERT_EQ(symlink(target.fn_str(), tank.Index.fn_str()), 0);
+    ProgressDialog progress("Copying sortcodes...");
+    bool result = false;
+    class ExpectWarning : public wxExpectModalBase<wxMessageDialog> {
+    public:
+        explicit ExpectWarning(wxString message) : m_message(std::move(message)) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* box) const override {
+            EXPECT_EQ(box->GetMessage(), m_message);
+            EXPECT_EQ(box->GetTitle(), "Warning");
+            EXPECT_TRUE(box->GetMessageDialogStyle() & wxICON_WARNING);
+            return wxID_OK;
+        }
+
+    private:
+        wxString m_message;
+    };
+    wxTEST_DIALOG(result = BrindleApp::Copying(tank.Plx, &progress),
+                  ExpectWarning(tank.Index + " is a symbolic link: the file changed is " + target +
+                                ", the file it points to, and its backups lie beside it."));
+    progress.Destroy();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ReadFileBytes(target), tank.NewIndex);
+    EXPECT_EQ(ReadFileBytes(target + ".orig"), tank.OldIndex);
+#endif
 }
 
 TEST(BrindleApp, ASuccessfulCopyShowsNothingAndFillsTheFileGauge) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -298,8 +300,11 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
         const ProgramRun run = Cli(arguments);
         EXPECT_EQ(run.ExitStatus, c.ExitStatus) << run.Err;
         std::string summary = "vorlend-cli: " + c.Summary;
-        for (size_t at; (at = summary.find("T/")) != std::string::npos;) {
-            summary.replace(at, 2, Str(fresh.Path() + wxFileName::GetPathSeparator()));
+        // The tank folder's own name may end in "T": look on after each replacement.
+        const std::string tankFolder = Str(fresh.Path());
+        for (size_t at = 0; (at = summary.find("T/", at)) != std::string::npos;) {
+            summary.replace(at, 2, tankFolder + Str(wxString(wxFileName::GetPathSeparator())));
+            at += tankFolder.size();
         }
         // The system's reason for a file that cannot take a folder's name.
 #ifdef _WIN32

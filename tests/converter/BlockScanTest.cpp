@@ -1,3 +1,7 @@
+#include <map>
+#include <random>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <wx/log.h>
@@ -101,6 +105,49 @@ TEST(ScanBlockIndex, SignedCodeTestAndFragmentAtTheEnd) {
     ASSERT_EQ(scan.Stores.size(), 1u);
     EXPECT_EQ(scan.Stores.begin()->second.RecordCount, 1u);
     EXPECT_EQ(scan.Channels, std::set<uint16_t>{4});
+}
+
+// Many stores and channels, interleaved: an index of random bytes names a new store in nearly
+// every record, a real one cycles through few. Either way the scan tells what a plain reading
+// of the records tells.
+TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllCounted) {
+    std::mt19937 random(11);
+    TankBuilder tank;
+    std::map<uint32_t, ScannedStore> expected;
+    std::set<uint16_t> channels;
+    for (int i = 0; i < 60000; ++i) {
+        TankIndexRecord record{};
+        // Few codes over and over, then codes that each appear once or twice.
+        record.Code = i < 20000 ? 3 + static_cast<int32_t>(random() % 7)
+                                : static_cast<int32_t>(random() % 0x7FFFFFF0u) + 3;
+        record.Channel = static_cast<uint16_t>(random() % 4 == 0 ? 0 : random() % 70000u);
+        record.Type = static_cast<int32_t>(random());
+        record.DataFormat = i;
+        tank.AddRecord(record);
+        ScannedStore& store = expected[static_cast<uint32_t>(record.Code)];
+        if (store.RecordCount++ == 0) {
+            store.Info = {record.Type, static_cast<uint32_t>(record.Code), record.DataFormat,
+                          record.Frequency};
+        }
+        if (record.Channel != 0) {
+            store.Channels.insert(record.Channel);
+            channels.insert(record.Channel);
+        }
+    }
+    TempFolder folder;
+    const BlockIndexScan scan = ScanBlockIndex(WriteIndex(folder, tank));
+
+    ASSERT_EQ(scan.Stores.size(), expected.size());
+    auto found = scan.Stores.begin();
+    for (const auto& [code, store] : expected) {
+        ASSERT_EQ(found->first, code);
+        EXPECT_EQ(found->second.Info.Type, store.Info.Type);
+        EXPECT_EQ(found->second.Info.Format, store.Info.Format); // from the first record
+        EXPECT_EQ(found->second.RecordCount, store.RecordCount);
+        EXPECT_EQ(found->second.Channels, store.Channels);
+        ++found;
+    }
+    EXPECT_EQ(scan.Channels, channels);
 }
 
 TEST(ScanBlockIndex, MissingIndexIsNotOpened) {

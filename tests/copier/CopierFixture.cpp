@@ -96,6 +96,8 @@ std::map<wxString, std::vector<unsigned char>> Snapshot(const wxString& folder) 
             text("-> " + fs::read_symlink(entry.path()).string());
         } else if (entry.is_directory()) {
             text("<folder>");
+        } else if (!entry.is_regular_file()) {
+            text("<special>"); // a named pipe would block a read
         } else {
             content = testkit::ReadFileBytes(wxString(entry.path().string()));
         }

@@ -6,8 +6,8 @@
 #include <wx/string.h>
 
 #include "PlxFile.h"
-#include "TankBuilder.h"
 #include "RecordedProgress.h"
+#include "TankBuilder.h"
 
 namespace copiertest {
 
@@ -42,7 +42,7 @@ struct SortedTank {
 };
 
 // File names under a folder (not recursive), mapped to their bytes; a symbolic link maps to
-// "-> target", a folder to "<folder>".
+// "-> target", a folder to "<folder>", anything else that is not a file to "<special>".
 std::map<wxString, std::vector<unsigned char>> Snapshot(const wxString& folder);
 
 bool Exists(const wxString& path); // anything of that name, a dangling link included

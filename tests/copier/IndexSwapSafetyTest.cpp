@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <set>
 #include <string>
@@ -44,8 +45,13 @@ public:
 
     static constexpr int kExitCode = 42;
 
-    bool Exists(const wxString& path) override {
-        return Step("exists", [&] { return IndexFileSystem::Exists(path); });
+    FileKind KindOf(const wxString& path) override {
+        FileKind kind = FileKind::Missing;
+        Step("look", [&] {
+            kind = IndexFileSystem::KindOf(path);
+            return true;
+        });
+        return kind;
     }
     bool Remove(const wxString& path) override {
         return Step("remove", [&] { return IndexFileSystem::Remove(path); });
@@ -75,6 +81,7 @@ private:
     template <typename Operation> bool Step(const std::string& name, Operation operation) {
         if (Refused.count(name)) {
             Steps.push_back(name + " (refused)");
+            errno = EIO;
             return false;
         }
         const bool done = operation();
@@ -108,6 +115,17 @@ template <typename Work> int InChildProcess(Work work) {
     return WEXITSTATUS(status);
 }
 #endif
+
+std::set<wxString> NamesIn(const wxString& folder) {
+    std::set<wxString> names;
+    for (const auto& [name, bytes] : Snapshot(folder)) {
+        names.insert(name);
+    }
+    return names;
+}
+
+const std::set<wxString> kNamesOfABlock = {"Rat1_Block-3.tev", "Rat1_Block-3.tsq",
+                                           "Rat1_Block-3.tsq.orig", "Rat1_Block-3.tsq.backup"};
 
 // What must hold at every moment: the index name holds a whole index, old or new, and every
 // backup name the whole old one.
@@ -152,9 +170,10 @@ TEST(IndexSwapSafety, StoppedAfterAnyStepTheBlockHasAWholeIndexAndARerunFinishes
         ASSERT_TRUE(rerun.Completed) << rerun.Message;
         EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
         EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
-        EXPECT_FALSE(Exists(tank.Index + ".fixed"));
-        EXPECT_FALSE(Exists(tank.Index + ".orig.tmp"));
-        EXPECT_FALSE(Exists(tank.Index + ".backup.tmp"));
+        // Killed after the first backup was made, the rerun keeps the old index once more.
+        for (const wxString& name : NamesIn(tank.BlockFolder)) {
+            EXPECT_TRUE(kNamesOfABlock.count(name)) << name;
+        }
     }
 #endif
 }
@@ -166,6 +185,7 @@ TEST(IndexSwapSafety, ARefusedStepIsAFailureThatLeavesTheIndexAndRemovesTheNewOn
         const char* MessageStart;
     };
     const Case cases[] = {
+        {{"create"}, TransferFailure::NewIndex, "Could not open "},
         {{"flush"}, TransferFailure::WriteFailed, "Could not write "},
         {{"link", "copy"}, TransferFailure::BackupFailed, "Could not keep "},
         {{"rename onto backup"}, TransferFailure::BackupFailed, "Could not keep "},
@@ -183,9 +203,11 @@ TEST(IndexSwapSafety, ARefusedStepIsAFailureThatLeavesTheIndexAndRemovesTheNewOn
         EXPECT_FALSE(result.Completed);
         EXPECT_EQ(result.Failure, c.Failure);
         EXPECT_TRUE(result.Message.StartsWith(c.MessageStart)) << result.Message;
+        EXPECT_TRUE(result.Message.EndsWith(": Input/output error")) << result.Message;
         EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
-        EXPECT_FALSE(Exists(tank.Index + ".fixed"));
-        EXPECT_FALSE(Exists(tank.Index + ".orig.tmp"));
+        for (const wxString& name : NamesIn(tank.BlockFolder)) {
+            EXPECT_FALSE(name.Contains(".fixed") || name.Contains(".tmp")) << name;
+        }
         ExpectWholeIndexAndBackups(tank);
     }
 }
@@ -217,8 +239,8 @@ TEST(IndexSwapSafety, AShortWriteOfTheNewIndexIsAFailureAndTheIndexStays) {
     });
     EXPECT_EQ(status, static_cast<int>(TransferFailure::WriteFailed));
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
-    EXPECT_FALSE(Exists(tank.Index + ".fixed"));
-    EXPECT_FALSE(Exists(tank.Index + ".orig"));
+    EXPECT_EQ(NamesIn(tank.BlockFolder),
+              (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
 #endif
 }
 
@@ -260,7 +282,7 @@ void FillUpTo(const wxString& path, size_t spare) {
 #endif
 
 TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
-    SKIP_ON_WINDOWS("a small file system of its own is mounted with Linux's tmpfs");
+    SKIP_ON_WINDOWS("a small file system of its own is mounted with Linux\'s tmpfs");
 #ifndef _WIN32
     testkit::TempFolder root;
     const wxString mountPoint = root / "small";
@@ -283,10 +305,11 @@ TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
     const TransferResult result = Transfer(plx);
 
     EXPECT_EQ(result.Failure, TransferFailure::WriteFailed);
-    EXPECT_EQ(result.Message, "Could not write " + index + ".fixed");
+    EXPECT_TRUE(result.Message.StartsWith("Could not write " + index + ".fixed-"))
+        << result.Message;
+    EXPECT_TRUE(result.Message.EndsWith(": No space left on device")) << result.Message;
     EXPECT_EQ(ReadFileBytes(index), block.IndexBytes());
-    EXPECT_FALSE(Exists(index + ".fixed"));
-    EXPECT_FALSE(Exists(index + ".orig"));
+    EXPECT_EQ(NamesIn(blockFolder), (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
 
     wxRemoveFile(mountPoint + "/filler"); // with room again, the same transfer goes through
     ASSERT_TRUE(Transfer(plx).Completed);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -101,22 +102,29 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
         {"B: the PLX file cannot be opened", TransferFailure::PlxFile,
          [](SortedTank& tank) {
              wxRemoveFile(tank.Plx);
-             return "Could not open " + tank.Plx;
+             return "Could not open " + tank.Plx + ": No such file or directory";
+         }},
+        {"B: a folder stands in the PLX file's place", TransferFailure::PlxFile,
+         [](SortedTank& tank) {
+             wxRemoveFile(tank.Plx);
+             wxFileName::Mkdir(tank.Plx);
+             return "Could not open " + tank.Plx + ": Is a directory";
          }},
         {"C: the data file has no index of its name", TransferFailure::IndexFile,
          [](SortedTank& tank) {
              wxRenameFile(tank.Index, tank.BlockFolder + "/other.tsq");
-             return "Could not open " + tank.Index;
+             return "Could not open " + tank.Index + ": No such file or directory";
+         }},
+        {"C: a folder stands in the index's place", TransferFailure::IndexFile,
+         [](SortedTank& tank) {
+             wxRemoveFile(tank.Index);
+             wxFileName::Mkdir(tank.Index);
+             return "Could not open " + tank.Index + ": Is a directory";
          }},
         {"C: the block folder holds no data file", TransferFailure::IndexFile,
          [](SortedTank& tank) {
              wxRenameFile(tank.BlockFolder + "/Rat1_Block-3.tev", tank.BlockFolder + "/data.bin");
-             return "Could not open " + tank.Index;
-         }},
-        {"D: the new index cannot be created", TransferFailure::NewIndex,
-         [](SortedTank& tank) {
-             wxFileName::Mkdir(tank.Index + ".fixed"); // a folder is never removed to make room
-             return "Could not open " + tank.Index + ".fixed";
+             return "Could not open " + tank.Index + ": the block folder holds no data file (.tev)";
          }},
         {"E: fewer spikes than Snip records", TransferFailure::SpikeCountMismatch,
          [](SortedTank& tank) {
@@ -197,28 +205,38 @@ TEST(SortCodeTransfer, TheFirstBackupIsKeptAndTheLaterOneReplacedRunAfterRun) {
     EXPECT_EQ(names.size(), 4u); // data file, index and the two backups: no scratch left over
 }
 
-TEST(SortCodeTransfer, ALeftoverNewIndexOrALinkInItsPlaceIsReplacedNeverFollowed) {
-    for (const bool asLink : {false, true}) {
-        SCOPED_TRACE(asLink ? "symbolic link" : "leftover file");
-        SortedTank tank;
-        const wxString victim = tank.Root / "victim";
-        const std::vector<unsigned char> victimBytes = {'k', 'e', 'e', 'p'};
-        testkit::WriteFileBytes(victim, victimBytes);
-        if (asLink) {
-            if (!testkit::MakeSymbolicLink(victim, tank.Index + ".fixed")) {
-                GTEST_SKIP() << "symbolic links cannot be made here";
-            }
-        } else {
-            testkit::WriteFileBytes(tank.Index + ".fixed", std::vector<unsigned char>(1000, 0xEE));
-        }
+TEST(SortCodeTransfer, WhatKilledRunsLeftIsRemovedNeverFollowedAndOtherNamesStay) {
+    SKIP_ON_WINDOWS("links are made with symlink(2)");
+#ifndef _WIN32
+    SortedTank tank;
+    const wxString victim = tank.Root / "victim";
+    const std::vector<unsigned char> victimBytes = {'k', 'e', 'e', 'p'};
+    testkit::WriteFileBytes(victim, victimBytes);
+    const std::vector<unsigned char> junk(1000, 0xEE);
+    // New indexes and backup scratch copies of killed runs, older and newer names alike.
+    testkit::WriteFileBytes(tank.Index + ".fixed", junk);
+    testkit::WriteFileBytes(tank.Index + ".fixed-Ab12Cd", junk);
+    testkit::WriteFileBytes(tank.Index + ".orig.tmp-x9Y8z7", junk);
+    ASSERT_EQ(symlink(victim.fn_str(), (tank.Index + ".backup.tmp-QwErTy").fn_str()), 0);
+    // Not names a run makes: a user's files, a folder.
+    testkit::WriteFileBytes(tank.Index + ".fixed-notes.txt", junk);
+    testkit::WriteFileBytes(tank.BlockFolder + "/other.tsq.fixed", junk);
+    ASSERT_TRUE(wxFileName::Mkdir(tank.Index + ".fixed-Folder"));
 
-        const TransferResult result = Transfer(tank.Plx);
+    const TransferResult result = Transfer(tank.Plx);
 
-        ASSERT_TRUE(result.Completed) << result.Message;
-        EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
-        EXPECT_EQ(ReadFileBytes(victim), victimBytes);
-        EXPECT_FALSE(Exists(tank.Index + ".fixed"));
+    ASSERT_TRUE(result.Completed) << result.Message;
+    EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
+    EXPECT_EQ(ReadFileBytes(victim), victimBytes);
+    std::set<wxString> names;
+    for (const auto& [name, bytes] : Snapshot(tank.BlockFolder)) {
+        names.insert(name);
     }
+    EXPECT_EQ(names,
+              (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq", "Rat1_Block-3.tsq.orig",
+                                  "Rat1_Block-3.tsq.fixed-notes.txt", "other.tsq.fixed",
+                                  "Rat1_Block-3.tsq.fixed-Folder"}));
+#endif
 }
 
 TEST(SortCodeTransfer, ABlockWithoutSpikesIsRewrittenAndSwappedAsWell) {
@@ -324,22 +342,28 @@ TEST(SortCodeTransfer, ADryRunCountsAndNamesButTouchesNothing) {
 }
 
 TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) {
-    // A folder opens for reading, but every read of it fails: a half-read index must never be
-    // swapped in as if it had ended there.
+    SKIP_ON_WINDOWS("the unreadable file is /proc/self/mem");
+#ifndef _WIN32
+    // This process's own memory opens as a regular file, and reading it from its start fails:
+    // a half-read file must never pass for one that ended there.
     for (const bool plxUnreadable : {true, false}) {
         SCOPED_TRACE(plxUnreadable ? "PLX file" : "index");
         SortedTank tank;
         const wxString unreadable = plxUnreadable ? tank.Plx : tank.Index;
         wxRemoveFile(unreadable);
-        ASSERT_TRUE(wxFileName::Mkdir(unreadable));
+        ASSERT_EQ(symlink("/proc/self/mem", unreadable.fn_str()), 0);
         const auto before = Snapshot(tank.BlockFolder);
 
-        const TransferResult result = Transfer(tank.Plx);
+        // The index is read in a dry run: memory has no folder to write a new index into.
+        TransferOptions options;
+        options.DryRun = !plxUnreadable;
+        const TransferResult result = Transfer(tank.Plx, options);
 
         EXPECT_EQ(result.Failure, TransferFailure::ReadFailed);
-        EXPECT_EQ(result.Message, "Could not read " + unreadable);
+        EXPECT_EQ(result.Message, "Could not read " + unreadable + ": Input/output error");
         EXPECT_EQ(Snapshot(tank.BlockFolder), before);
     }
+#endif
 }
 
 namespace {
@@ -351,8 +375,9 @@ int ModeOf(const wxString& path) {
 } // namespace
 
 TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
+    SKIP_ON_WINDOWS("files have access lists, not POSIX modes");
+#ifndef _WIN32
     // A lab's shared tank: the index is writable by the group, whatever the user's umask says.
-    SKIP_ON_WINDOWS("files have access lists, not POSIX modes; the list is copied instead");
     for (const int mode : {0640, 0664, 0600}) {
         SortedTank tank;
         ASSERT_TRUE(wxFileName(tank.Index).SetPermissions(mode));
@@ -361,4 +386,5 @@ TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
         EXPECT_EQ(ModeOf(tank.Index), mode) << std::oct << mode;
         EXPECT_EQ(ModeOf(tank.Index + ".orig"), mode) << std::oct << mode;
     }
+#endif
 }

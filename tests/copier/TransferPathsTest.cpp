@@ -3,7 +3,13 @@
 #include <wx/filename.h>
 
 #include "FileSystemTesting.h"
+#include "TankBuilder.h"
 #include "copier/TransferPaths.h"
+#include "tank/PathNormalisation.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 TEST(TransferPaths, EveryNameFollowsFromThePlxFile) {
     const TransferPaths paths = DeriveTransferPaths("/data/Rat1/Block-3.plx");
@@ -40,4 +46,33 @@ TEST(TransferPaths, ARelativePathIsTakenFromTheCurrentFolder) {
     const wxString cwd = wxFileName::GetCwd();
     EXPECT_EQ(paths.PlxFile, cwd + wxFileName::GetPathSeparator() + "Block-3.plx");
     EXPECT_EQ(paths.TankName, wxFileName::DirName(cwd).GetDirs().Last());
+}
+
+TEST(TransferPaths, DotDotIsResolvedOnDiskAndATildeIsAName) {
+    SKIP_ON_WINDOWS("\"..\" after a link follows the link on POSIX only "
+                    "(PathNormalisationTest_windows.cpp)");
+#ifndef _WIN32
+    testkit::TempFolder root;
+    // dd/lnk -> dd/far/away, so dd/lnk/.. is dd/far, where the tank lies.
+    const wxString dd = root / "dd";
+    ASSERT_TRUE(wxFileName::Mkdir(dd + "/far/away", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_TRUE(wxFileName::Mkdir(dd + "/far/tnk", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
+    ASSERT_EQ(symlink((dd + "/far/away").fn_str(), (dd + "/lnk").fn_str()), 0);
+    const wxString real = NormalisePath(dd + "/far/tnk");
+
+    const TransferPaths linked = DeriveTransferPaths(dd + "/lnk/../tnk/Block-1.plx");
+    EXPECT_EQ(linked.PlxFile, real + "/Block-1.plx");
+    EXPECT_EQ(linked.BlockFolder, real + "/Block-1");
+    EXPECT_EQ(linked.TankName, "tnk");
+
+    const wxString cwd = wxFileName::GetCwd();
+    const TransferPaths tilde = DeriveTransferPaths("~/$HOME/Block-1.plx");
+    EXPECT_EQ(tilde.PlxFile, cwd + "/~/$HOME/Block-1.plx");
+    EXPECT_EQ(tilde.TankName, "$HOME");
+
+    const TransferPaths folder = DeriveBlockPaths(dd + "/far/tnk/Block-1/");
+    EXPECT_EQ(folder.BlockFolder, real + "/Block-1");
+    EXPECT_EQ(folder.PlxFile, real + "/Block-1.plx");
+    EXPECT_EQ(folder.ExpectedDataFile, real + "/Block-1/tnk_Block-1.tev");
+#endif
 }

@@ -131,7 +131,8 @@ TEST(FullDisk, TheTransferPutsAWholeNewIndexInPlaceOrLeavesTheBlockAsItWas) {
         } else {
             ++failures;
             EXPECT_EQ(hostile::DescribeTransfer(result),
-                      "write failed: Could not write " + std::string(index.utf8_str()) + ".fixed");
+                      "write failed: Could not write " + std::string(index.utf8_str()) +
+                          ".fixed-XXXXXX: No space left on device");
             EXPECT_EQ(hostile::BytesOf(index), tank.IndexBytes());
             EXPECT_EQ(hostile::FolderListing(block), blockBefore);
         }
@@ -168,7 +169,8 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
     EXPECT_EQ(transferred.ExitStatus, 1);
     const std::string index = std::string(block.utf8_str()) + "/Rat1_Block-3.tsq";
     EXPECT_THAT(transferred.Err,
-                testing::HasSubstr("brindle-cli: Could not write " + index + ".fixed\n"));
+                testing::HasSubstr("brindle-cli: Could not write " + index + ".fixed-"));
+    EXPECT_THAT(transferred.Err, testing::HasSubstr(": No space left on device\n"));
     EXPECT_EQ(hostile::BytesOf(index), tank.IndexBytes());
     EXPECT_THAT(hostile::FolderListing(mountPoint + "/Rat1"),
                 testing::ElementsAre("Block-3", "Block-3.plx"));

@@ -94,20 +94,20 @@ const FolderCase kCases[] = {
     {"ConvertOnAReadOnlyFileSystem", [](Tank&) {}, false, true, false, 1,
      "vorlend-cli: <block>: not converted: cannot create a file beside <plx>: Read-only file "
      "system"},
-    {"TransferBlockFolderIsAFile", [](Tank& t) { ReplaceByFile(t.Block); }, false, false, true, 1,
+    {"TransferBlockFolderIsAFile", [](Tank& t) { ReplaceByFile(t.Block); }, false, false, true, 2,
      "brindle-cli: Could not open TTank. Please chech if <block> is a valid TTank folder."},
-    {"TransferDanglingLink", [](Tank& t) { ReplaceByDanglingLink(t.Block); }, false, false, true, 1,
+    {"TransferDanglingLink", [](Tank& t) { ReplaceByDanglingLink(t.Block); }, false, false, true, 2,
      "brindle-cli: Could not open TTank. Please chech if <block> is a valid TTank folder."},
-    {"TransferUnreadableBlockFolder", [](Tank& t) { Chmod(t.Block, 0); }, true, false, true, 1,
+    {"TransferUnreadableBlockFolder", [](Tank& t) { Chmod(t.Block, 0); }, true, false, true, 2,
      "brindle-cli: Could not open TTank. Please chech if <block> is a valid TTank folder."},
     {"TransferUnreadablePlx", [](Tank& t) { Chmod(t.Plx, 0); }, true, false, true, 1,
-     "brindle-cli: Could not open <plx>"},
+     "brindle-cli: Could not open <plx>: Permission denied"},
     {"TransferUnreadableIndex", [](Tank& t) { Chmod(t.Index, 0); }, true, false, true, 1,
-     "brindle-cli: Could not open <index>"},
+     "brindle-cli: Could not open <index>: Permission denied"},
     {"TransferIntoAReadOnlyBlockFolder", [](Tank& t) { Chmod(t.Block, 0555); }, true, false, true,
-     1, "brindle-cli: Could not open <index>.fixed"},
+     1, "brindle-cli: Could not open <index>.fixed: Permission denied"},
     {"TransferOnAReadOnlyFileSystem", [](Tank&) {}, false, true, true, 1,
-     "brindle-cli: Could not open <index>.fixed"},
+     "brindle-cli: Could not open <index>.fixed: Read-only file system"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {

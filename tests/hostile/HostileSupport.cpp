@@ -114,27 +114,41 @@ std::string DescribeConversion(const ConversionResult& result, const ConversionS
 }
 
 std::string DescribeTransfer(const TransferResult& result) {
+    // A new index's name ends in six random characters of its run's own.
+    std::string message(result.Message.utf8_str());
+    const size_t fixed = message.find(".fixed-");
+    if (fixed != std::string::npos && fixed + 13 <= message.size()) {
+        message.replace(fixed + 7, 6, "XXXXXX");
+    }
     switch (result.Failure) {
     case TransferFailure::None:
         return "completed";
     case TransferFailure::TankFolder:
-        return "A: " + std::string(result.Message.utf8_str());
+        return "A: " + message;
     case TransferFailure::PlxFile:
-        return "B: " + std::string(result.Message.utf8_str());
+        return "B: " + message;
     case TransferFailure::IndexFile:
-        return "C: " + std::string(result.Message.utf8_str());
+        return "C: " + message;
     case TransferFailure::NewIndex:
-        return "D: " + std::string(result.Message.utf8_str());
+        return "D: " + message;
     case TransferFailure::SpikeCountMismatch:
         return "E";
     case TransferFailure::ReadFailed:
-        return "read failed: " + std::string(result.Message.utf8_str());
+        return "read failed: " + message;
     case TransferFailure::WriteFailed:
-        return "write failed: " + std::string(result.Message.utf8_str());
+        return "write failed: " + message;
     case TransferFailure::BackupFailed:
-        return "backup failed: " + std::string(result.Message.utf8_str());
+        return "backup failed: " + message;
     case TransferFailure::SwapFailed:
-        return "swap failed: " + std::string(result.Message.utf8_str());
+        return "swap failed: " + message;
+    case TransferFailure::BlockBusy:
+        return "busy: " + message;
+    case TransferFailure::LockFailed:
+        return "lock failed: " + message;
+    case TransferFailure::BackupTaken:
+        return "backup taken: " + message;
+    case TransferFailure::NothingToRestore:
+        return "nothing to restore: " + message;
     }
     return "?";
 }

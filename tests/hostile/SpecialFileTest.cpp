@@ -74,11 +74,13 @@ void PrintTo(const SpecialCase& row, std::ostream* out) {
 
 const SpecialCase kCases[] = {
     {"IndexIsANamedPipe", [](Block& b) { MakePipe(b.Index); }, "refused",
-     "cannot open the index file <index>", "C: Could not open <index>",
-     "vorlend-cli: cannot read the index <index>", "brindle-cli: Could not open <index>"},
+     "cannot open the index file <index>", "C: Could not open <index>: not a file on a disk",
+     "vorlend-cli: cannot read the index <index>",
+     "brindle-cli: Could not open <index>: not a file on a disk"},
     {"IndexIsALinkToDevZero", [](Block& b) { MakeEndless(b.Index); }, "refused",
-     "cannot open the index file <index>", "C: Could not open <index>",
-     "vorlend-cli: cannot read the index <index>", "brindle-cli: Could not open <index>"},
+     "cannot open the index file <index>", "C: Could not open <index>: not a file on a disk",
+     "vorlend-cli: cannot read the index <index>",
+     "brindle-cli: Could not open <index>: not a file on a disk"},
     {"DataFileIsANamedPipe", [](Block& b) { MakePipe(b.Data); }, "opened",
      "cannot open the data file <data>", "E",
      "vorlend-cli: <block>: not converted: cannot open the data file <data>",
@@ -88,9 +90,11 @@ const SpecialCase kCases[] = {
      "vorlend-cli: <block>: not converted: cannot open the data file <data>",
      "brindle-cli: <plx> does not seem to contain the same spike data as"},
     {"PlxIsANamedPipe", [](Block& b) { MakePipe(b.Plx); }, "opened", "converted",
-     "B: Could not open <plx>", "", "brindle-cli: Could not open <plx>"},
+     "B: Could not open <plx>: not a file on a disk", "",
+     "brindle-cli: Could not open <plx>: not a file on a disk"},
     {"PlxIsALinkToDevZero", [](Block& b) { MakeEndless(b.Plx); }, "opened", "converted",
-     "B: Could not open <plx>", "", "brindle-cli: Could not open <plx>"},
+     "B: Could not open <plx>: not a file on a disk", "",
+     "brindle-cli: Could not open <plx>: not a file on a disk"},
 };
 
 [[maybe_unused]] std::string Filled(std::string text, const Block& block) {
@@ -167,7 +171,9 @@ TEST_P(SpecialFiles, AreRefusedAtOnce) {
     const hostile::ProgramRun run =
         hostile::Run(BRINDLE_CLI_PATH, {std::string(block.Plx.utf8_str())}, options);
     EXPECT_NE(run.ExitStatus, -1) << "brindle-cli hung";
-    EXPECT_EQ(run.ExitStatus, 1);
+    // A PLX file or index that is no file on a disk is not what the command needs; a data file
+    // that is none leaves the PLX file without its spikes' block.
+    EXPECT_EQ(run.ExitStatus, row.Transfer == "E" ? 1 : 2);
     EXPECT_THAT(Lines(run.Err), testing::Contains(Filled(row.BrindleCli, block))) << run.Err;
 #endif
 }

@@ -146,10 +146,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     bool started = false;
     DWORD error = 0;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        started = ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                   CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                                   environment.data(), folder.empty() ? nullptr : folder.c_str(),
-                                   &startup, &process) != 0;
+        started =
+            ::CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                             folder.empty() ? nullptr : folder.c_str(), &startup, &process) != 0;
         if (!started) {
             error = ::GetLastError();
             ::Sleep(200);

@@ -71,6 +71,7 @@ TEST(BlockFolder, TankListingHoldsTheBlockFoldersOnly) {
 TEST(BlockFolder, PathPieces) {
     EXPECT_EQ(TankFolderOf("/data/Rat1/Block-3"), "/data/Rat1");
     EXPECT_EQ(TankFolderOf("Block-3"), "");
+    EXPECT_EQ(TankFolderOf("/Block-3"), "/"); // a block right below the root
     EXPECT_EQ(DisplayNameOf("/data/Rat1/Block-3"), "Block-3");
     EXPECT_EQ(DisplayNameOf("Block-3"), "Block-3");
     EXPECT_EQ(PlxPathForBlock("/data/Rat1/Block.2"), "/data/Rat1/Block.2.plx");

@@ -1,6 +1,12 @@
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
+
+#include <csignal>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -8,6 +14,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
@@ -19,6 +26,7 @@
 #include "converter/VorlendDlg.h"
 #include "tank/BlockFolder.h"
 #include "tank/DiskFile.h"
+#include "tank/SampleFormat.h"
 
 using testkit::StoreCode;
 using testkit::TankBuilder;
@@ -77,6 +85,31 @@ void ExpectBatchShows(ProgressDialog& progress, const wxString& batchLabel, int 
     EXPECT_EQ(progress.BatchGauge->GetRange(), count);
     EXPECT_EQ(progress.BatchGauge->GetValue(), ordinal);
     EXPECT_EQ(progress.ItemLabel->GetLabel(), item);
+}
+
+// The one message box that ends a batch in which something was not done; the reader gets its
+// text.
+class ExpectReport : public wxExpectModalBase<wxMessageDialog, ExpectReport> {
+public:
+    explicit ExpectReport(std::function<void(const std::string&)> read) : m_read(std::move(read)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        const long style = box->GetMessageDialogStyle();
+        EXPECT_TRUE(style & wxOK);
+        EXPECT_FALSE(style & (wxYES_NO | wxCANCEL));
+        m_read(box->GetMessage().ToStdString());
+        return wxID_OK;
+    }
+
+    wxString GetDefaultDescription() const override { return "the report at the end of a batch"; }
+
+private:
+    std::function<void(const std::string&)> m_read;
+};
+
+std::string Path(const wxString& path) {
+    return path.ToStdString();
 }
 
 // A block with two spikes on channels 1 and 2, strobes and a stream: what the options
@@ -164,23 +197,32 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     ChooseStoresOf(app->Settings, content);
 
     bool result = true;
-    wxTEST_DIALOG(
-        result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
-        ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_NO,
-                                [&](ProgressDialog& progress) {
-                                    ExpectBatchShows(progress, "File 1 out of 5", count, 1,
-                                                     DisplayNameOf(blocks[0]));
-                                }),
-        // The skipped block took no number.
-        ExpectOverwriteQuestion(blocks[2] + ".plx", wxID_YES,
-                                [&](ProgressDialog& progress) {
-                                    ExpectBatchShows(progress, "File 1 out of 5", count, 1,
-                                                     DisplayNameOf(blocks[0]));
-                                }),
-        ExpectOverwriteQuestion(blocks[3] + ".plx", wxID_YES, [&](ProgressDialog& progress) {
-            ExpectBatchShows(progress, "File 2 out of 5", count, 2, DisplayNameOf(blocks[2]));
-            EXPECT_EQ(progress.FileGauge->GetValue(), 100); // the block before it is done
-        }));
+    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_NO,
+                                          [&](ProgressDialog& progress) {
+                                              ExpectBatchShows(progress, "File 1 out of 5", count,
+                                                               1, DisplayNameOf(blocks[0]));
+                                          }),
+                  // The skipped block took no number.
+                  ExpectOverwriteQuestion(blocks[2] + ".plx", wxID_YES,
+                                          [&](ProgressDialog& progress) {
+                                              ExpectBatchShows(progress, "File 1 out of 5", count,
+                                                               1, DisplayNameOf(blocks[0]));
+                                          }),
+                  ExpectOverwriteQuestion(blocks[3] + ".plx", wxID_YES,
+                                          [&](ProgressDialog& progress) {
+                                              ExpectBatchShows(progress, "File 2 out of 5", count,
+                                                               2, DisplayNameOf(blocks[2]));
+                                              // the block before it is done
+                                              EXPECT_EQ(progress.FileGauge->GetValue(), 100);
+                                          }),
+                  // The block the user chose not to overwrite is no failure.
+                  ExpectReport([&](const std::string& text) {
+                      EXPECT_EQ(text,
+                                "1 of 5 blocks were not converted.\n\n"
+                                "hidden was not converted: its only index file, .index.tsq, is "
+                                "hidden.");
+                  }));
 
     EXPECT_FALSE(result);
     EXPECT_EQ(OpenProgressDialog(), nullptr);
@@ -215,27 +257,66 @@ TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
     EXPECT_FALSE(wxFileExists(tank / "Block-3.plx"));
 }
 
-TEST_F(BatchDriver, BlocksThatCannotBeConvertedEndTheRunWithoutQuestions) {
+namespace {
+// The system's error, and its text, for a file that cannot take the name of a folder.
+#ifdef _WIN32
+constexpr long kFolderInTheWay = 5; // ERROR_ACCESS_DENIED
+#else
+constexpr long kFolderInTheWay = EISDIR;
+#endif
+std::string FolderInTheWay() {
+    return std::string(wxSysErrorMsgStr(kFolderInTheWay).utf8_str());
+}
+std::string Sentence(const std::string& text) {
+    return !text.empty() && text.back() == '.' ? text : text + ".";
+}
+} // namespace
+
+TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneReport) {
     const TankBuilder content = SpikeBlock();
     content.WriteBlock(tank.Path(), "half");
     wxRemoveFile(FindFirstBlockFile(tank / "half", "*.tev"));
-    const wxString block = content.WriteBlock(tank.Path(), "Block-1");
+    content.WriteBlock(tank.Path(), "tevfolder");
+    wxRemoveFile(FindFirstBlockFile(tank / "tevfolder", "*.tev"));
+    wxFileName::Mkdir(tank / "tevfolder" / "x.tev");
+    wxFileName::Mkdir(tank / "notes" / "drafts", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    testkit::WriteFileBytes(tank / "afile", {1});
+    content.WriteBlock(tank.Path(), "Taken");
+    wxFileName::Mkdir(tank / "Taken.plx"); // a folder where the PLX file would go
 
     struct Case {
         wxString BlockPath;
         bool AllBlocks;
+        std::string Report;
     };
     const Case cases[] = {
-        {tank / "half", false},    // an index but no data file
-        {tank / "missing", false}, // no such folder
-        {"Block-1", true},         // no separator: no tank folder to list
+        {tank / "half", false, "half was not converted: no data file (.tev) in the folder."},
+        {tank / "tevfolder", false,
+         "tevfolder was not converted: x.tev is a folder, not the block's data file."},
+        // A folder typed after a first scan kept "Convert" enabled.
+        {tank / "notes", false, "notes was not converted: no index file (.tsq) in the folder."},
+        {tank / "missing", false,
+         "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
+        {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
+        // The toolkit's message names the PLX file being made as the PLX file, never by the
+        // temporary name it has until it is complete.
+        {tank / "Taken", false,
+         "Taken was not converted: cannot put the new file in place of " +
+             Path(tank / "Taken.plx") + ": " + Sentence(FolderInTheWay()) +
+             "\n    can't rename file '" + Path(tank / "Taken.plx") + "' (new) to '" +
+             Path(tank / "Taken.plx") + "' (error " + std::to_string(kFolderInTheWay) + ": " +
+             FolderInTheWay() + ")"},
+        {tank / "notes" / "drafts", true,
+         "No block folder (a folder holding a .tsq and a .tev file) was found in " +
+             Path(tank / "notes") + "."},
     };
     for (const Case& c : cases) {
         app->Settings.BlockPath = c.BlockPath;
         app->Settings.ConvertAllBlocks = c.AllBlocks;
         ChooseStoresOf(app->Settings, content);
         bool result = true;
-        wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK));
+        wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                      ExpectReport([&](const std::string& text) { EXPECT_EQ(text, c.Report); }));
         EXPECT_FALSE(result) << c.BlockPath;
         EXPECT_EQ(OpenProgressDialog(), nullptr);
     }
@@ -243,7 +324,7 @@ TEST_F(BatchDriver, BlocksThatCannotBeConvertedEndTheRunWithoutQuestions) {
     EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &plxFiles, "*.plx"), 0u);
 }
 
-TEST_F(BatchDriver, AnIndexThatDoesNotOpenIsReportedByTheToolkitLogAndTheRunEnds) {
+TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
     wxFileName::Mkdir(tank / "Broken");
     if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq") ||
         !DiskEntryExists(tank / "Broken" / "x.tsq")) {
@@ -255,26 +336,132 @@ TEST_F(BatchDriver, AnIndexThatDoesNotOpenIsReportedByTheToolkitLogAndTheRunEnds
 
     testkit::LogCapture log;
     bool result = true;
-    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK));
+    const std::string index = Path(tank / "Broken" / "x.tsq");
+    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectReport([&](const std::string& text) {
+                      EXPECT_EQ(text, "Broken was not converted: cannot open the index file " +
+                                          index + ".\n    can't open file '" + index +
+                                          "' (error 2: No such file or directory)");
+                  }));
     EXPECT_FALSE(result);
-    EXPECT_TRUE(log.Contains("can't open file '" + (tank / "Broken" / "x.tsq").ToStdString()))
-        << testing::PrintToString(log.Messages());
+    EXPECT_TRUE(log.Messages().empty()) << testing::PrintToString(log.Messages());
     EXPECT_FALSE(wxFileExists(tank / "Broken.plx"));
 }
 
-TEST_F(BatchDriver, FailedChecksDuringTheBatchReachTheInstalledAssertionHandler) {
-    TankBuilder content = SpikeBlock();
-    content.Records()[2].DataOffset = 1 << 20; // the spike's samples lie beyond the data file
-    const wxString block = content.WriteBlock(tank.Path(), "Block-1");
+// A PLX file that cannot be written whole (here: the process may write no more than 64 KB to
+// a file, as a full disk refuses the rest): the report names the PLX file, never a file
+// descriptor or the temporary name the file is made under.
+TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
+    SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
+#ifndef _WIN32
+    TankBuilder content;
+    for (int i = 0; i < 2000; ++i) {
+        content.AddSnip("eNeu", 1, 0, 1.0 + i * 0.001, std::vector<float>(32, 0.001f));
+    }
+    const wxString block = content.WriteBlock(tank.Path(), "Block-2");
     app->Settings.BlockPath = block;
     ChooseStoresOf(app->Settings, content);
 
-    testkit::CheckCapture checks;
+    testkit::CheckCapture checks; // the write's own check is reported as the batch goes
+    std::string report;
+    {
+        rlimit previous{};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                      ExpectReport([&](const std::string& text) { report = text; }));
+        std::signal(SIGXFSZ, previousSignal);
+        setrlimit(RLIMIT_FSIZE, &previous);
+    }
+    const std::string plx = Path(block + ".plx");
+    EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk full or "
+                           "I/O error); " +
+                               plx + " is as it was.\n",
+                           0),
+              0u)
+        << report;
+    EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
+    EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
+    EXPECT_FALSE(wxFileExists(block + ".plx"));
+    wxArrayString leftovers;
+    EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &leftovers, "*.plx*", wxDIR_FILES), 0u);
+#endif
+}
+
+// A data file that cannot give the samples of any record, or a snippet store that is not float32:
+// every record fails the same check. Each check reaches the assertion handler once per block,
+// and the report counts them all.
+TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
+    struct Case {
+        const char* Condition;
+        std::function<void(TankIndexRecord&)> Spoil;
+    };
+    const Case cases[] = {
+        {"nBytesInWaveform==cnt",
+         [](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; }}, // past the data file
+        {"0==db.format", [](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; }},
+    };
+    for (const Case& c : cases) {
+        TankBuilder content;
+        for (int i = 0; i < 5321; ++i) {
+            c.Spoil(
+                content.AddSnip("eNeu", 1 + i % 2, 0, 1.0 + i * 0.01, std::vector<float>(8, 0.f)));
+        }
+        app->Settings = ConversionSettings{};
+        ChooseStoresOf(app->Settings, content);
+        for (const char* name : {"Block-3", "Block-4"}) {
+            app->Settings.BlockPath = content.WriteBlock(tank.Path(), name);
+        }
+        app->Settings.ConvertAllBlocks = true;
+
+        testkit::CheckCapture checks;
+        std::string report;
+        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                      ExpectReport([&](const std::string& text) { report = text; }));
+        EXPECT_EQ(checks.Count(c.Condition), 2u) << c.Condition; // once for each block
+        EXPECT_EQ(checks.Checks().size(), 2u) << testing::PrintToString(checks.Conditions());
+        EXPECT_EQ(checks.Checks()[0].Function, "VorlendApp::DoConversion");
+        for (const char* name : {"Block-3", "Block-4"}) {
+            EXPECT_NE(report.find(std::string(name) + " was converted, but:\n    '" + c.Condition +
+                                  "' failed for 5 321 records of " + name),
+                      std::string::npos)
+                << report;
+            EXPECT_TRUE(wxFileExists(tank / name + ".plx"));
+            wxRemoveFile(tank / name + ".plx");
+        }
+    }
+}
+
+TEST_F(BatchDriver, BlockPathsAreNormalisedBeforeThePlxPathAndTheTankAreDerived) {
+    const TankBuilder content = SpikeBlock();
+    const wxString block = content.WriteBlock(tank.Path(), "B");
+    content.WriteBlock(tank.Path(), "C");
+    content.WriteBlock(block, "inner"); // a block inside the block: never the tank's
+    ChooseStoresOf(app->Settings, content);
+
+    for (const char* typed : {"/.", "//", "/./", "/inner/..", "///"}) {
+        app->Settings.BlockPath = block + typed;
+        app->Settings.ConvertAllBlocks = false;
+        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK));
+        EXPECT_TRUE(wxFileExists(tank / "B.plx")) << typed;
+        EXPECT_EQ(app->Settings.PlxPath, tank / "B.plx") << typed;
+        wxRemoveFile(tank / "B.plx");
+    }
+    wxArrayString inside;
+    EXPECT_EQ(wxDir::GetAllFiles(block, &inside, "*.plx", wxDIR_FILES | wxDIR_HIDDEN), 0u);
+
+    app->Settings.BlockPath = block + "/.";
+    app->Settings.ConvertAllBlocks = true;
     wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK));
-    ASSERT_FALSE(checks.Checks().empty());
-    EXPECT_EQ(checks.Checks()[0].Function, "VorlendApp::DoConversion");
-    EXPECT_EQ(checks.Count("nBytesInWaveform==cnt"), 1u)
-        << testing::PrintToString(checks.Conditions());
+    EXPECT_TRUE(wxFileExists(tank / "B.plx"));
+    EXPECT_TRUE(wxFileExists(tank / "C.plx"));
+    EXPECT_FALSE(wxFileExists(block / "inner.plx"));
 }
 
 TEST_F(BatchDriver, StartUpTurnsAssertionReportsBackOnWhenAReleaseBuildSwitchedThemOff) {

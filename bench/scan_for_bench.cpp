@@ -1,0 +1,52 @@
+// Times what the options dialog does when a block path is typed: the scan of the block's index,
+// the merge into the store table and channel selection, and the choice of the default stores.
+// Prints the median wall time of RUNS scans in milliseconds, the stores found and the process's
+// peak memory in megabytes, on one line.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <wx/init.h>
+
+#include "converter/BlockScan.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: scan_for_bench INDEXFILE [RUNS]\n");
+        return 2;
+    }
+    wxInitializer toolkit;
+    const wxString index(argv[1]);
+    const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    std::vector<double> milliseconds;
+    size_t stores = 0;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        const BlockIndexScan scan = ScanBlockIndex(index);
+        std::map<uint32_t, StoreInfo> storeTable;
+        std::map<uint16_t, bool> channelSelection;
+        MergeBlockScan(scan, storeTable, channelSelection);
+        for (StoreKind kind : {StoreKind::Spike, StoreKind::Event, StoreKind::Lfp}) {
+            FirstStoreOfKind(storeTable, kind);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        if (!scan.Opened) {
+            std::fprintf(stderr, "scan_for_bench: cannot open %s\n", argv[1]);
+            return 1;
+        }
+        stores = scan.Stores.size();
+        milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.1f ms  %zu stores  %.1f MB peak\n", milliseconds[milliseconds.size() / 2],
+                stores, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
