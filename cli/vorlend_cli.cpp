@@ -404,8 +404,16 @@ int main(int argc, char** argv) {
     // as the system takes them, and the PLX file and the tank follow from the folder they name.
     const wxString block = NormalisePath(wxString(options.BlockFolder.c_str(), *wxConvFileName));
     if (!wxFileName::DirExists(block)) {
-        return BadInput((wxFileName::Exists(block) ? "not a folder: " : "no such folder: ") +
-                        options.BlockFolder);
+        if (wxFileName::Exists(block)) {
+            return BadInput("not a folder: " + options.BlockFolder);
+        }
+        // Missing, or on a path the system will not follow (a folder that may not be searched,
+        // a file taken for a folder): the system says which.
+        const std::string reason = UnreadableFolder(block);
+        if (reason == std::strerror(ENOENT)) {
+            return BadInput("no such folder: " + options.BlockFolder);
+        }
+        return BadInput("cannot open the folder " + options.BlockFolder + ": " + reason);
     }
     // A folder that cannot be listed would look like one without an index.
     if (const std::string reason = UnreadableFolder(block); !reason.empty()) {
