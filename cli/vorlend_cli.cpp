@@ -413,8 +413,17 @@ int main(int argc, char** argv) {
     // as the system takes them, and the PLX file and the tank follow from the folder they name.
     const wxString block = NormalisePath(wxString(options.BlockFolder.c_str(), *wxConvFileName));
     if (!wxFileName::DirExists(block)) {
-        return BadInput((DiskEntryExists(block) ? "not a folder: " : "no such folder: ") +
-                        options.BlockFolder);
+        if (DiskEntryExists(block)) { // a dangling link counts, as it is there
+            return BadInput("not a folder: " + options.BlockFolder);
+        }
+        // Missing, or on a path the system will not follow (a folder that may not be searched,
+        // a file taken for a folder): the system says which.
+        long folderError = 0;
+        if (CanListFolder(block, folderError) || IsMissingError(folderError)) {
+            return BadInput("no such folder: " + options.BlockFolder);
+        }
+        return BadInput("cannot open the folder " + options.BlockFolder + ": " +
+                        Utf8(wxSysErrorMsgStr(folderError)));
     }
     // A folder that cannot be listed would look like one without an index.
     if (const std::string reason = UnreadableFolder(block); !reason.empty()) {

@@ -5,6 +5,7 @@
 #include <wx/debug.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -47,6 +48,30 @@ wxString MissingBlockFile(const wxString& folder, const wxString& pattern, const
         return wxString::Format("its only %s file, %s, is hidden", kind, name);
     }
     return wxString::Format("no %s file (%s) in the folder", kind, pattern.Mid(1));
+}
+
+// The sub-folders of a tank that hold an index or a data file (or something of that name) but not
+// both: blocks that lost a file, which the user must hear of. A folder holding neither is no
+// block and goes unmentioned.
+std::vector<wxString> IncompleteBlockFolders(const wxString& tank) {
+    std::vector<wxString> incomplete;
+    wxLogNull quiet;
+    wxDir dir(tank);
+    wxString name;
+    const wxString separator = wxFileName::GetPathSeparator();
+    const int anything = wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN;
+    for (bool found = !tank.empty() && dir.IsOpened() && dir.GetFirst(&name, "", wxDIR_DIRS); found;
+         found = dir.GetNext(&name)) {
+        const wxString folder = tank + (tank.EndsWith(separator) ? "" : separator) + name;
+        wxDir block(folder);
+        wxString entry;
+        if (block.IsOpened() && !IsBlockFolder(folder) &&
+            (block.GetFirst(&entry, "*.tsq", anything) ||
+             block.GetFirst(&entry, "*.tev", anything))) {
+            incomplete.push_back(folder);
+        }
+    }
+    return incomplete;
 }
 
 std::vector<wxString> MakeBlockList(const ConversionSettings& settings) {
@@ -101,7 +126,10 @@ bool VorlendApp::OnInit() {
     const std::vector<wxString> blockList = MakeBlockList(Settings);
     const int blockCount = static_cast<int>(blockList.size());
 
-    BatchReport report(blockCount);
+    const std::vector<wxString> incomplete =
+        Settings.ConvertAllBlocks ? IncompleteBlockFolders(TankFolderOf(Settings.BlockPath))
+                                  : std::vector<wxString>();
+    BatchReport report(blockCount + static_cast<int>(incomplete.size()));
     {
         // The toolkit's messages of the batch belong in its report, not in boxes of their own.
         BatchReportLog log(report);
@@ -109,7 +137,7 @@ bool VorlendApp::OnInit() {
         progress.BatchGauge->SetRange(blockCount);
         progress.Show(true);
 
-        if (blockList.empty()) {
+        if (blockList.empty() && incomplete.empty()) {
             report.NothingToConvert("No block folder (a folder holding a .tsq and a .tev file) "
                                     "was found in " +
                                     TankFolderOf(Settings.BlockPath));
@@ -146,6 +174,11 @@ bool VorlendApp::OnInit() {
             if (!outcome.Completed) {
                 report.NotConverted(outcome.Failure);
             }
+        }
+        for (const wxString& folder : incomplete) {
+            report.StartBlock(DisplayNameOf(folder), PlxPathForBlock(folder));
+            ConversionSettings untouched = Settings; // the settings keep the last block's files
+            report.NotConverted(FindBlockFiles(folder, untouched));
         }
         // Input of the batch's last moments is not for the report's box either.
         ShowOnScreenNow(progress);

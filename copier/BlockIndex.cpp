@@ -66,3 +66,34 @@ BlockClaim ClaimBlock(const TransferPaths& paths) {
     }
     return claim;
 }
+
+TransferResult FailedTransfer(TransferResult result, TransferFailure failure,
+                              const wxString& message, const wxString& reason, int systemError) {
+    result.Completed = false;
+    result.Failure = failure;
+    result.Message = message;
+    result.Reason = reason;
+    result.SystemError = systemError;
+    return result;
+}
+
+wxString Because(int systemError) {
+    return ": " + SystemReason(systemError);
+}
+
+bool ClaimBlockFor(TransferResult& result, BlockClaim& claim) {
+    claim = ClaimBlock(result.Paths);
+    if (!claim.Error.empty()) {
+        result = FailedTransfer(
+            result, claim.Busy ? TransferFailure::BlockBusy : TransferFailure::LockFailed,
+            claim.Error,
+            claim.Busy ? wxString("the block is being changed by another run")
+                       : "cannot lock the block" + Because(claim.SystemError),
+            claim.SystemError);
+        return false;
+    }
+    if (!claim.Warning.empty()) {
+        result.Notes.push_back(claim.Warning);
+    }
+    return true;
+}

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "copier/BlockLock.h"
+#include "copier/SortCodeTransfer.h"
 
 class IndexFileSystem;
 struct TransferPaths;
@@ -30,3 +31,15 @@ struct BlockClaim {
     int SystemError = 0;
 };
 BlockClaim ClaimBlock(const TransferPaths& paths);
+
+// The result of a change that failed: its kind, the message for the user, the short reason for a
+// summary line and the system's error where one caused it.
+TransferResult FailedTransfer(TransferResult result, TransferFailure failure,
+                              const wxString& message, const wxString& reason, int systemError = 0);
+
+// The system's reason after a file operation failed, as it ends a message: ": <reason>".
+wxString Because(int systemError);
+
+// Claims the block for the change that `result` describes. False, with `result` made the failure
+// to return, when the block may not be changed now; a warning of the claim goes into its notes.
+bool ClaimBlockFor(TransferResult& result, BlockClaim& claim);

@@ -10,23 +10,6 @@
 #include "copier/IndexReplacement.h"
 #include "copier/TransferPaths.h"
 
-namespace {
-
-TransferResult Failed(TransferResult result, TransferFailure failure, const wxString& message,
-                      const wxString& reason, int systemError = 0) {
-    result.Failure = failure;
-    result.Message = message;
-    result.Reason = reason;
-    result.SystemError = systemError;
-    return result;
-}
-
-wxString Because(int error) {
-    return ": " + SystemReason(error);
-}
-
-} // namespace
-
 TransferResult RestoreOriginalIndex(const wxString& target, IndexFileSystem* fileSystem) {
     wxLogNull quiet; // every failure is told in the result
     IndexFileSystem& files = fileSystem ? *fileSystem : SystemFileSystem();
@@ -36,30 +19,23 @@ TransferResult RestoreOriginalIndex(const wxString& target, IndexFileSystem* fil
 
     wxString dataFile;
     if (!FindDataFile(paths, dataFile)) {
-        return Failed(result, TransferFailure::TankFolder,
-                      "Could not open TTank. Please chech if " + paths.BlockFolder +
-                          " is a valid TTank folder.",
-                      "no tank block folder " + paths.BlockFolder);
+        return FailedTransfer(result, TransferFailure::TankFolder,
+                              "Could not open TTank. Please chech if " + paths.BlockFolder +
+                                  " is a valid TTank folder.",
+                              "no tank block folder " + paths.BlockFolder);
     }
     if (dataFile.empty()) {
-        return Failed(result, TransferFailure::IndexFile,
-                      "Could not open " + ExpectedIndexFile(paths) +
-                          ": the block folder holds no data file (.tev)",
-                      "no data file (.tev) in " + paths.BlockFolder, ENOENT);
+        return FailedTransfer(result, TransferFailure::IndexFile,
+                              "Could not open " + ExpectedIndexFile(paths) +
+                                  ": the block folder holds no data file (.tev)",
+                              "no data file (.tev) in " + paths.BlockFolder, ENOENT);
     }
     SetDataFile(paths, dataFile);
     const wxString linkNote = FollowIndexLink(files, paths);
 
-    const BlockClaim claim = ClaimBlock(paths);
-    if (!claim.Error.empty()) {
-        return Failed(result, claim.Busy ? TransferFailure::BlockBusy : TransferFailure::LockFailed,
-                      claim.Error,
-                      claim.Busy ? wxString("the block is being changed by another run")
-                                 : "cannot lock the block" + Because(claim.SystemError),
-                      claim.SystemError);
-    }
-    if (!claim.Warning.empty()) {
-        result.Notes.push_back(claim.Warning);
+    BlockClaim claim;
+    if (!ClaimBlockFor(result, claim)) {
+        return result;
     }
 
     const FileKind original = files.KindOf(paths.FirstBackup);
@@ -67,10 +43,10 @@ TransferResult RestoreOriginalIndex(const wxString& target, IndexFileSystem* fil
         const wxString why = original == FileKind::Missing
                                  ? wxString(" does not exist: no transfer has changed this index")
                                  : wxString(" is not a file");
-        return Failed(result, TransferFailure::NothingToRestore,
-                      "Nothing to restore for " + paths.IndexFile + ": " + paths.FirstBackup + why +
-                          ". Nothing was changed.",
-                      "no index as recorded: " + paths.FirstBackup + why);
+        return FailedTransfer(result, TransferFailure::NothingToRestore,
+                              "Nothing to restore for " + paths.IndexFile + ": " +
+                                  paths.FirstBackup + why + ". Nothing was changed.",
+                              "no index as recorded: " + paths.FirstBackup + why);
     }
     if (claim.Lock->GetState() == BlockLock::State::Held) {
         RemoveLeftovers(files, paths);
@@ -81,14 +57,14 @@ TransferResult RestoreOriginalIndex(const wxString& target, IndexFileSystem* fil
         paths.NewIndex, [&](const wxString& name) { return files.Copy(paths.FirstBackup, name); });
     if (result.NewIndexPath.empty()) {
         const int error = errno;
-        return Failed(result, TransferFailure::WriteFailed,
-                      "Could not copy " + paths.FirstBackup + " beside it" + Because(error),
-                      "cannot copy " + paths.FirstBackup + Because(error), error);
+        return FailedTransfer(result, TransferFailure::WriteFailed,
+                              "Could not copy " + paths.FirstBackup + " beside it" + Because(error),
+                              "cannot copy " + paths.FirstBackup + Because(error), error);
     }
     auto failAndRemove = [&](TransferFailure failure, const wxString& message,
                              const wxString& reason, int error) {
         files.Remove(result.NewIndexPath);
-        return Failed(result, failure, message, reason, error);
+        return FailedTransfer(result, failure, message, reason, error);
     };
 
     const wxString folder = FolderOf(paths.ChangedIndex);

@@ -27,21 +27,6 @@ struct SpikeSort {
 };
 using SpikeList = std::deque<SpikeSort>;
 
-TransferResult Failed(TransferResult result, TransferFailure failure, const wxString& message,
-                      const wxString& reason, int systemError = 0) {
-    result.Completed = false;
-    result.Failure = failure;
-    result.Message = message;
-    result.Reason = reason;
-    result.SystemError = systemError;
-    return result;
-}
-
-// The system's reason after a file operation failed, as it ends a message.
-wxString Because(int error) {
-    return ": " + SystemReason(error);
-}
-
 // First pass: the channel and unit of every spike data block, in file order.
 void CollectSpikes(wxFile& plxFile, ProgressPacer& progress, SpikeList& spikes, bool& readFailed) {
     PlxBlockWalker walker(plxFile);
@@ -120,25 +105,25 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
 
     wxString dataFile;
     if (!FindDataFile(paths, dataFile)) {
-        return Failed(result, TransferFailure::TankFolder,
-                      "Could not open TTank. Please chech if " + paths.BlockFolder +
-                          " is a valid TTank folder.",
-                      "no tank block folder " + paths.BlockFolder);
+        return FailedTransfer(result, TransferFailure::TankFolder,
+                              "Could not open TTank. Please chech if " + paths.BlockFolder +
+                                  " is a valid TTank folder.",
+                              "no tank block folder " + paths.BlockFolder);
     }
 
     wxFile plxFile;
     if (!files.OpenForReading(plxFile, paths.PlxFile)) {
         const int error = errno;
-        return Failed(result, TransferFailure::PlxFile,
-                      "Could not open " + paths.PlxFile + Because(error),
-                      "cannot open it" + Because(error), error);
+        return FailedTransfer(result, TransferFailure::PlxFile,
+                              "Could not open " + paths.PlxFile + Because(error),
+                              "cannot open it" + Because(error), error);
     }
     if (dataFile.empty()) {
         // No data file, so no index of the block's own name: name the one that was looked for.
-        return Failed(result, TransferFailure::IndexFile,
-                      "Could not open " + ExpectedIndexFile(paths) +
-                          ": the block folder holds no data file (.tev)",
-                      "no data file (.tev) in " + paths.BlockFolder, ENOENT);
+        return FailedTransfer(result, TransferFailure::IndexFile,
+                              "Could not open " + ExpectedIndexFile(paths) +
+                                  ": the block folder holds no data file (.tev)",
+                              "no data file (.tev) in " + paths.BlockFolder, ENOENT);
     }
     SetDataFile(paths, dataFile);
     const wxString linkNote = FollowIndexLink(files, paths);
@@ -146,27 +131,16 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     // One change of a block at a time: held until this function returns. A dry run changes
     // nothing and needs none.
     BlockClaim claim;
-    if (!options.DryRun) {
-        claim = ClaimBlock(paths);
-        if (!claim.Error.empty()) {
-            return Failed(result,
-                          claim.Busy ? TransferFailure::BlockBusy : TransferFailure::LockFailed,
-                          claim.Error,
-                          claim.Busy ? wxString("the block is being changed by another run")
-                                     : "cannot lock the block" + Because(claim.SystemError),
-                          claim.SystemError);
-        }
-        if (!claim.Warning.empty()) {
-            result.Notes.push_back(claim.Warning);
-        }
+    if (!options.DryRun && !ClaimBlockFor(result, claim)) {
+        return result;
     }
 
     wxFile indexFile;
     if (!files.OpenForReading(indexFile, paths.ChangedIndex)) {
         const int error = errno;
-        return Failed(result, TransferFailure::IndexFile,
-                      "Could not open " + paths.IndexFile + Because(error),
-                      "cannot open the index " + paths.IndexFile + Because(error), error);
+        return FailedTransfer(result, TransferFailure::IndexFile,
+                              "Could not open " + paths.IndexFile + Because(error),
+                              "cannot open the index " + paths.IndexFile + Because(error), error);
     }
     // Killed runs of this block are dead, since no live one can hold its lock alongside this
     // one: what they left goes.
@@ -177,10 +151,10 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     const BackupChoice backup = ChooseBackupPath(files, paths);
     result.BackupPath = backup.Path;
     if (!backup.Error.empty()) {
-        return Failed(result, TransferFailure::BackupTaken,
-                      "Could not keep " + paths.IndexFile + " as " + backup.Path + ": " +
-                          backup.Error + ". Nothing was changed.",
-                      backup.Path + " is taken");
+        return FailedTransfer(result, TransferFailure::BackupTaken,
+                              "Could not keep " + paths.IndexFile + " as " + backup.Path + ": " +
+                                  backup.Error + ". Nothing was changed.",
+                              backup.Path + " is taken");
     }
 
     // A name of this run's own, made exclusively: never another run's file, never through a
@@ -192,10 +166,10 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
         });
         if (result.NewIndexPath.empty()) {
             const int error = errno;
-            return Failed(result, TransferFailure::NewIndex,
-                          "Could not open " + paths.NewIndex + Because(error),
-                          "cannot create a new index beside " + paths.ChangedIndex + Because(error),
-                          error);
+            return FailedTransfer(
+                result, TransferFailure::NewIndex,
+                "Could not open " + paths.NewIndex + Because(error),
+                "cannot create a new index beside " + paths.ChangedIndex + Because(error), error);
         }
         wxString ownerWarning;
         files.CopyOwnerAndMode(indexFile, newIndex, ownerWarning);
@@ -216,7 +190,7 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
         if (!options.DryRun) {
             files.Remove(result.NewIndexPath);
         }
-        return Failed(result, failure, message, reason, error);
+        return FailedTransfer(result, failure, message, reason, error);
     };
 
     const wxFileOffset plxLength = plxFile.Length();

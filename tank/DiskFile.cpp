@@ -120,3 +120,7 @@ bool CanListFolder(const wxString& folder, long& systemError) {
     }
     return true;
 }
+
+bool IsMissingError(long systemError) {
+    return systemError == ENOENT;
+}

@@ -45,3 +45,6 @@ bool SyncFolderEntries(const wxString& folder);
 
 // True when the folder's entries can be listed (and its files reached).
 bool CanListFolder(const wxString& folder, long& systemError);
+
+// True when a system error says that a name, or a folder on its path, does not exist.
+bool IsMissingError(long systemError);

@@ -182,3 +182,7 @@ bool CanListFolder(const wxString& folder, long& systemError) {
     ::FindClose(search);
     return true;
 }
+
+bool IsMissingError(long systemError) {
+    return systemError == ERROR_FILE_NOT_FOUND || systemError == ERROR_PATH_NOT_FOUND;
+}

@@ -164,6 +164,12 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
     } cases[] = {
         {{Str(Tank / "Missing")}, "no such folder"},
         {{Str(FindFirstBlockFile(Block, "*.tev"))}, "not a folder"},
+#ifdef _WIN32
+        // Windows says a path through a file is not found.
+        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, "no such folder: "},
+#else
+        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": Not a directory"},
+#endif
         {{Str(Tank / "Empty")}, "is not a tank block: it has no .tsq index or .tev data file"},
         {{"--spike", "Snp9", Str(Block)},
          "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},

@@ -171,6 +171,7 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
         content.WriteBlock(tank.Path(), name);
     }
     wxFileName::Mkdir(tank / "notes"); // no block files: never counted, never mentioned
+    // A block that lost its data file is no block to convert, but is named in the report.
     content.WriteBlock(tank.Path(), "half");
     wxRemoveFile(FindFirstBlockFile(tank / "half", "*.tev"));
     // Only a hidden index: counted as a block, then skipped for want of a visible one.
@@ -219,9 +220,10 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
                   // The block the user chose not to overwrite is no failure.
                   ExpectReport([&](const std::string& text) {
                       EXPECT_EQ(text,
-                                "1 of 5 blocks were not converted.\n\n"
+                                "2 of 6 blocks were not converted.\n\n"
                                 "hidden was not converted: its only index file, .index.tsq, is "
-                                "hidden.");
+                                "hidden.\n\n"
+                                "half was not converted: no data file (.tev) in the folder.");
                   }));
 
     EXPECT_FALSE(result);
