@@ -13,6 +13,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "ProgramArguments.h"
 #include "cli/DeferredSignals.h"
 #include "copier/IndexRestore.h"
 #include "copier/SortCodeTransfer.h"
@@ -224,6 +225,10 @@ void PrintSummary(size_t done, const std::vector<Outcome>& skipped,
 } // namespace
 
 int main(int argc, char** argv) {
+    ProgramArguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
+    UseUtf8Console();
     UseDesktopFileNameEncoding();
     Options options;
     int exitStatus = 0;

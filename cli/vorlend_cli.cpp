@@ -19,6 +19,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "ProgramArguments.h"
 #include "VorlendCliOptions.h"
 #include "converter/BlockScan.h"
 #include "converter/ConversionEngine.h"
@@ -26,6 +27,7 @@
 #include "converter/TemporaryFileGuard.h"
 #include "progress/ProgressSink.h"
 #include "tank/BlockFolder.h"
+#include "tank/DiskFile.h"
 #include "tank/FileNameEncoding.h"
 #include "tank/PathNormalisation.h"
 
@@ -279,7 +281,7 @@ public:
     static std::string WithSystemReason(const wxString& failure) {
         std::string text = Shown(failure);
         if (s_systemError != 0) {
-            const std::string reason = std::strerror(s_systemError);
+            const std::string reason = Utf8(wxSysErrorMsgStr(s_systemError));
             if (text.find(reason) == std::string::npos) {
                 text += " (" + reason + ")";
             }
@@ -357,7 +359,8 @@ private:
 
 // The folder cannot be listed: said with the system's reason, empty when it can.
 std::string UnreadableFolder(const wxString& folder) {
-    return access(folder.fn_str(), R_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
+    long error = 0;
+    return CanListFolder(folder, error) ? std::string() : Utf8(wxSysErrorMsgStr(error));
 }
 
 // The tank's direct, non-hidden sub-folders in listing order, blocks or not.
@@ -368,7 +371,9 @@ std::vector<wxString> TankSubFolders(const wxString& tank) {
     wxString name;
     for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
          found = dir.GetNext(&name)) {
-        folders.push_back(tank == "/" ? "/" + name : tank + "/" + name);
+        // A root ("/", "C:\\") ends with its separator already.
+        const bool root = !tank.empty() && wxFileName::IsPathSeparator(tank.Last());
+        folders.push_back(root ? tank + name : tank + wxFileName::GetPathSeparator() + name);
     }
     return folders;
 }
@@ -376,6 +381,10 @@ std::vector<wxString> TankSubFolders(const wxString& tank) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ProgramArguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
+    UseUtf8Console();
     RemoveTemporaryFileOnStopSignals();
     UseDesktopFileNameEncoding();
     VorlendCliOptions options;
@@ -404,16 +413,17 @@ int main(int argc, char** argv) {
     // as the system takes them, and the PLX file and the tank follow from the folder they name.
     const wxString block = NormalisePath(wxString(options.BlockFolder.c_str(), *wxConvFileName));
     if (!wxFileName::DirExists(block)) {
-        if (wxFileName::Exists(block)) {
+        if (DiskEntryExists(block)) { // a dangling link counts, as it is there
             return BadInput("not a folder: " + options.BlockFolder);
         }
         // Missing, or on a path the system will not follow (a folder that may not be searched,
         // a file taken for a folder): the system says which.
-        const std::string reason = UnreadableFolder(block);
-        if (reason == std::strerror(ENOENT)) {
+        long folderError = 0;
+        if (CanListFolder(block, folderError) || IsMissingError(folderError)) {
             return BadInput("no such folder: " + options.BlockFolder);
         }
-        return BadInput("cannot open the folder " + options.BlockFolder + ": " + reason);
+        return BadInput("cannot open the folder " + options.BlockFolder + ": " +
+                        Utf8(wxSysErrorMsgStr(folderError)));
     }
     // A folder that cannot be listed would look like one without an index.
     if (const std::string reason = UnreadableFolder(block); !reason.empty()) {

@@ -92,7 +92,9 @@ wxString BatchReport::Text() const {
             text << "\n";
         }
         if (!entry.Reason.empty()) {
-            text << entry.Name << " was not converted: " << entry.Reason << ".\n";
+            // The system's reason may end its sentence itself (Windows' texts do).
+            text << entry.Name << " was not converted: " << entry.Reason
+                 << (entry.Reason.EndsWith(".") ? "\n" : ".\n");
         } else if (!entry.Name.empty()) {
             text << entry.Name << " was converted, but:\n";
         }

@@ -8,7 +8,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
-#include <wx/fileconf.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -21,6 +20,7 @@
 #include "MondrianIcon.h"
 #include "converter/BlockScan.h"
 #include "converter/SelectChannelDlg.h"
+#include "converter/VorlendConfig.h"
 #include "tank/BlockFolder.h"
 #include "tank/PathNormalisation.h"
 #include "tank/StoreCode.h"
@@ -236,12 +236,14 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     systemBox->Add(systemGrid, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER, 5);
     topBox->Add(systemBox, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
 
-    // The bottom row. GTK dialogs have no system menu, so "About" sits where GNOME puts it:
-    // at the left of the button row.
+    // The bottom row. Where dialogs have no system menu, "About" sits where GNOME puts it: at
+    // the left of the button row.
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* aboutButton = new wxButton(this, wxID_ABOUT, _("About Vorlend..."), wxDefaultPosition,
-                                     wxDefaultSize, 0, wxDefaultValidator, "wxID_ABOUT");
-    buttonRow->Add(aboutButton, 0, wxALIGN_CENTER_VERTICAL, 0);
+    if (!AboutInSystemMenu()) {
+        auto* aboutButton = new wxButton(this, wxID_ABOUT, _("About Vorlend..."), wxDefaultPosition,
+                                         wxDefaultSize, 0, wxDefaultValidator, "wxID_ABOUT");
+        buttonRow->Add(aboutButton, 0, wxALIGN_CENTER_VERTICAL, 0);
+    }
     buttonRow->AddStretchSpacer(1);
     ConvertButton = new wxButton(this, wxID_OK, _("Convert"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "wxID_OK");
@@ -284,6 +286,7 @@ wxAboutDialogInfo VorlendDlg::AboutInfo() {
 
 void VorlendDlg::OnInitDialog(wxInitDialogEvent&) {
     SetIcon(MondrianIcon());
+    AddAboutToSystemMenu();
     ConvertAllCheck->SetValue(Settings->ConvertAllBlocks);
     IncludeWaveformsCheck->SetValue(Settings->IncludeWaveforms);
     ScaleFactorText->SetValue(wxString::Format("%.0f", Settings->ScaleFactor));
@@ -431,14 +434,10 @@ void VorlendDlg::OnSelectChannels(wxCommandEvent&) {
 }
 
 void VorlendDlg::OnBrowse(wxCommandEvent&) {
-    const wxString configPath = VorlendConfigPath();
-    wxFileName::Mkdir(wxFileName(configPath).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    wxFileConfig config("Vorlend", wxEmptyString, configPath, wxEmptyString,
-                        wxCONFIG_USE_LOCAL_FILE);
-    config.SetExpandEnvVars(false); // a folder named "$x" is a folder, not a variable
+    const std::unique_ptr<wxConfigBase> config = OpenVorlendConfig();
 
     wxString startFolder;
-    if (!config.Read(kRememberedFolderKey, &startFolder)) {
+    if (!config->Read(kRememberedFolderKey, &startFolder)) {
         startFolder = wxGetCwd();
     }
     wxDirDialog chooser(this, _("Select a TTank block to convert"), startFolder,
@@ -449,10 +448,14 @@ void VorlendDlg::OnBrowse(wxCommandEvent&) {
     }
     const wxString chosen = chooser.GetPath();
     BlockPathText->SetValue(chosen);
-    config.Write(kRememberedFolderKey, chosen);
-    config.Flush();
+    config->Write(kRememberedFolderKey, chosen);
+    config->Flush();
 }
 
 void VorlendDlg::OnAbout(wxCommandEvent&) {
+    ShowAbout();
+}
+
+void VorlendDlg::ShowAbout() {
     wxAboutBox(AboutInfo(), nullptr);
 }

@@ -40,6 +40,10 @@ public:
 
     // What the About box shows.
     static wxAboutDialogInfo AboutInfo();
+    // Where windows have a system menu (Windows), "About Vorlend..." is an entry of it;
+    // elsewhere a button at the left of the button row.
+    static bool AboutInSystemMenu();
+    void ShowAbout();
 
     ConversionSettings* Settings; // not owned
     // Every store met by the scans of this dialog, keyed by Code; only grows.
@@ -76,9 +80,14 @@ public:
     void OnMaxPreampChanged(wxCommandEvent& event);
     void OnAdcBitsSelected(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+#ifdef __WXMSW__
+    // Shows the About box for the system menu's entry, before the system takes the command.
+    bool MSWTranslateMessage(WXMSG* message) override;
+#endif
 
 private:
     void SelectStore(wxChoice* list, StoreInfo& store);
+    void AddAboutToSystemMenu();
 };
 
 // The per-user file that keeps the last folder chosen with "...":

@@ -2,7 +2,9 @@
 # Builds everything and runs every test: the unit and engine tests, the command-line tools and
 # the desktop programs (under a virtual X server), then the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for FUZZ_SECONDS
-# (default 60) seconds.
+# (default 60) seconds, then the Windows build (scripts/windows.sh: cross-built, tested under
+# Wine, compared with this build's output, packaged). SKIP_SANITIZERS=1, SKIP_FUZZ=1 and
+# SKIP_WINDOWS=1 leave parts out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -34,4 +36,9 @@ fi
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
     echo "== Fuzz each target for ${FUZZ_SECONDS:-60} s"
     bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+fi
+
+if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
+    echo "== Windows: cross-build, the suite under Wine, the same files as this build, installer"
+    LINUX_BUILD_DIR=build bash scripts/windows.sh build-windows
 fi

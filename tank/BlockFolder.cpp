@@ -6,9 +6,15 @@
 
 namespace {
 const wxString kSeparator = wxFileName::GetPathSeparator();
+// Every separator the platform accepts in a typed path: '/' here, '\\' and '/' on Windows.
+const wxString kSeparators = wxFileName::GetPathSeparators();
+
+size_t LastSeparator(const wxString& path) {
+    return path.find_last_of(kSeparators);
+}
 
 wxString JoinPath(const wxString& folder, const wxString& name) {
-    if (folder.empty() || folder.EndsWith(kSeparator)) {
+    if (folder.empty() || kSeparators.find(folder.Last()) != wxString::npos) {
         return folder + name;
     }
     return folder + kSeparator + name;
@@ -56,17 +62,17 @@ std::vector<wxString> ListBlockFolders(const wxString& tankFolder) {
 }
 
 wxString TankFolderOf(const wxString& blockPath) {
-    const int last = blockPath.Find(kSeparator[0], true);
-    if (last == wxNOT_FOUND) {
+    const size_t last = LastSeparator(blockPath);
+    if (last == wxString::npos) {
         return wxString();
     }
     // A block right below the root has the root as its tank.
-    return blockPath.Left(last == 0 ? 1 : static_cast<size_t>(last));
+    return blockPath.Left(last == 0 ? 1 : last);
 }
 
 wxString DisplayNameOf(const wxString& path) {
-    const int last = path.Find(kSeparator[0], true);
-    return last == wxNOT_FOUND ? path : path.Mid(static_cast<size_t>(last) + 1);
+    const size_t last = LastSeparator(path);
+    return last == wxString::npos ? path : path.Mid(last + 1);
 }
 
 wxString PlxPathForBlock(const wxString& blockPath) {

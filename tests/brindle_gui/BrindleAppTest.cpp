@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -19,6 +21,7 @@
 #include <wx/toplevel.h>
 
 #include "CopierFixture.h"
+#include "FileSystemTesting.h"
 #include "GuiTesting.h"
 #include "copier/BrindleApp.h"
 #include "progress/ProgressDialog.h"
@@ -34,9 +37,11 @@ using testkit::ReadFileBytes;
 namespace {
 std::vector<std::string>* g_stagedFiles = nullptr;
 
+#ifndef _WIN32
 template <typename Function> Function Gtk(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
+#endif
 
 class StagedFiles {
 public:
@@ -52,6 +57,7 @@ private:
 };
 } // namespace
 
+#ifndef _WIN32
 extern "C" int gtk_file_chooser_get_select_multiple(void* chooser) {
     if (g_stagedFiles) {
         return 1;
@@ -71,6 +77,7 @@ extern "C" void* gtk_file_chooser_get_filenames(void* chooser) {
     }
     return list;
 }
+#endif
 
 namespace {
 
@@ -182,6 +189,7 @@ TEST(BrindleApp, CancellingTheChooserEndsTheProgramAndTouchesNothing) {
 }
 
 TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
     SortedTank tank;
     StagedFiles chosen({tank.Plx.ToStdString()});
     ScopedBrindleApp app;
@@ -194,6 +202,7 @@ TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
 }
 
 TEST(BrindleApp, TheLoopStopsAtTheFirstFailureAndNeverOpensTheFilesAfterIt) {
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
     SortedTank first, second;
     DropLastSpike(second);
     testkit::TempFolder elsewhere;
@@ -274,6 +283,8 @@ TEST(BrindleApp, CopyingShowsEachFailureInOneErrorBoxWithItsReasonAndSaysStop) {
 }
 
 TEST(BrindleApp, AFullDiskIsOneBoxNamingTheFileAndTheReason) {
+    SKIP_ON_WINDOWS("a small file system of its own is mounted with Linux\'s tmpfs");
+#ifndef _WIN32
     testkit::TempFolder root;
     const wxString small = root / "small";
     ASSERT_TRUE(wxFileName::Mkdir(small));
@@ -321,9 +332,12 @@ TEST(BrindleApp, AFullDiskIsOneBoxNamingTheFileAndTheReason) {
     EXPECT_TRUE(shown.EndsWith(": No space left on device")) << shown;
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(ReadFileBytes(index), block.IndexBytes());
+#endif
 }
 
 TEST(BrindleApp, ALinkedIndexIsChangedWhereItPointsAndOneWarningSaysWhere) {
+    SKIP_ON_WINDOWS("links are made with symlink(2)");
+#ifndef _WIN32
     SortedTank tank;
     const wxString target = tank.Root / "Rat1_Block-3.tsq";
     ASSERT_TRUE(wxRenameFile(tank.Index, target));
@@ -352,6 +366,7 @@ TEST(BrindleApp, ALinkedIndexIsChangedWhereItPointsAndOneWarningSaysWhere) {
     EXPECT_TRUE(result);
     EXPECT_EQ(ReadFileBytes(target), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(target + ".orig"), tank.OldIndex);
+#endif
 }
 
 TEST(BrindleApp, ASuccessfulCopyShowsNothingAndFillsTheFileGauge) {

@@ -1,3 +1,11 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(BrindleCli, NotOnWindows) {
+    GTEST_SKIP() << "not on Windows: these runs use fork, signals, POSIX modes and byte names; "
+                    "windows.sh compares brindle-cli.exe with the Linux tool";
+}
+#else
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -434,3 +442,4 @@ TEST(BrindleCli, AskedToStopItFinishesTheFileAtHandLeavesNothingBehindAndSumsUp)
         EXPECT_EQ(names, (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
     }
 }
+#endif

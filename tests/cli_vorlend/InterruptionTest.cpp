@@ -1,3 +1,11 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(Interruption, StopSignalsRemoveTheTemporaryFileAndEndTheRunAsTheSignalWould) {
+    GTEST_SKIP() << "not on Windows: there are no signals to send; a console's Ctrl+C, Ctrl+Break "
+                    "and close events remove the file through the console control handler";
+}
+#else
 // vorlend-cli stopped while it writes a PLX file: by a signal it can handle, killed outright, and
 // run twice on one block at once. Runs are caught while their temporary file exists by stopping
 // them (SIGSTOP), so that each signal lands in the middle of the writing, every time.
@@ -185,3 +193,4 @@ TEST_F(Interruption, AFileLeftByAKilledRunGoesWithTheNextRunButOneBeingWrittenSt
     EXPECT_TRUE(RunningCli::Partials(Tank).empty());
     EXPECT_TRUE(PlxIsWhole());
 }
+#endif

@@ -2,22 +2,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "PlxFile.h"
 #include "RunProgram.h"
 
 using testkit::ProgramRun;
 using testkit::RunProgram;
+#include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "tank/BlockFolder.h"
 #include "tank/TankIndexRecord.h"
@@ -159,7 +164,12 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
     } cases[] = {
         {{Str(Tank / "Missing")}, "no such folder"},
         {{Str(FindFirstBlockFile(Block, "*.tev"))}, "not a folder"},
+#ifdef _WIN32
+        // Windows says a path through a file is not found.
+        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, "no such folder: "},
+#else
         {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": Not a directory"},
+#endif
         {{Str(Tank / "Empty")}, "is not a tank block: it has no .tsq index or .tev data file"},
         {{"--spike", "Snp9", Str(Block)},
          "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},
@@ -263,8 +273,8 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
          true,
          1,
          "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
-         ".tev data file); failed T/Blocked (cannot put the new file in place of T/Blocked.plx: Is "
-         "a directory)"},
+         ".tev data file); failed T/Blocked (cannot put the new file in place of T/Blocked.plx: "
+         "<folder in the way>)"},
         {"an empty folder",
          {"--all-blocks"},
          {"Notes"},
@@ -299,8 +309,17 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
         // The tank folder's own name may end in "T": look on after each replacement.
         const std::string tankFolder = Str(fresh.Path());
         for (size_t at = 0; (at = summary.find("T/", at)) != std::string::npos;) {
-            summary.replace(at, 1, tankFolder);
+            summary.replace(at, 2, tankFolder + Str(wxString(wxFileName::GetPathSeparator())));
             at += tankFolder.size();
+        }
+        // The system's reason for a file that cannot take a folder's name.
+#ifdef _WIN32
+        const wxString folderInTheWay = wxSysErrorMsgStr(5); // ERROR_ACCESS_DENIED
+#else
+        const wxString folderInTheWay = wxSysErrorMsgStr(EISDIR);
+#endif
+        if (const size_t at = summary.find("<folder in the way>"); at != std::string::npos) {
+            summary.replace(at, std::string("<folder in the way>").size(), Str(folderInTheWay));
         }
         EXPECT_EQ(LastLine(run.Err), summary) << run.Err;
     }
@@ -333,6 +352,8 @@ TEST_F(VorlendCli, TheBlockFolderIsTakenAsTheSystemTakesItsNameNeverExpanded) {
 }
 
 TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
+    SKIP_ON_WINDOWS("file names are UTF-16 text there, not bytes");
+#ifndef _WIN32
     testkit::TempFolder root;
     const std::string tank = Str(root.Path());
     // "Bl\xe9ck" in ISO-8859-1, as a tank copied from an old Windows share names its blocks.
@@ -381,6 +402,7 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
     std::filesystem::remove_all(failing, ignored);
     std::filesystem::remove_all(failing + ".plx", ignored);
     std::filesystem::remove(converted + ".plx", ignored);
+#endif
 }
 
 TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {

@@ -1,15 +1,19 @@
 // The PLX file appears complete under its name or not at all; an older one survives a failure.
 #include <csignal>
+#include <filesystem>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include "ConversionFixture.h"
+#include "FileSystemTesting.h"
 #include "converter/PlxOutputFile.h"
 #include "converter/TemporaryFileGuard.h"
 
@@ -17,6 +21,7 @@ using namespace enginetest;
 using testkit::TankBuilder;
 
 namespace {
+#ifndef _WIN32
 // Makes every write beyond the given file size fail, as a full disk does, for this process.
 class FileSizeLimit {
 public:
@@ -36,6 +41,7 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int);
 };
+#endif
 
 // Keeps the toolkit's log messages instead of printing them.
 class LogCapture : public wxLog {
@@ -77,6 +83,8 @@ protected:
 };
 
 TEST_F(OutputFile, AFailedWriteStopsTheBlockAndKeepsTheOlderFile) {
+    SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
+#ifndef _WIN32
     const struct {
         const char* Name;
         int Spikes;
@@ -114,9 +122,12 @@ TEST_F(OutputFile, AFailedWriteStopsTheBlockAndKeepsTheOlderFile) {
     for (const auto& name : TankFiles()) {
         EXPECT_EQ(wxString(name).AfterLast('.'), "plx") << name;
     }
+#endif
 }
 
 TEST_F(OutputFile, HeaderRecordsRefusedAtTheEndAreReportedByName) {
+    SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
+#ifndef _WIN32
     TankBuilder tank;
     tank.AddSnip("Snp2", 1, 0, 1.0, {0.f}); // no data block: only headers are written
     Settings.LfpStore = LfpStore();
@@ -125,6 +136,7 @@ TEST_F(OutputFile, HeaderRecordsRefusedAtTheEndAreReportedByName) {
     FileSizeLimit limit(1000);
     EXPECT_FALSE(ConvertPrepared().Completed);
     EXPECT_EQ(Checks.Conditions(), std::vector<std::string>{"sizeof(PL_EventHeader) == cnt"});
+#endif
 }
 
 TEST_F(OutputFile, FilesThatDoNotOpenEndTheBlockBeforeAnythingIsRead) {
@@ -182,23 +194,26 @@ TEST_F(OutputFile, ReplacesAnOlderFileAndLeavesNothingElse) {
     EXPECT_EQ(Plx().Blocks.size(), 4u);
     EXPECT_EQ(TankFiles(), std::vector<std::string>{"Block-1.plx"});
 
+#ifndef _WIN32
     const mode_t mask = umask(0);
     umask(mask);
     struct stat info {};
     ASSERT_EQ(stat(Settings.PlxPath.fn_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask); // an ordinary new file, not a private one
+#endif
 }
 
 TEST_F(OutputFile, ALinkInThePlaceOfThePlxIsReplacedNotFollowed) {
     Prepare(SpikeBlock(3));
     const wxString elsewhere = Tank / "elsewhere.dat";
     testkit::WriteFileBytes(elsewhere, kOlderPlx);
-    ASSERT_EQ(symlink(elsewhere.fn_str(), Settings.PlxPath.fn_str()), 0);
+    if (!testkit::MakeSymbolicLink(elsewhere, Settings.PlxPath)) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
     ASSERT_TRUE(ConvertPrepared().Completed);
     EXPECT_TRUE(testkit::ReadFileBytes(elsewhere) == kOlderPlx);
-    struct stat info {};
-    ASSERT_EQ(lstat(Settings.PlxPath.fn_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(testkit::FsPath(Settings.PlxPath))));
     EXPECT_EQ(Plx().Blocks.size(), 4u);
 }
 
@@ -214,6 +229,9 @@ TEST_F(OutputFile, AFolderInThePlaceOfThePlxIsAFailureWithNothingLeft) {
 }
 
 TEST_F(OutputFile, OnlyTemporaryFilesThatNoWriterHoldsAreRemovedAsLeftovers) {
+    SKIP_ON_WINDOWS("links, named pipes and a writer in another process made with fork "
+                    "(TemporaryFileTest_windows.cpp)");
+#ifndef _WIN32
     Prepare(SpikeBlock(3));
     const wxString plx = Settings.PlxPath;
     // A file being written, held as a running conversion holds it.
@@ -283,4 +301,5 @@ TEST_F(OutputFile, OnlyTemporaryFilesThatNoWriterHoldsAreRemovedAsLeftovers) {
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(PlxOutputFile::RemoveLeftovers(plx), std::vector<wxString>{other});
+#endif
 }

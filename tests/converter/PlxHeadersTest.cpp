@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "FileSystemTesting.h"
 #include "converter/PlxHeaders.h"
 
 TEST(SorterRow, PointsBeforeThresholdAndSortMethodBySorterName) {
@@ -40,8 +41,7 @@ TEST(BlockDate, LocalCalendarWithMonthsFromOne) {
         PL_FileHeader header{};
         FillBlockDate(header, c.EndTime);
         const time_t seconds = static_cast<time_t>(c.EndTime);
-        std::tm local{};
-        ASSERT_NE(localtime_r(&seconds, &local), nullptr);
+        const std::tm local = testkit::LocalTime(seconds);
         EXPECT_EQ(header.Month, c.Month);
         EXPECT_EQ(header.Month, local.tm_mon + 1);
         EXPECT_EQ(header.Year, local.tm_year + 1900);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "ConversionFixture.h"
+#include "FileSystemTesting.h"
 
 using namespace enginetest;
 using testkit::TankBuilder;
@@ -64,8 +65,7 @@ TEST_F(WholeFile, MatchesTheFileComputedByHand) {
     h.PointsPerWaveform = 3;     // the last accepted snippet
     h.PointsBeforeThreshold = 1; // SortSpike2: (3 + 2) / 4
     const time_t endSeconds = static_cast<time_t>(kEnd);
-    std::tm local{};
-    localtime_r(&endSeconds, &local);
+    const std::tm local = testkit::LocalTime(endSeconds);
     h.Year = local.tm_year + 1900;
     h.Month = local.tm_mon + 1;
     h.Day = local.tm_mday;

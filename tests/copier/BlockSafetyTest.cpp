@@ -1,3 +1,11 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(BlockSafety, NotOnWindows) {
+    GTEST_SKIP() << "not on Windows: other runs are made with fork and owners are POSIX users; the "
+                    "Windows block lock is a named mutex";
+}
+#else
 // What keeps a block's index whole and its recorded form kept when more than one run, or a
 // careless user, meets the block: one change at a time, a first backup name that is taken, an
 // owner the new index must keep, an index that is a symbolic link, and the undo.
@@ -366,3 +374,4 @@ TEST(BlockSafety, UndoWithoutAnIndexAsRecordedIsRefusedAndChangesNothing) {
                                 "Nothing was changed.");
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
 }
+#endif

@@ -78,8 +78,8 @@ std::vector<unsigned char> ExpectedIndex(const TankBuilder& block, const PlxFile
 SortedTank::SortedTank(const TankBuilder& block, const PlxFile& sorted) {
     Tank = Root / "Rat1";
     BlockFolder = block.WriteBlock(Tank, "Block-3");
-    Plx = Tank + "/Block-3.plx";
-    Index = BlockFolder + "/Rat1_Block-3.tsq";
+    Plx = Tank + wxFileName::GetPathSeparator() + "Block-3.plx";
+    Index = BlockFolder + wxFileName::GetPathSeparator() + "Rat1_Block-3.tsq";
     sorted.Save(Plx);
     OldIndex = block.IndexBytes();
     NewIndex = ExpectedIndex(block, sorted);

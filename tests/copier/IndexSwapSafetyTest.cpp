@@ -8,17 +8,22 @@
 #include <set>
 #include <string>
 
+#include <filesystem>
+
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include "CopierFixture.h"
+#include "FileSystemTesting.h"
 #include "copier/IndexFileSystem.h"
 #include "copier/SortCodeTransfer.h"
 
@@ -96,6 +101,7 @@ TransferResult Transfer(const wxString& plx, IndexFileSystem* files = nullptr) {
     return TransferSortCodes(plx, sink, options);
 }
 
+#ifndef _WIN32
 // Runs work in a child process and returns its exit status (-1 when it did not exit normally).
 template <typename Work> int InChildProcess(Work work) {
     const pid_t child = fork();
@@ -108,6 +114,7 @@ template <typename Work> int InChildProcess(Work work) {
     }
     return WEXITSTATUS(status);
 }
+#endif
 
 std::set<wxString> NamesIn(const wxString& folder) {
     std::set<wxString> names;
@@ -137,6 +144,8 @@ void ExpectWholeIndexAndBackups(const SortedTank& tank) {
 } // namespace
 
 TEST(IndexSwapSafety, StoppedAfterAnyStepTheBlockHasAWholeIndexAndARerunFinishesTheJob) {
+    SKIP_ON_WINDOWS("the program is stopped after each step in a child made with fork");
+#ifndef _WIN32
     std::vector<std::string> allSteps;
     {
         SortedTank tank;
@@ -166,6 +175,7 @@ TEST(IndexSwapSafety, StoppedAfterAnyStepTheBlockHasAWholeIndexAndARerunFinishes
             EXPECT_TRUE(kNamesOfABlock.count(name)) << name;
         }
     }
+#endif
 }
 
 TEST(IndexSwapSafety, ARefusedStepIsAFailureThatLeavesTheIndexAndRemovesTheNewOne) {
@@ -212,12 +222,12 @@ TEST(IndexSwapSafety, WhereLinksCannotBeMadeTheBackupIsACopy) {
     ASSERT_TRUE(result.Completed) << result.Message;
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
-    struct stat backup {};
-    ASSERT_EQ(stat((tank.Index + ".orig").fn_str(), &backup), 0);
-    EXPECT_EQ(backup.st_nlink, 1u);
+    EXPECT_EQ(std::filesystem::hard_link_count(testkit::FsPath(tank.Index + ".orig")), 1u);
 }
 
 TEST(IndexSwapSafety, AShortWriteOfTheNewIndexIsAFailureAndTheIndexStays) {
+    SKIP_ON_WINDOWS("a short write is made with a file size limit, which Windows lacks");
+#ifndef _WIN32
     SortedTank tank;
     ASSERT_GT(tank.OldIndex.size(), 512u);
     // A file size limit makes the system cut the new index's write short, then refuse it.
@@ -231,8 +241,10 @@ TEST(IndexSwapSafety, AShortWriteOfTheNewIndexIsAFailureAndTheIndexStays) {
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
     EXPECT_EQ(NamesIn(tank.BlockFolder),
               (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
+#endif
 }
 
+#ifndef _WIN32
 namespace {
 // A small file system of its own, mounted over a fresh folder while the object lives.
 class SmallTmpfs {
@@ -267,8 +279,11 @@ void FillUpTo(const wxString& path, size_t spare) {
               0);
 }
 } // namespace
+#endif
 
 TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
+    SKIP_ON_WINDOWS("a small file system of its own is mounted with Linux\'s tmpfs");
+#ifndef _WIN32
     testkit::TempFolder root;
     const wxString mountPoint = root / "small";
     ASSERT_TRUE(wxFileName::Mkdir(mountPoint));
@@ -299,4 +314,5 @@ TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
     wxRemoveFile(mountPoint + "/filler"); // with room again, the same transfer goes through
     ASSERT_TRUE(Transfer(plx).Completed);
     EXPECT_EQ(ReadFileBytes(index), copiertest::ExpectedIndex(block, sorted));
+#endif
 }

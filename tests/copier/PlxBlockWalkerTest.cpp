@@ -7,6 +7,7 @@
 #include "PlxFile.h"
 #include "TankBuilder.h"
 #include "plx/PlxBlockWalker.h"
+#include "tank/DiskFile.h"
 
 using testkit::PlxBlock;
 using testkit::PlxFile;
@@ -126,7 +127,7 @@ TEST(PlxBlockWalker, AReadErrorEndsTheWalkAndSaysSo) {
     TempFolder folder;
     ASSERT_TRUE(wxFileName::Mkdir(folder / "dir")); // opens, but reading it fails
     wxFile file;
-    ASSERT_TRUE(file.Open(folder / "dir"));
+    ASSERT_TRUE(OpenDiskFileForReading(file, folder / "dir"));
     wxLogNull quiet;
     PlxBlockWalker walker(file);
     EXPECT_FALSE(walker.ReadHeaders());

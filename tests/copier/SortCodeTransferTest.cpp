@@ -4,12 +4,13 @@
 #include <cstring>
 #include <set>
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include "CopierFixture.h"
+#include "FileSystemTesting.h"
 #include "copier/SortCodeTransfer.h"
 
 using copiertest::Exists;
@@ -174,7 +175,8 @@ TEST(SortCodeTransfer, TheDataFileDecidesTheIndexAndAnIndexOfAnotherNameIsIgnore
     const TransferResult result = Transfer(tank.Plx);
 
     ASSERT_TRUE(result.Completed) << result.Message;
-    EXPECT_EQ(result.Paths.IndexFile, tank.BlockFolder + "/other.tsq");
+    EXPECT_EQ(result.Paths.IndexFile,
+              tank.BlockFolder + wxFileName::GetPathSeparator() + "other.tsq");
     EXPECT_EQ(ReadFileBytes(tank.BlockFolder + "/other.tsq"), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(tank.BlockFolder + "/other.tsq.orig"), tank.OldIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index), decoy.IndexBytes());
@@ -204,6 +206,8 @@ TEST(SortCodeTransfer, TheFirstBackupIsKeptAndTheLaterOneReplacedRunAfterRun) {
 }
 
 TEST(SortCodeTransfer, WhatKilledRunsLeftIsRemovedNeverFollowedAndOtherNamesStay) {
+    SKIP_ON_WINDOWS("links are made with symlink(2)");
+#ifndef _WIN32
     SortedTank tank;
     const wxString victim = tank.Root / "victim";
     const std::vector<unsigned char> victimBytes = {'k', 'e', 'e', 'p'};
@@ -232,6 +236,7 @@ TEST(SortCodeTransfer, WhatKilledRunsLeftIsRemovedNeverFollowedAndOtherNamesStay
               (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq", "Rat1_Block-3.tsq.orig",
                                   "Rat1_Block-3.tsq.fixed-notes.txt", "other.tsq.fixed",
                                   "Rat1_Block-3.tsq.fixed-Folder"}));
+#endif
 }
 
 TEST(SortCodeTransfer, ABlockWithoutSpikesIsRewrittenAndSwappedAsWell) {
@@ -337,6 +342,8 @@ TEST(SortCodeTransfer, ADryRunCountsAndNamesButTouchesNothing) {
 }
 
 TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) {
+    SKIP_ON_WINDOWS("the unreadable file is /proc/self/mem");
+#ifndef _WIN32
     // This process's own memory opens as a regular file, and reading it from its start fails:
     // a half-read file must never pass for one that ended there.
     for (const bool plxUnreadable : {true, false}) {
@@ -356,16 +363,20 @@ TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) 
         EXPECT_EQ(result.Message, "Could not read " + unreadable + ": Input/output error");
         EXPECT_EQ(Snapshot(tank.BlockFolder), before);
     }
+#endif
 }
 
 namespace {
 int ModeOf(const wxString& path) {
-    struct stat status;
-    return ::stat(path.fn_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+    std::error_code error;
+    const auto status = std::filesystem::status(testkit::FsPath(path), error);
+    return error ? -1 : static_cast<int>(status.permissions() & std::filesystem::perms::mask);
 }
 } // namespace
 
 TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
+    SKIP_ON_WINDOWS("files have access lists, not POSIX modes");
+#ifndef _WIN32
     // A lab's shared tank: the index is writable by the group, whatever the user's umask says.
     for (const int mode : {0640, 0664, 0600}) {
         SortedTank tank;
@@ -375,4 +386,5 @@ TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
         EXPECT_EQ(ModeOf(tank.Index), mode) << std::oct << mode;
         EXPECT_EQ(ModeOf(tank.Index + ".orig"), mode) << std::oct << mode;
     }
+#endif
 }

@@ -2,49 +2,56 @@
 
 #include <wx/filename.h>
 
+#include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "copier/TransferPaths.h"
 #include "tank/PathNormalisation.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 TEST(TransferPaths, EveryNameFollowsFromThePlxFile) {
     const TransferPaths paths = DeriveTransferPaths("/data/Rat1/Block-3.plx");
-    EXPECT_EQ(paths.PlxFile, "/data/Rat1/Block-3.plx");
+    EXPECT_EQ(paths.PlxFile, testkit::NativePath("/data/Rat1/Block-3.plx"));
     EXPECT_EQ(paths.BlockName, "Block-3");
     EXPECT_EQ(paths.TankName, "Rat1");
-    EXPECT_EQ(paths.BlockFolder, "/data/Rat1/Block-3");
-    EXPECT_EQ(paths.ExpectedDataFile, "/data/Rat1/Block-3/Rat1_Block-3.tev");
-    EXPECT_EQ(ExpectedIndexFile(paths), "/data/Rat1/Block-3/Rat1_Block-3.tsq");
+    EXPECT_EQ(paths.BlockFolder, testkit::NativePath("/data/Rat1/Block-3"));
+    EXPECT_EQ(paths.ExpectedDataFile, testkit::NativePath("/data/Rat1/Block-3/Rat1_Block-3.tev"));
+    EXPECT_EQ(ExpectedIndexFile(paths), testkit::NativePath("/data/Rat1/Block-3/Rat1_Block-3.tsq"));
 
     TransferPaths found = paths;
-    SetDataFile(found, "/data/Rat1/Block-3/other.tev");
-    EXPECT_EQ(found.IndexFile, "/data/Rat1/Block-3/other.tsq");
-    EXPECT_EQ(found.NewIndex, "/data/Rat1/Block-3/other.tsq.fixed");
-    EXPECT_EQ(found.FirstBackup, "/data/Rat1/Block-3/other.tsq.orig");
-    EXPECT_EQ(found.LaterBackup, "/data/Rat1/Block-3/other.tsq.backup");
+    SetDataFile(found, testkit::NativePath("/data/Rat1/Block-3/other.tev"));
+    EXPECT_EQ(found.IndexFile, testkit::NativePath("/data/Rat1/Block-3/other.tsq"));
+    EXPECT_EQ(found.NewIndex, testkit::NativePath("/data/Rat1/Block-3/other.tsq.fixed"));
+    EXPECT_EQ(found.FirstBackup, testkit::NativePath("/data/Rat1/Block-3/other.tsq.orig"));
+    EXPECT_EQ(found.LaterBackup, testkit::NativePath("/data/Rat1/Block-3/other.tsq.backup"));
 }
 
 TEST(TransferPaths, OnlyTheLastDotOfTheFileNameEndsTheBlockName) {
     const TransferPaths dotted = DeriveTransferPaths("/data/Rat.1/Block.2.plx");
     EXPECT_EQ(dotted.BlockName, "Block.2");
-    EXPECT_EQ(dotted.BlockFolder, "/data/Rat.1/Block.2");
-    EXPECT_EQ(dotted.ExpectedDataFile, "/data/Rat.1/Block.2/Rat.1_Block.2.tev");
+    EXPECT_EQ(dotted.BlockFolder, testkit::NativePath("/data/Rat.1/Block.2"));
+    EXPECT_EQ(dotted.ExpectedDataFile,
+              testkit::NativePath("/data/Rat.1/Block.2/Rat.1_Block.2.tev"));
 
     // Without an extension the file itself stands where the block folder would be, which makes
     // it no tank block; a dot in a folder's name is never taken for one.
     const TransferPaths bare = DeriveTransferPaths("/data/Rat.1/Block2");
-    EXPECT_EQ(bare.BlockFolder, "/data/Rat.1/Block2");
+    EXPECT_EQ(bare.BlockFolder, testkit::NativePath("/data/Rat.1/Block2"));
 }
 
 TEST(TransferPaths, ARelativePathIsTakenFromTheCurrentFolder) {
     const TransferPaths paths = DeriveTransferPaths("Block-3.plx");
     const wxString cwd = wxFileName::GetCwd();
-    EXPECT_EQ(paths.PlxFile, cwd + "/Block-3.plx");
+    EXPECT_EQ(paths.PlxFile, cwd + wxFileName::GetPathSeparator() + "Block-3.plx");
     EXPECT_EQ(paths.TankName, wxFileName::DirName(cwd).GetDirs().Last());
 }
 
 TEST(TransferPaths, DotDotIsResolvedOnDiskAndATildeIsAName) {
+    SKIP_ON_WINDOWS("\"..\" after a link follows the link on POSIX only "
+                    "(PathNormalisationTest_windows.cpp)");
+#ifndef _WIN32
     testkit::TempFolder root;
     // dd/lnk -> dd/far/away, so dd/lnk/.. is dd/far, where the tank lies.
     const wxString dd = root / "dd";
@@ -67,4 +74,5 @@ TEST(TransferPaths, DotDotIsResolvedOnDiskAndATildeIsAName) {
     EXPECT_EQ(folder.BlockFolder, real + "/Block-1");
     EXPECT_EQ(folder.PlxFile, real + "/Block-1.plx");
     EXPECT_EQ(folder.ExpectedDataFile, real + "/Block-1/tnk_Block-1.tev");
+#endif
 }

@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <sys/stat.h>
-
+#include "FileSystemTesting.h"
 #include "HostileSupport.h"
 #include "tank/BlockFolder.h"
 #include "tank/FileNameEncoding.h"
@@ -40,9 +39,9 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
               static_cast<std::streamsize>(bytes.size()));
 }
 
-bool ExistsOnDisk(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
+[[maybe_unused]] bool ExistsOnDisk(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
 }
 
 // <root>/<name>/<name>/<name>_<name>.tsq and .tev: a tank and a block of that name, with the
@@ -81,6 +80,9 @@ private:
 class FileNames : public ::testing::TestWithParam<std::tuple<NameCase, const char*>> {};
 
 TEST_P(FileNames, BothToolsOpenTheFilesAndNameThemAsTheyLieOnDisk) {
+    SKIP_ON_WINDOWS("file names are UTF-16 text there, not bytes; windows.sh converts a tank with "
+                    "a non-ASCII name");
+#ifndef _WIN32
     const auto& [row, locale] = GetParam();
     testkit::TempFolder root;
     const NamedBlock named(hostile::BytesOfPath(root.Path()), row.Bytes);
@@ -101,6 +103,7 @@ TEST_P(FileNames, BothToolsOpenTheFilesAndNameThemAsTheyLieOnDisk) {
     const hostile::ProgramRun transferred = hostile::Run(BRINDLE_CLI_PATH, {plx}, options);
     EXPECT_EQ(transferred.ExitStatus, 0) << transferred.Err;
     EXPECT_TRUE(ExistsOnDisk(named.Index + ".orig"));
+#endif
 }
 
 // The engines in the programs' own process, with file names as the programs read them: the
@@ -120,6 +123,9 @@ private:
 class FileNamesInProcess : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(FileNamesInProcess, TheEnginesFindOpenAndWriteTheFilesAFolderLists) {
+    SKIP_ON_WINDOWS("file names are UTF-16 text there, not bytes; windows.sh converts a tank with "
+                    "a non-ASCII name");
+#ifndef _WIN32
     const NameCase& row = GetParam();
     const DesktopFileNames fileNames;
     testkit::TempFolder root;
@@ -139,6 +145,7 @@ TEST_P(FileNamesInProcess, TheEnginesFindOpenAndWriteTheFilesAFolderLists) {
     const TransferResult transferred = TransferSortCodes(settings.PlxPath, progress);
     EXPECT_EQ(hostile::DescribeTransfer(transferred), "completed");
     EXPECT_EQ(hostile::BytesOf(hostile::PathFromBytes(named.Index + ".orig")), named.IndexBytes);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileNamesInProcess, ::testing::ValuesIn(kNames),

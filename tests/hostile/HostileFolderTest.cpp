@@ -11,12 +11,12 @@
 
 #include <functional>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <wx/filename.h>
+#include <wx/log.h>
 
+#include "FileSystemTesting.h"
 #include "HostileSupport.h"
+#include "tank/DiskFile.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ struct Tank {
     static std::string Utf8(const wxString& path) { return std::string(path.utf8_str()); }
 };
 
-void Chmod(const wxString& path, mode_t mode) {
-    ASSERT_EQ(chmod(path.fn_str(), mode), 0) << path;
+void Chmod(const wxString& path, int mode) {
+    ASSERT_TRUE(wxFileName(path).SetPermissions(mode)) << path;
 }
 
 void ReplaceByFile(const wxString& folder) {
@@ -60,7 +60,7 @@ void ReplaceByFile(const wxString& folder) {
 
 void ReplaceByDanglingLink(const wxString& folder) {
     ASSERT_TRUE(wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE));
-    ASSERT_EQ(symlink("/nonexistent/Block-3", folder.fn_str()), 0);
+    ASSERT_TRUE(testkit::MakeSymbolicLink("/nonexistent/Block-3", folder));
 }
 
 struct FolderCase {
@@ -168,6 +168,12 @@ TEST_P(HostileFolders, TheToolRefusesWithItsMessageAndWritesNothing) {
         ASSERT_TRUE(readOnly->MakeReadOnly());
     }
     row.Spoil(tank);
+#ifdef _WIN32
+    if (std::string(row.Name).find("DanglingLink") != std::string::npos &&
+        !DiskEntryExists(tank.Block)) {
+        GTEST_SKIP() << "this system reports a dangling link as missing (Wine follows it)";
+    }
+#endif
     const auto tankBefore = hostile::FolderListing(tank.Folder);
     const auto blockBefore = hostile::FolderListing(tank.Block);
     const auto plxBefore = hostile::BytesOf(tank.Plx);
@@ -187,8 +193,9 @@ TEST_P(HostileFolders, TheToolRefusesWithItsMessageAndWritesNothing) {
     EXPECT_EQ(hostile::FolderListing(tank.Block), blockBefore);
     EXPECT_EQ(hostile::BytesOf(tank.Plx), plxBefore);
     // So that the temporary folder can go; a read-only file system or a link refuses, and need not.
-    chmod(tank.Folder.fn_str(), 0755);
-    chmod(tank.Block.fn_str(), 0755);
+    wxLogNull quiet;
+    wxFileName(tank.Folder).SetPermissions(0755);
+    wxFileName(tank.Block).SetPermissions(0755);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileFolders, ::testing::ValuesIn(kCases),

@@ -8,12 +8,15 @@
 
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "FileSystemTesting.h"
 #include "HostileSupport.h"
 #include "converter/BlockScan.h"
 
@@ -43,12 +46,16 @@ struct Block {
 
 void MakePipe(const wxString& path) {
     ASSERT_TRUE(wxRemoveFile(path));
+#ifndef _WIN32
     ASSERT_EQ(mkfifo(path.fn_str(), 0644), 0);
+#endif
 }
 
 void MakeEndless(const wxString& path) {
     ASSERT_TRUE(wxRemoveFile(path));
+#ifndef _WIN32
     ASSERT_EQ(symlink("/dev/zero", path.fn_str()), 0);
+#endif
 }
 
 struct SpecialCase {
@@ -90,7 +97,7 @@ const SpecialCase kCases[] = {
      "brindle-cli: Could not open <plx>: not a file on a disk"},
 };
 
-std::string Filled(std::string text, const Block& block) {
+[[maybe_unused]] std::string Filled(std::string text, const Block& block) {
     const std::pair<const char*, wxString> names[] = {{"<block>", block.Folder},
                                                       {"<index>", block.Index},
                                                       {"<data>", block.Data},
@@ -103,7 +110,7 @@ std::string Filled(std::string text, const Block& block) {
     return text;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+[[maybe_unused]] std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -115,6 +122,8 @@ std::vector<std::string> Lines(const std::string& text) {
 class SpecialFiles : public ::testing::TestWithParam<SpecialCase> {};
 
 TEST_P(SpecialFiles, AreRefusedAtOnce) {
+    SKIP_ON_WINDOWS("named pipes and devices cannot take a file's name in a folder there");
+#ifndef _WIN32
     const SpecialCase& row = GetParam();
     Block block;
     row.Spoil(block);
@@ -166,6 +175,7 @@ TEST_P(SpecialFiles, AreRefusedAtOnce) {
     // that is none leaves the PLX file without its spikes' block.
     EXPECT_EQ(run.ExitStatus, row.Transfer == "E" ? 1 : 2);
     EXPECT_THAT(Lines(run.Err), testing::Contains(Filled(row.BrindleCli, block))) << run.Err;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpecialFiles, ::testing::ValuesIn(kCases),

@@ -1,12 +1,15 @@
 #include "TankBuilder.h"
 
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
 
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filename.h>
 
+#include "FileSystemTesting.h"
 #include "tank/SampleFormat.h"
 
 namespace testkit {
@@ -160,17 +163,26 @@ std::vector<unsigned char> ReadFileBytes(const wxString& path) {
 }
 
 TempFolder::TempFolder() {
-    wxString pattern =
-        wxFileName::GetTempDir() + wxFileName::GetPathSeparator() + "vorlend-test-XXXXXX";
-    std::string buffer = pattern.ToStdString();
-    if (!mkdtemp(buffer.data())) {
-        throw std::runtime_error("cannot create a temporary folder");
+    // A fresh name of our own: creating a folder fails where the name is taken.
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const wxString path =
+            wxFileName::GetTempDir() + wxFileName::GetPathSeparator() +
+            wxString::Format("vorlend-test-%08x", static_cast<unsigned>(random()));
+        if (wxFileName::Mkdir(path, 0700)) {
+            m_path = path;
+            return;
+        }
     }
-    m_path = wxString(buffer);
+    throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempFolder::~TempFolder() {
-    wxFileName::Rmdir(m_path, wxPATH_RMDIR_RECURSIVE);
+    // Not the toolkit's recursive removal: on Windows it goes through the shell, which takes a
+    // path past 260 characters for another one.
+    std::error_code error;
+    std::filesystem::remove_all(FsPath(m_path), error);
 }
 
 wxString TempFolder::operator/(const wxString& name) const {

@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "tank/BlockFolder.h"
 
@@ -22,12 +23,14 @@ TEST(BlockFolder, FirstBlockFileIsANonHiddenFileDirectlyInTheFolder) {
     TempFolder tank;
     const wxString block = tank / "Block-1";
     MakeFolder(block);
-    MakeFolder(block + "/nested");
-    Touch(block + "/nested/deep.tsq");
-    Touch(block + "/.hidden.tsq");
+    const wxString separator = wxFileName::GetPathSeparator();
+    MakeFolder(block + separator + "nested");
+    Touch(block + separator + "nested" + separator + "deep.tsq");
+    Touch(block + separator + ".hidden.tsq");
+    testkit::MakeHidden(block + separator + ".hidden.tsq");
     EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), "");
-    Touch(block + "/T_Block-1.tsq");
-    EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), block + "/T_Block-1.tsq");
+    Touch(block + separator + "T_Block-1.tsq");
+    EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), block + separator + "T_Block-1.tsq");
     EXPECT_EQ(FindFirstBlockFile(tank / "missing", "*.tsq"), "");
 }
 
@@ -54,6 +57,7 @@ TEST(BlockFolder, TankListingHoldsTheBlockFoldersOnly) {
     MakeFolder(tank / ".hidden-block");
     Touch(tank / ".hidden-block/x.tsq");
     Touch(tank / ".hidden-block/x.tev");
+    testkit::MakeHidden(tank / ".hidden-block");
     Touch(tank / "b4.tsq");
 
     auto blocks = ListBlockFolders(tank.Path());
@@ -71,4 +75,32 @@ TEST(BlockFolder, PathPieces) {
     EXPECT_EQ(DisplayNameOf("/data/Rat1/Block-3"), "Block-3");
     EXPECT_EQ(DisplayNameOf("Block-3"), "Block-3");
     EXPECT_EQ(PlxPathForBlock("/data/Rat1/Block.2"), "/data/Rat1/Block.2.plx");
+}
+
+TEST(BlockFolder, PathsSplitAtEverySeparatorOfThePlatform) {
+    struct Case {
+        const char* Path;
+        const char* Tank;
+        const char* Name;
+    };
+#ifdef _WIN32
+    // Typed with backslashes, forward slashes or both.
+    const Case cases[] = {
+        {"C:\\data\\Rat1\\Block-3", "C:\\data\\Rat1", "Block-3"},
+        {"C:/data/Rat1/Block-3", "C:/data/Rat1", "Block-3"},
+        {"C:\\data/Rat1\\Block-3", "C:\\data/Rat1", "Block-3"},
+        {"C:/data\\Rat1/Block-3", "C:/data\\Rat1", "Block-3"},
+        {"\\\\server\\share\\Rat 1\\Block 3", "\\\\server\\share\\Rat 1", "Block 3"},
+    };
+#else
+    // A backslash is a character of a name here.
+    const Case cases[] = {
+        {"/data/Rat1/Block\\3", "/data/Rat1", "Block\\3"},
+        {"/data/Rat\\1/Block-3", "/data/Rat\\1", "Block-3"},
+    };
+#endif
+    for (const Case& c : cases) {
+        EXPECT_EQ(TankFolderOf(c.Path), c.Tank) << c.Path;
+        EXPECT_EQ(DisplayNameOf(c.Path), c.Name) << c.Path;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <wx/file.h>
@@ -90,7 +91,11 @@ TEST(DataFileReader, AViewPastTheOffsetRangeFailsTheSeekWithoutBytes) {
 TEST(DataFileReader, AFailedSeekInsideTheOffsetRangeIsReported) {
     // A file opened on a pipe cannot seek at all.
     int ends[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
+#else
     ASSERT_EQ(pipe(ends), 0);
+#endif
     wxFile writeEnd(ends[1]);
     wxFile readEnd(ends[0]);
     const unsigned char bytes[4] = {1, 2, 3, 4};

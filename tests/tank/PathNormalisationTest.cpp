@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "tank/PathNormalisation.h"
 
@@ -18,6 +21,8 @@ struct TypedPath {
 } // namespace
 
 TEST(PathNormalisation, GivesTheFullPathOfWhatATypedPathNames) {
+    SKIP_ON_WINDOWS("paths there follow Windows' rules (PathNormalisationTest_windows.cpp)");
+#ifndef _WIN32
     TempFolder tank;
     ASSERT_TRUE(wxFileName::Mkdir(tank / "Block-1", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
     ASSERT_TRUE(wxFileName::Mkdir(tank / "real/inner", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
@@ -45,9 +50,12 @@ TEST(PathNormalisation, GivesTheFullPathOfWhatATypedPathNames) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(NormalisePath(tank.Path() + c.typed), base + c.named);
     }
+#endif
 }
 
 TEST(PathNormalisation, RelativePathsStartAtTheCurrentFolderAndTheRootStays) {
+    SKIP_ON_WINDOWS("paths there follow Windows' rules (PathNormalisationTest_windows.cpp)");
+#ifndef _WIN32
     TempFolder tank;
     ASSERT_TRUE(wxFileName::Mkdir(tank / "Block-1", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
     const wxString before = wxGetCwd();
@@ -63,4 +71,5 @@ TEST(PathNormalisation, RelativePathsStartAtTheCurrentFolderAndTheRootStays) {
     EXPECT_EQ(NormalisePath("/"), "/");
     EXPECT_EQ(NormalisePath("/.."), "/");
     EXPECT_EQ(NormalisePath(""), "");
+#endif
 }

@@ -1,3 +1,10 @@
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(ProgressDialog, NotOnWindows) {
+    GTEST_SKIP() << "not on Windows: the input test drives the X server\'s test extension";
+}
+#else
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -284,3 +291,4 @@ TEST(ProgressDialogOnScreen, ClosingTheWindowDoesNotEndOrHideIt) {
     EXPECT_FALSE(progress.Close());
     EXPECT_TRUE(progress.IsShown());
 }
+#endif

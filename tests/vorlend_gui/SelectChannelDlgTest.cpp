@@ -24,7 +24,7 @@ std::vector<std::string> Labels(const SelectChannelDlg& dialog) {
 int RunModal(SelectChannelDlg& dialog, std::function<void()> user) {
     dialog.CallAfter([&dialog, user] {
         user();
-        if (dialog.IsModal()) {
+        if (dialog.IsShown()) { // (a dialog is modal until its loop has ended, on Windows)
             ADD_FAILURE() << "the channel dialog stayed open";
             dialog.EndModal(wxID_ABORT);
         }

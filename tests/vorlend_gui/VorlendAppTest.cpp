@@ -1,9 +1,12 @@
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -11,15 +14,18 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 #include "CheckCapture.h"
+#include "FileSystemTesting.h"
 #include "PlxFile.h"
 #include "TankBuilder.h"
 #include "VorlendGuiFixtures.h"
 #include "converter/VorlendDlg.h"
 #include "tank/BlockFolder.h"
+#include "tank/DiskFile.h"
 #include "tank/SampleFormat.h"
 
 using testkit::StoreCode;
@@ -31,7 +37,7 @@ using vorlend_gui::ScopedVorlendApp;
 namespace {
 
 wxString operator/(const wxString& folder, const wxString& name) {
-    return folder + "/" + name;
+    return folder + wxFileName::GetPathSeparator() + name;
 }
 
 // The overwrite question for one PLX file, answered Yes or No. While it is asked, the progress
@@ -172,6 +178,7 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     content.WriteBlock(tank.Path(), "hidden");
     const wxString hiddenIndex = FindFirstBlockFile(tank / "hidden", "*.tsq");
     wxRenameFile(hiddenIndex, tank / "hidden" / ".index.tsq");
+    testkit::MakeHidden(tank / "hidden" / ".index.tsq");
 
     // The batch goes in listing order, whatever it is.
     const std::vector<wxString> listed = ListBlockFolders(tank.Path());
@@ -229,10 +236,11 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     for (const char* skipped : {"notes", "half", "hidden"}) {
         EXPECT_FALSE(wxFileExists(tank / skipped + ".plx")) << skipped;
     }
-    // The paths of the last converted block stay in the settings.
+    // The PLX path of the last converted block stays in the settings, and the index and data
+    // paths of the last block looked at (the hidden one, where the folder lists it last).
     EXPECT_EQ(app->Settings.PlxPath, blocks[3] + ".plx");
-    EXPECT_EQ(app->Settings.TsqPath, FindFirstBlockFile(blocks[3], "*.tsq"));
-    EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(blocks[3], "*.tev"));
+    EXPECT_EQ(app->Settings.TsqPath, FindFirstBlockFile(listed.back(), "*.tsq"));
+    EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(listed.back(), "*.tev"));
 }
 
 TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
@@ -250,6 +258,21 @@ TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
     EXPECT_EQ(SpikeCount(tank / "Block.2.plx"), 1u); // channel 2 was switched off
     EXPECT_FALSE(wxFileExists(tank / "Block-3.plx"));
 }
+
+namespace {
+// The system's error, and its text, for a file that cannot take the name of a folder.
+#ifdef _WIN32
+constexpr long kFolderInTheWay = 5; // ERROR_ACCESS_DENIED
+#else
+constexpr long kFolderInTheWay = EISDIR;
+#endif
+std::string FolderInTheWay() {
+    return std::string(wxSysErrorMsgStr(kFolderInTheWay).utf8_str());
+}
+std::string Sentence(const std::string& text) {
+    return !text.empty() && text.back() == '.' ? text : text + ".";
+}
+} // namespace
 
 TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneReport) {
     const TankBuilder content = SpikeBlock();
@@ -281,9 +304,10 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         // temporary name it has until it is complete.
         {tank / "Taken", false,
          "Taken was not converted: cannot put the new file in place of " +
-             Path(tank / "Taken.plx") + ": Is a directory.\n    can't rename file '" +
-             Path(tank / "Taken.plx") + "' (new) to '" + Path(tank / "Taken.plx") +
-             "' (error 21: Is a directory)"},
+             Path(tank / "Taken.plx") + ": " + Sentence(FolderInTheWay()) +
+             "\n    can't rename file '" + Path(tank / "Taken.plx") + "' (new) to '" +
+             Path(tank / "Taken.plx") + "' (error " + std::to_string(kFolderInTheWay) + ": " +
+             FolderInTheWay() + ")"},
         {tank / "notes" / "drafts", true,
          "No block folder (a folder holding a .tsq and a .tev file) was found in " +
              Path(tank / "notes") + "."},
@@ -304,7 +328,10 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
 
 TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
     wxFileName::Mkdir(tank / "Broken");
-    ASSERT_EQ(symlink("/nonexistent/x.tsq", (tank / "Broken" / "x.tsq").fn_str()), 0);
+    if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq") ||
+        !DiskEntryExists(tank / "Broken" / "x.tsq")) {
+        GTEST_SKIP() << "no dangling link here: none can be made, or it reads as missing (Wine)";
+    }
     testkit::WriteFileBytes(tank / "Broken" / "x.tev", {0, 0, 0, 0});
     app->Settings.BlockPath = tank / "Broken";
     ChooseStoresOf(app->Settings, SpikeBlock());
@@ -327,6 +354,8 @@ TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
 // a file, as a full disk refuses the rest): the report names the PLX file, never a file
 // descriptor or the temporary name the file is made under.
 TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
+    SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
+#ifndef _WIN32
     TankBuilder content;
     for (int i = 0; i < 2000; ++i) {
         content.AddSnip("eNeu", 1, 0, 1.0 + i * 0.001, std::vector<float>(32, 0.001f));
@@ -364,6 +393,7 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
     EXPECT_FALSE(wxFileExists(block + ".plx"));
     wxArrayString leftovers;
     EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &leftovers, "*.plx*", wxDIR_FILES), 0u);
+#endif
 }
 
 // A data file that cannot give the samples of any record, or a snippet store that is not float32:

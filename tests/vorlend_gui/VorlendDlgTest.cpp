@@ -5,13 +5,16 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "VorlendGuiFixtures.h"
 #include "converter/SelectChannelDlg.h"
 #include "converter/VorlendDlg.h"
+#include "tank/DiskFile.h"
 #include "tank/StoreCode.h"
 
 using testkit::StoreCode;
@@ -24,7 +27,7 @@ using vorlend_gui::Tick;
 namespace {
 
 wxString operator/(const wxString& folder, const wxString& name) {
-    return folder + "/" + name;
+    return folder + wxFileName::GetPathSeparator() + name;
 }
 
 std::vector<std::string> Entries(const wxChoice* list) {
@@ -133,12 +136,16 @@ TEST(OptionsDialogStart, SpikeSorterIsFoundWhateverItsCaseAndLeftUnselectedWhenU
 
 TEST_F(OptionsDialog, AboutSitsAtTheLeftOfTheButtonRowAndTellsWhatTheProgramIs) {
     wxWindow* about = dialog.FindWindow(wxID_ABOUT);
-    ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->GetLabel(), "About Vorlend...");
-    EXPECT_TRUE(about->IsEnabled());
-    EXPECT_LT(about->GetPosition().x, dialog.ConvertButton->GetPosition().x);
+    if (VorlendDlg::AboutInSystemMenu()) {
+        EXPECT_EQ(about, nullptr); // the system menu carries it (OptionsDialogTest_windows.cpp)
+    } else {
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->GetLabel(), "About Vorlend...");
+        EXPECT_TRUE(about->IsEnabled());
+        EXPECT_LT(about->GetPosition().x, dialog.ConvertButton->GetPosition().x);
+        EXPECT_EQ(about->GetPosition().y, dialog.ConvertButton->GetPosition().y);
+    }
     EXPECT_LT(dialog.ConvertButton->GetPosition().x, CancelButton()->GetPosition().x);
-    EXPECT_EQ(about->GetPosition().y, dialog.ConvertButton->GetPosition().y);
 
     const wxAboutDialogInfo info = VorlendDlg::AboutInfo();
     EXPECT_EQ(info.GetName(), "Vorlend");
@@ -335,7 +342,10 @@ TEST_F(OptionsDialog, AnIndexThatDoesNotOpenIsLoggedAndChangesNothing) {
     TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
     wxFileName::Mkdir(tank / "Broken");
     // A link to nowhere is listed like a file but cannot be opened.
-    ASSERT_EQ(symlink("/nonexistent/x.tsq", (tank / "Broken" / "x.tsq").fn_str()), 0);
+    if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq") ||
+        !DiskEntryExists(tank / "Broken" / "x.tsq")) {
+        GTEST_SKIP() << "no dangling link here: none can be made, or it reads as missing (Wine)";
+    }
 
     testkit::LogCapture log;
     TypePath(tank / "Broken");
@@ -399,6 +409,9 @@ TEST_F(OptionsDialog, SelectChannelsOpensTheChannelDialogOverTheSelection) {
 // Each test keeps its remembered folder in a config folder of its own.
 class RememberedFolder : public OptionsDialog {
 protected:
+    void SetUp() override {
+        SKIP_ON_WINDOWS("the folder is kept in the registry there (OptionsDialogTest_windows.cpp)");
+    }
     RememberedFolder() {
         wxGetEnv("XDG_CONFIG_HOME", &m_previous);
         wxSetEnv("XDG_CONFIG_HOME", tank / "config" / "nested");
