@@ -142,12 +142,7 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
                               "Could not open " + paths.IndexFile + Because(error),
                               "cannot open the index " + paths.IndexFile + Because(error), error);
     }
-    // Killed runs of this block are dead, since no live one can hold its lock alongside this
-    // one: what they left goes.
-    if (!options.DryRun && claim.Lock && claim.Lock->GetState() == BlockLock::State::Held) {
-        RemoveLeftovers(files, paths);
-    }
-
+    // Refused before anything is touched: the message says nothing was changed.
     const BackupChoice backup = ChooseBackupPath(files, paths);
     result.BackupPath = backup.Path;
     if (!backup.Error.empty()) {
@@ -155,6 +150,12 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
                               "Could not keep " + paths.IndexFile + " as " + backup.Path + ": " +
                                   backup.Error + ". Nothing was changed.",
                               backup.Path + " is taken");
+    }
+
+    // Killed runs of this block are dead, since no live one can hold its lock alongside this
+    // one: what they left goes.
+    if (!options.DryRun && claim.Lock && claim.Lock->GetState() == BlockLock::State::Held) {
+        RemoveLeftovers(files, paths);
     }
 
     // A name of this run's own, made exclusively: never another run's file, never through a

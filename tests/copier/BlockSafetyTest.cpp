@@ -194,6 +194,8 @@ TEST(BlockSafety, AFirstBackupNameTakenByAnythingButAFileFailsTheTransferAndChan
         SortedTank tank;
         c.Take(tank);
         testkit::WriteFileBytes(tank.Index + ".backup", {9, 9}); // an older later backup stays
+        // A killed run's leftover stays too: a refused transfer removes nothing.
+        testkit::WriteFileBytes(tank.Index + ".fixed", {7});
         const auto block = Snapshot(tank.BlockFolder);
         const auto root = Snapshot(tank.Root.Path());
 
