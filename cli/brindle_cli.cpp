@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include "ProgramArguments.h"
+#include "SummaryLine.h"
 #include "cli/DeferredSignals.h"
 #include "copier/IndexRestore.h"
 #include "copier/SortCodeTransfer.h"
@@ -139,10 +140,7 @@ bool IsWrongInput(const TransferResult& result) {
     }
 }
 
-struct Outcome {
-    std::string Path; // as given
-    std::string Reason;
-};
+using Outcome = ItemOutcome; // the path as given
 
 struct Options {
     bool DryRun = false;
@@ -210,16 +208,7 @@ void PrintFailure(const TransferResult& result) {
 
 void PrintSummary(size_t done, const std::vector<Outcome>& skipped,
                   const std::vector<Outcome>& failed) {
-    std::string line = "brindle-cli: " + std::to_string(done) + " done, " +
-                       std::to_string(skipped.size()) + " skipped, " +
-                       std::to_string(failed.size()) + " failed";
-    for (const Outcome& item : skipped) {
-        line += "; skipped " + item.Path + " (" + item.Reason + ")";
-    }
-    for (const Outcome& item : failed) {
-        line += "; failed " + item.Path + " (" + item.Reason + ")";
-    }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", SummaryLine("brindle-cli", done, skipped, failed).c_str());
 }
 
 } // namespace

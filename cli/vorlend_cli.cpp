@@ -20,6 +20,7 @@
 #include <wx/string.h>
 
 #include "ProgramArguments.h"
+#include "SummaryLine.h"
 #include "VorlendCliOptions.h"
 #include "converter/BlockScan.h"
 #include "converter/ConversionEngine.h"
@@ -324,28 +325,21 @@ public:
     void Skipped(const wxString& folder, const std::string& reason, bool counts) {
         std::fprintf(stderr, "vorlend-cli: %s: skipped: %s\n", Shown(folder).c_str(),
                      reason.c_str());
-        m_skipped.emplace_back(folder, reason);
+        m_skipped.push_back({Shown(folder), reason});
         m_notDone = m_notDone || counts;
     }
 
     void Failed(const wxString& folder, const std::string& reason) {
         std::fprintf(stderr, "vorlend-cli: %s: not converted: %s\n", Shown(folder).c_str(),
                      reason.c_str());
-        m_failed.emplace_back(folder, reason);
+        m_failed.push_back({Shown(folder), reason});
         m_notDone = true;
     }
 
     void PrintSummary() const {
-        std::string line = "vorlend-cli: " + std::to_string(m_done) + " done, " +
-                           std::to_string(m_skipped.size()) + " skipped, " +
-                           std::to_string(m_failed.size()) + " failed";
-        for (const auto& [folder, reason] : m_skipped) {
-            line += "; skipped " + Shown(folder) + " (" + reason + ")";
-        }
-        for (const auto& [folder, reason] : m_failed) {
-            line += "; failed " + Shown(folder) + " (" + reason + ")";
-        }
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            SummaryLine("vorlend-cli", static_cast<size_t>(m_done), m_skipped, m_failed).c_str());
     }
 
     int ExitStatus() const { return m_notDone ? kExitNotConverted : 0; }
@@ -353,8 +347,8 @@ public:
 private:
     int m_done = 0;
     bool m_notDone = false;
-    std::vector<std::pair<wxString, std::string>> m_skipped;
-    std::vector<std::pair<wxString, std::string>> m_failed;
+    std::vector<ItemOutcome> m_skipped;
+    std::vector<ItemOutcome> m_failed;
 };
 
 // The folder cannot be listed: said with the system's reason, empty when it can.
