@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
     settings.TevPath = FindFirstBlockFile(settings.BlockPath, "*.tev");
     settings.PlxPath = PlxPathForBlock(settings.BlockPath);
     const BlockIndexScan scan = ScanBlockIndex(settings.TsqPath);
-    std::map<uint32_t, StoreInfo> stores;
+    StoreCatalog stores;
     MergeBlockScan(scan, stores, settings.ChannelSelection);
-    for (const auto& [code, store] : stores) {
+    for (const auto& [code, store] : stores.Offered()) {
         StoreInfo* slot = nullptr;
         switch (StoreKindOf(store.Type)) {
         case StoreKind::Spike:

@@ -3,8 +3,11 @@
 # index, on a real index of about 4 MB (a demo block), on 4 MB of random bytes, and on 40 MB of
 # random bytes. An index of random bytes names a new store in nearly every record, so it shows
 # what a scan costs per store; the real one what it costs per record.
-# Prints for each index the median scan time (in-process, RUNS scans), the stores found, the peak
-# memory, and the median wall time of vorlend-cli --list on a block folder holding it.
+# Prints for each index, in process (median of RUNS): the scan alone, which is what listing the
+# stores costs, and the scan with what the dialog then does (merge into its store catalog and
+# channel selection, default stores); then the stores found (offered or not), the peak memory,
+# and the median wall time of vorlend-cli --list on a block folder holding it, with its ratio to
+# the real index's.
 #
 # usage: bench/scan_bench.sh BUILD_DIR [WORK_DIR] [RUNS]
 #   BUILD_DIR  a build folder holding make_demo_tank, vorlend-cli and scan_for_bench
@@ -41,11 +44,12 @@ random_block() { # NAME MEGABYTES
 random_block random4 4
 random_block random40 40
 
-printf '%-10s %10s %10s %14s %12s %16s\n' index size scan stores "peak memory" "vorlend-cli --list"
+printf '%-10s %9s %10s %10s %9s %12s %10s %7s\n' index size scan "+dialog" stores "peak memory" \
+    "--list" ratio
 for block in "$real" "$WORK/random4" "$WORK/random40"; do
     index=$(ls "$block"/*.tsq)
     set -- $("$SCAN" "$index" "$RUNS")
-    scan=$1 stores=$3 peak=$5
+    scan=$1 dialog=$3 stores=$5 peak=$7
     for _ in $(seq "$RUNS"); do
         start=$(now)
         "$VORLEND_CLI" --list "$block" >/dev/null
@@ -55,6 +59,8 @@ for block in "$real" "$WORK/random4" "$WORK/random40"; do
     list=$(median <"$WORK/list-times")
     name=$(basename "$block")
     [ "$block" = "$real" ] && name=real
-    printf '%-10s %8.1fMB %8sms %14s %9sMB %14.0fms\n' "$name" \
-        "$(echo "$(stat -c %s "$index") / 1048576" | bc -l)" "$scan" "$stores" "$peak" "$list"
+    [ "$block" = "$real" ] && real_list=$list
+    printf '%-10s %7.1fMB %8sms %8sms %9s %10sMB %8.1fms %6.1fx\n' "$name" \
+        "$(echo "$(stat -c %s "$index") / 1048576" | bc -l)" "$scan" "$dialog" "$stores" "$peak" \
+        "$list" "$(echo "$list / $real_list" | bc -l)"
 done

@@ -2,6 +2,7 @@
 // scripts and remote machines. It chooses stores and scaling from its options where Vorlend
 // asks in its dialog, and writes the same files.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -89,7 +90,7 @@ std::string FormatName(int32_t format) {
 }
 
 // Channels as ranges: 1-4,7.
-std::string ChannelRanges(const std::set<uint16_t>& channels) {
+template <typename AscendingChannels> std::string ChannelRanges(const AscendingChannels& channels) {
     std::string text;
     for (auto it = channels.begin(); it != channels.end();) {
         const uint16_t first = *it;
@@ -97,9 +98,13 @@ std::string ChannelRanges(const std::set<uint16_t>& channels) {
         while (++it != channels.end() && *it == last + 1) {
             last = *it;
         }
-        text += (text.empty() ? "" : ",") + std::to_string(first);
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(first);
         if (last != first) {
-            text += "-" + std::to_string(last);
+            text += '-';
+            text += std::to_string(last);
         }
     }
     return text.empty() ? "none" : text;
@@ -192,8 +197,11 @@ private:
     static inline std::map<std::string, unsigned long long> s_counts;
 };
 
-void PrintListing(const wxString& block, const BlockIndexScan& scan,
-                  const std::map<uint32_t, StoreInfo>& table) {
+// At most this many stores of other types are named; an index that names more is not what a
+// recording makes, and naming them all would bury the listing.
+constexpr size_t kUnofferedStoresNamed = 16;
+
+void PrintListing(const wxString& block, const BlockIndexScan& scan) {
     std::printf("Block %s\n\n", Shown(block).c_str());
     std::printf("%-6s %-6s %-9s %12s %10s  %s\n", "store", "kind", "format", "rate (Hz)", "records",
                 "channels");
@@ -205,12 +213,32 @@ void PrintListing(const wxString& block, const BlockIndexScan& scan,
                     ChannelRanges(store.Channels).c_str());
     }
     if (scan.Stores.empty()) {
-        std::printf("(no stores)\n");
+        std::printf("(no snippet, strobe or stream stores)\n");
+    }
+    const std::vector<StoreInfo>& unoffered = scan.UnofferedStores;
+    if (unoffered.size() > kUnofferedStoresNamed) {
+        std::printf("\nStores of other types, not offered: %zu\n", unoffered.size());
+    } else if (!unoffered.empty()) {
+        std::vector<uint32_t> codes;
+        for (const StoreInfo& store : unoffered) {
+            codes.push_back(store.Code);
+        }
+        std::sort(codes.begin(), codes.end());
+        std::string names;
+        for (uint32_t code : codes) {
+            names += (names.empty() ? "" : ", ") + CodeText(code);
+        }
+        std::printf("\nStores of other types, not offered: %s\n", names.c_str());
     }
     std::printf("\nChannels: %s\n", ChannelRanges(scan.Channels).c_str());
+    // What the options dialog would choose: the first offered store of each kind in code order.
     std::printf("Chosen by default:");
     for (StoreKind kind : {StoreKind::Spike, StoreKind::Event, StoreKind::Lfp}) {
-        const uint32_t code = FirstStoreOfKind(table, kind).Code;
+        const auto first =
+            std::find_if(scan.Stores.begin(), scan.Stores.end(), [&](const auto& store) {
+                return StoreKindOf(store.second.Info.Type) == kind;
+            });
+        const uint32_t code = first == scan.Stores.end() ? 0 : first->first;
         std::printf(" %s %s", KindName(kind), code ? CodeText(code).c_str() : "none");
     }
     std::printf("\n");
@@ -219,24 +247,24 @@ void PrintListing(const wxString& block, const BlockIndexScan& scan,
 // The store an option names, checked against the block; false with a message when it has none
 // of that code and kind.
 bool ChooseStore(const StoreOption& option, StoreKind kind, const char* kindWords,
-                 const std::map<uint32_t, StoreInfo>& table, StoreInfo& store, std::string& error) {
+                 const StoreCatalog& stores, StoreInfo& store, std::string& error) {
     switch (option.Mode) {
     case StoreOption::Choice::None:
         store = StoreInfo{};
         return true;
     case StoreOption::Choice::First:
-        store = FirstStoreOfKind(table, kind);
+        store = FirstStoreOfKind(stores, kind);
         return true;
     case StoreOption::Choice::Code:
         break;
     }
-    const auto found = table.find(option.Code);
-    if (found != table.end() && StoreKindOf(found->second.Type) == kind) {
-        store = found->second;
+    const StoreInfo* found = stores.Find(option.Code);
+    if (found != nullptr && StoreKindOf(found->Type) == kind) {
+        store = *found;
         return true;
     }
     std::string known;
-    for (const auto& [code, info] : table) {
+    for (const auto& [code, info] : stores.Offered()) {
         if (StoreKindOf(info.Type) == kind) {
             known += (known.empty() ? "" : ", ") + CodeText(code);
         }
@@ -433,20 +461,20 @@ int main(int argc, char** argv) {
     if (!scan.Opened || scan.ReadFailed) {
         return BadInput(StderrLog::WithSystemReason("cannot read the index " + tsq));
     }
-    ConversionSettings settings;
-    std::map<uint32_t, StoreInfo> storeTable;
-    MergeBlockScan(scan, storeTable, settings.ChannelSelection);
     if (options.List) {
-        PrintListing(block, scan, storeTable);
+        PrintListing(block, scan);
         return 0;
     }
+    ConversionSettings settings;
+    StoreCatalog stores;
+    MergeBlockScan(scan, stores, settings.ChannelSelection);
 
     settings.BlockPath = block;
-    if (!ChooseStore(options.Spike, StoreKind::Spike, "snippet", storeTable, settings.SpikeStore,
+    if (!ChooseStore(options.Spike, StoreKind::Spike, "snippet", stores, settings.SpikeStore,
                      error) ||
-        !ChooseStore(options.Event, StoreKind::Event, "strobe", storeTable, settings.EventStore,
+        !ChooseStore(options.Event, StoreKind::Event, "strobe", stores, settings.EventStore,
                      error) ||
-        !ChooseStore(options.Lfp, StoreKind::Lfp, "stream", storeTable, settings.LfpStore, error)) {
+        !ChooseStore(options.Lfp, StoreKind::Lfp, "stream", stores, settings.LfpStore, error)) {
         return BadInput(error);
     }
     if (settings.SpikeStore.Code == 0 && settings.EventStore.Code == 0 &&

@@ -3,108 +3,16 @@
 #include <algorithm>
 #include <bitset>
 #include <iterator>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include <wx/file.h>
 
+#include "converter/FlatTable.h"
 #include "tank/DiskFile.h"
 #include "tank/IndexReader.h"
 
-StoreKind StoreKindOf(int32_t recordType) {
-    switch (recordType) {
-    case Snip:
-        return StoreKind::Spike;
-    case StrobeOn:
-    case StrobeOff:
-        return StoreKind::Event;
-    case Stream:
-        return StoreKind::Lfp;
-    default:
-        return StoreKind::Other;
-    }
-}
-
 namespace {
-
-// Open addressing over a power-of-two table of keys, where key 0 marks a free slot. The scan
-// looks up every record in one, so a lookup costs one multiplication and, nearly always, one
-// probe, whether the index holds three stores or a million (an index of random bytes names a new
-// store in nearly every record). A table without values is a set and keeps only its keys.
-template <typename Key, typename Value = void> class FlatTable {
-    static constexpr bool kHasValues = !std::is_void_v<Value>;
-    using Stored = std::conditional_t<kHasValues, Value, char>;
-
-public:
-    // The slot of the key, new or found; the flag tells whether the key was new. Slots stay
-    // where they are until the next insertion.
-    std::pair<size_t, bool> FindOrInsert(Key key) {
-        if (2 * (m_used + 1) > m_keys.size()) {
-            Grow();
-        }
-        const size_t mask = m_keys.size() - 1;
-        for (size_t slot = Spread(key) & mask;; slot = (slot + 1) & mask) {
-            if (m_keys[slot] == key) {
-                return {slot, false};
-            }
-            if (m_keys[slot] == 0) {
-                m_keys[slot] = key;
-                ++m_used;
-                return {slot, true};
-            }
-        }
-    }
-
-    Stored& ValueAt(size_t slot) { return m_values[slot]; }
-
-    size_t Size() const { return m_used; }
-
-    // The keys, in no particular order.
-    std::vector<Key> Keys() const {
-        std::vector<Key> keys;
-        keys.reserve(m_used);
-        for (Key key : m_keys) {
-            if (key != 0) {
-                keys.push_back(key);
-            }
-        }
-        return keys;
-    }
-
-private:
-    static size_t Spread(Key key) {
-        // Fibonacci hashing: neighbouring codes and channels land far apart; the high bits are
-        // folded down, as the mask keeps only low ones.
-        const uint64_t hash = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(hash ^ (hash >> 32));
-    }
-
-    void Grow() {
-        std::vector<Key> keys(m_keys.empty() ? 4 : 2 * m_keys.size(), Key{0});
-        std::vector<Stored> values(kHasValues ? keys.size() : 0);
-        const size_t mask = keys.size() - 1;
-        for (size_t old = 0; old < m_keys.size(); ++old) {
-            if (m_keys[old] == 0) {
-                continue;
-            }
-            size_t slot = Spread(m_keys[old]) & mask;
-            while (keys[slot] != 0) {
-                slot = (slot + 1) & mask;
-            }
-            keys[slot] = m_keys[old];
-            if constexpr (kHasValues) {
-                values[slot] = std::move(m_values[old]);
-            }
-        }
-        m_keys = std::move(keys);
-        m_values = std::move(values);
-    }
-
-    std::vector<Key> m_keys;
-    std::vector<Stored> m_values;
-    size_t m_used = 0;
-};
 
 // A store while the scan runs.
 struct StoreUnderScan {
@@ -128,16 +36,25 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
     }
     scan.Opened = true;
 
-    // Stores in the order the index first names them; the table maps a code to its place.
+    // Offered stores in the order the index first names them; the table maps every code met to
+    // its place among them, or to kUnoffered.
+    constexpr uint32_t kUnoffered = static_cast<uint32_t>(-1);
+    constexpr uint64_t kCodesReservedAtMost = uint64_t{1} << 20; // a table of 16 MB
     std::vector<StoreUnderScan> stores;
-    FlatTable<uint32_t, size_t> placeOfCode;
+    FlatTable<uint32_t, uint32_t> placeOfCode;
     FlatTable<uint64_t> storeChannels;
     std::bitset<65536> channelsMet;
     // Records of one store mostly follow each other.
     uint32_t lastCode = 0;
-    size_t lastPlace = 0;
+    uint32_t lastPlace = kUnoffered;
 
     IndexReader reader(file);
+    // Room, from the start, for as many codes as an index of random bytes names (half its
+    // records have a code above 2), so the table is not moved step by step as it fills. A real
+    // index names a handful and never touches most of it; the cap keeps a huge one's table small.
+    const auto codesExpected = static_cast<size_t>(
+        std::min<uint64_t>(reader.Length() / sizeof(TankIndexRecord) / 2, kCodesReservedAtMost));
+    placeOfCode.Reserve(codesExpected);
     TankIndexRecord record;
     while (reader.Next(record)) {
         // Codes 0 to 2 are the recording system's own (header, start and stop marks).
@@ -145,25 +62,33 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
             continue;
         }
         const auto code = static_cast<uint32_t>(record.Code);
-        if (stores.empty() || code != lastCode) {
+        if (code != lastCode) {
             const auto [slot, isNew] = placeOfCode.FindOrInsert(code);
-            size_t& place = placeOfCode.ValueAt(slot);
+            uint32_t& place = placeOfCode.ValueAt(slot);
             if (isNew) {
                 // The first record of each store defines it.
-                place = stores.size();
-                StoreUnderScan& store = stores.emplace_back();
-                store.Info.Type = record.Type;
-                store.Info.Code = code;
-                store.Info.Format = record.DataFormat;
-                store.Info.Frequency = record.Frequency;
+                const StoreInfo info{record.Type, code, record.DataFormat, record.Frequency};
+                if (StoreKindOf(record.Type) == StoreKind::Other) {
+                    place = kUnoffered;
+                    scan.UnofferedStores.push_back(info);
+                } else {
+                    // Fewer than 2^32 - 1 stores: each takes 24 bytes here.
+                    place = static_cast<uint32_t>(stores.size());
+                    stores.push_back({info, 0});
+                }
             }
             lastCode = code;
             lastPlace = place;
         }
+        if (record.Channel != 0) {
+            channelsMet.set(record.Channel);
+        }
+        if (lastPlace == kUnoffered) {
+            continue;
+        }
         ++stores[lastPlace].RecordCount;
         if (record.Channel != 0) {
             storeChannels.FindOrInsert(StoreChannelKey(lastPlace, record.Channel));
-            channelsMet.set(record.Channel);
         }
     }
     scan.ReadFailed = reader.ReadFailed();
@@ -197,30 +122,24 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
     }
     for (size_t channel = 1; channel < channelsMet.size(); ++channel) {
         if (channelsMet.test(channel)) {
-            scan.Channels.emplace_hint(scan.Channels.end(), static_cast<uint16_t>(channel));
+            scan.Channels.push_back(static_cast<uint16_t>(channel));
         }
     }
     return scan;
 }
 
-void MergeBlockScan(const BlockIndexScan& scan, std::map<uint32_t, StoreInfo>& storeTable,
+void MergeBlockScan(const BlockIndexScan& scan, StoreCatalog& stores,
                     std::map<uint16_t, bool>& channelSelection) {
-    // Both come in ascending order: each entry goes in just before the one after the last.
-    auto store = storeTable.begin();
     for (const auto& [code, scanned] : scan.Stores) {
-        store = std::next(storeTable.try_emplace(store, code, scanned.Info));
+        stores.Add(scanned.Info);
     }
+    stores.ExpectUnoffered(scan.UnofferedStores.size());
+    for (const StoreInfo& store : scan.UnofferedStores) {
+        stores.Add(store);
+    }
+    // Channels come in ascending order: each goes in just before the one after the last.
     auto channel = channelSelection.begin();
     for (uint16_t number : scan.Channels) {
         channel = std::next(channelSelection.try_emplace(channel, number, true));
     }
-}
-
-StoreInfo FirstStoreOfKind(const std::map<uint32_t, StoreInfo>& storeTable, StoreKind kind) {
-    for (const auto& [code, info] : storeTable) {
-        if (StoreKindOf(info.Type) == kind) {
-            return info;
-        }
-    }
-    return StoreInfo{};
 }

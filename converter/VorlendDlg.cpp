@@ -345,7 +345,7 @@ void VorlendDlg::ScanBlockIndex() {
         list->Clear();
         list->Append(wxEmptyString);
     }
-    for (const auto& [code, store] : StoreTable) {
+    for (const auto& [code, store] : StoreTable.Offered()) {
         switch (StoreKindOf(store.Type)) {
         case StoreKind::Spike:
             SpikeStoreChoice->Append(StoreCodeToText(code));
@@ -375,9 +375,9 @@ void VorlendDlg::SelectStore(wxChoice* list, StoreInfo& store) {
     store = StoreInfo{};
     const int selection = list->GetSelection();
     if (selection > 0) {
-        const auto found = StoreTable.find(StoreCodeFromText(list->GetString(selection)));
-        if (found != StoreTable.end()) {
-            store = found->second;
+        if (const StoreInfo* found =
+                StoreTable.Find(StoreCodeFromText(list->GetString(selection)))) {
+            store = *found;
         }
     }
     UpdateControlStates(true);

@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 
 #include "converter/ConversionSettings.h"
+#include "converter/StoreCatalog.h"
 
 class wxButton;
 class wxCheckBox;
@@ -47,7 +48,7 @@ public:
 
     ConversionSettings* Settings; // not owned
     // Every store met by the scans of this dialog, keyed by Code; only grows.
-    std::map<uint32_t, StoreInfo> StoreTable;
+    StoreCatalog StoreTable;
     wxChoice* LfpStoreChoice;
     wxCheckBox* IncludeWaveformsCheck;
     wxChoice* EventStoreChoice;

@@ -67,15 +67,15 @@ template <typename T, size_t N> T Pick(const T (&table)[N], uint8_t choice, T ra
 }
 
 inline StoreInfo ChooseStore(uint8_t choice, StoreKind kind, uint32_t rawCode,
-                             const std::map<uint32_t, StoreInfo>& table) {
+                             const StoreCatalog& table) {
     switch (choice % 3) {
     case 0:
         return FirstStoreOfKind(table, kind);
     case 1:
         return StoreInfo{};
     default: {
-        const auto found = table.find(rawCode);
-        StoreInfo store = found != table.end() ? found->second : StoreInfo{};
+        const StoreInfo* found = table.Find(rawCode);
+        StoreInfo store = found != nullptr ? *found : StoreInfo{};
         store.Code = rawCode; // a code the block may not have at all
         return store;
     }
@@ -86,12 +86,11 @@ inline ConversionSettings MakeSettings(const Settings& raw,
                                        const std::vector<TankIndexRecord>& records) {
     ConversionSettings settings;
     // The store table and channels as the options dialog's scan builds them.
-    std::map<uint32_t, StoreInfo> table;
+    StoreCatalog table;
     for (const TankIndexRecord& record : records) {
         if (record.Code > 2) {
-            table.try_emplace(static_cast<uint32_t>(record.Code),
-                              StoreInfo{record.Type, static_cast<uint32_t>(record.Code),
-                                        record.DataFormat, record.Frequency});
+            table.Add(StoreInfo{record.Type, static_cast<uint32_t>(record.Code), record.DataFormat,
+                                record.Frequency});
             if (record.Channel != 0 && (raw.SelectionMode % 3) == 0) {
                 settings.ChannelSelection.try_emplace(record.Channel, true);
             }

@@ -221,6 +221,37 @@ TEST_F(VorlendCli, ListShowsStoresAndChannelsAndWritesNothing) {
     EXPECT_EQ(Names(Tank.Path()), std::vector<std::string>{"Block-1"});
 }
 
+// Stores whose first record is of no listed type are named after the offered ones; an index that
+// names more than a recording does (random bytes name tens of thousands) gets a count instead.
+TEST_F(VorlendCli, ListNamesStoresOfOtherTypesOrCountsThem) {
+    struct Case {
+        int Stores;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {2, "Stores of other types, not offered: Mk00, Mk01\n"},
+        {40, "Stores of other types, not offered: 40\n"},
+    };
+    for (const Case& c : cases) {
+        TankBuilder tank = StoresBlock();
+        for (int i = 0; i < c.Stores; ++i) {
+            TankIndexRecord marker{};
+            marker.Size = 10;
+            marker.Type = Mark;
+            const std::string name = "Mk" + std::to_string(i / 10) + std::to_string(i % 10);
+            marker.Code = static_cast<int32_t>(testkit::StoreCode(name.c_str()));
+            marker.Channel = 9; // a marker's channel is offered for selection all the same
+            tank.AddRecord(marker);
+        }
+        const wxString block = tank.WriteBlock(Tank.Path(), wxString::Format("Block-%d", c.Stores));
+        const ProgramRun run = Cli({"--list", Str(block)});
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_NE(run.Out.find(c.Line), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Out.find("Mk00 "), std::string::npos) << "listed as a store:\n" << run.Out;
+        EXPECT_NE(run.Out.find("Channels: 1-3,9\n"), std::string::npos) << run.Out;
+    }
+}
+
 TEST_F(VorlendCli, AllBlocksConvertsEveryBlockOfTheTank) {
     StoresBlock().WriteBlock(Tank.Path(), "Block-2");
     TankBuilder other; // a block without the chosen stores still gives a (near empty) file

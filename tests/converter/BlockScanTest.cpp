@@ -1,6 +1,8 @@
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ TEST(ScanBlockIndex, FirstRecordOfEachStoreDefinesItAndChannelsAreCollected) {
     EXPECT_EQ(strobes.Info.Type, StrobeOff);
     EXPECT_EQ(strobes.RecordCount, 2u);
     EXPECT_TRUE(strobes.Channels.empty()); // channel 0 is no channel
-    EXPECT_EQ(scan.Channels, (std::set<uint16_t>{1, 2, 3}));
+    EXPECT_EQ(scan.Channels, (std::vector<uint16_t>{1, 2, 3}));
 }
 
 TEST(ScanBlockIndex, StoresComeInCodeOrderWithTheFourthCharacterWeighingMost) {
@@ -58,7 +60,7 @@ TEST(ScanBlockIndex, StoresComeInCodeOrderWithTheFourthCharacterWeighingMost) {
     tank.AddStream("Wav1", 1, 1.0, 0, {0.0});
     tank.AddStrobe("Strb", 1.0, 1.0);
     TempFolder folder;
-    std::map<uint32_t, StoreInfo> table;
+    StoreCatalog table;
     std::map<uint16_t, bool> channels;
     MergeBlockScan(ScanBlockIndex(WriteIndex(folder, tank)), table, channels);
 
@@ -66,7 +68,7 @@ TEST(ScanBlockIndex, StoresComeInCodeOrderWithTheFourthCharacterWeighingMost) {
     EXPECT_EQ(FirstStoreOfKind(table, StoreKind::Lfp).Code, StoreCode("LFP1"));
     EXPECT_EQ(FirstStoreOfKind(table, StoreKind::Event).Code, StoreCode("Strb"));
     EXPECT_EQ(FirstStoreOfKind(table, StoreKind::Other).Code, 0u);
-    EXPECT_EQ(FirstStoreOfKind({}, StoreKind::Spike).Code, 0u);
+    EXPECT_EQ(FirstStoreOfKind(StoreCatalog{}, StoreKind::Spike).Code, 0u);
 }
 
 TEST(ScanBlockIndex, MergeKeepsEarlierStoresAndSwitchedOffChannels) {
@@ -77,13 +79,13 @@ TEST(ScanBlockIndex, MergeKeepsEarlierStoresAndSwitchedOffChannels) {
     second.AddSnip("eNeu", 2, 0, 1.0, {0.f}, 200.f);
     second.AddSnip("eNeu", 5, 0, 1.0, {0.f}, 200.f);
     TempFolder folder;
-    std::map<uint32_t, StoreInfo> table;
+    StoreCatalog table;
     std::map<uint16_t, bool> channels;
     MergeBlockScan(ScanBlockIndex(WriteIndex(folder, first)), table, channels);
     channels[2] = false;
     MergeBlockScan(ScanBlockIndex(WriteIndex(folder, second)), table, channels);
 
-    EXPECT_EQ(table.at(StoreCode("eNeu")).Frequency, 100.f);
+    EXPECT_EQ(table.Offered().at(StoreCode("eNeu")).Frequency, 100.f);
     EXPECT_EQ(channels, (std::map<uint16_t, bool>{{1, true}, {2, false}, {5, true}}));
 }
 
@@ -104,16 +106,20 @@ TEST(ScanBlockIndex, SignedCodeTestAndFragmentAtTheEnd) {
 
     ASSERT_EQ(scan.Stores.size(), 1u);
     EXPECT_EQ(scan.Stores.begin()->second.RecordCount, 1u);
-    EXPECT_EQ(scan.Channels, std::set<uint16_t>{4});
+    EXPECT_EQ(scan.Channels, std::vector<uint16_t>{4});
 }
 
 // Many stores and channels, interleaved: an index of random bytes names a new store in nearly
 // every record, a real one cycles through few. Either way the scan tells what a plain reading
-// of the records tells.
-TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllCounted) {
+// of the records tells: the offered stores with their counts and channels, the others as their
+// first records describe them, and every channel of a store record.
+TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllFound) {
     std::mt19937 random(11);
+    const int32_t types[] = {Snip, Stream, StrobeOn, StrobeOff, Mark, 0x12345678};
     TankBuilder tank;
-    std::map<uint32_t, ScannedStore> expected;
+    std::map<uint32_t, ScannedStore> offered;
+    std::vector<StoreInfo> unoffered;
+    std::set<uint32_t> codesMet;
     std::set<uint16_t> channels;
     for (int i = 0; i < 60000; ++i) {
         TankIndexRecord record{};
@@ -121,25 +127,34 @@ TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllCounted) {
         record.Code = i < 20000 ? 3 + static_cast<int32_t>(random() % 7)
                                 : static_cast<int32_t>(random() % 0x7FFFFFF0u) + 3;
         record.Channel = static_cast<uint16_t>(random() % 4 == 0 ? 0 : random() % 70000u);
-        record.Type = static_cast<int32_t>(random());
+        record.Type = types[random() % std::size(types)];
         record.DataFormat = i;
         tank.AddRecord(record);
-        ScannedStore& store = expected[static_cast<uint32_t>(record.Code)];
-        if (store.RecordCount++ == 0) {
-            store.Info = {record.Type, static_cast<uint32_t>(record.Code), record.DataFormat,
-                          record.Frequency};
-        }
         if (record.Channel != 0) {
-            store.Channels.insert(record.Channel);
             channels.insert(record.Channel);
+        }
+        const auto code = static_cast<uint32_t>(record.Code);
+        const StoreInfo first{record.Type, code, record.DataFormat, record.Frequency};
+        const bool isNew = codesMet.insert(code).second;
+        if (isNew && StoreKindOf(record.Type) == StoreKind::Other) {
+            unoffered.push_back(first);
+        }
+        if ((isNew && StoreKindOf(record.Type) != StoreKind::Other) || offered.count(code)) {
+            ScannedStore& store = offered[code];
+            if (store.RecordCount++ == 0) {
+                store.Info = first;
+            }
+            if (record.Channel != 0) {
+                store.Channels.insert(record.Channel);
+            }
         }
     }
     TempFolder folder;
     const BlockIndexScan scan = ScanBlockIndex(WriteIndex(folder, tank));
 
-    ASSERT_EQ(scan.Stores.size(), expected.size());
+    ASSERT_EQ(scan.Stores.size(), offered.size());
     auto found = scan.Stores.begin();
-    for (const auto& [code, store] : expected) {
+    for (const auto& [code, store] : offered) {
         ASSERT_EQ(found->first, code);
         EXPECT_EQ(found->second.Info.Type, store.Info.Type);
         EXPECT_EQ(found->second.Info.Format, store.Info.Format); // from the first record
@@ -147,7 +162,47 @@ TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllCounted) {
         EXPECT_EQ(found->second.Channels, store.Channels);
         ++found;
     }
-    EXPECT_EQ(scan.Channels, channels);
+    ASSERT_EQ(scan.UnofferedStores.size(), unoffered.size());
+    for (size_t i = 0; i < unoffered.size(); ++i) {
+        EXPECT_EQ(scan.UnofferedStores[i].Code, unoffered[i].Code);
+        EXPECT_EQ(scan.UnofferedStores[i].Type, unoffered[i].Type);
+        EXPECT_EQ(scan.UnofferedStores[i].Format, unoffered[i].Format);
+    }
+    EXPECT_EQ(scan.Channels, std::vector<uint16_t>(channels.begin(), channels.end()));
+}
+
+// The kind a code's first record gave it holds across blocks: a code that was a marker store in
+// the block scanned first is not offered when a later block has snippets under it, and the
+// other way round.
+TEST(ScanBlockIndex, TheFirstBlockToNameACodeDecidesWhetherItIsOffered) {
+    TankBuilder first;
+    first.AddSnip("Mixd", 1, 0, 1.0, {0.f}, 100.f);
+    TankIndexRecord marker{};
+    marker.Size = 10;
+    marker.Type = Mark;
+    marker.Code = static_cast<int32_t>(StoreCode("Tick"));
+    marker.Channel = 7;
+    first.AddRecord(marker);
+    TankBuilder second;
+    second.AddSnip("Tick", 1, 0, 1.0, {0.f}, 200.f);
+    marker.Code = static_cast<int32_t>(StoreCode("Mixd"));
+    second.AddRecord(marker);
+    TempFolder folder;
+    StoreCatalog stores;
+    std::map<uint16_t, bool> channels;
+    const BlockIndexScan firstScan = ScanBlockIndex(WriteIndex(folder, first));
+    ASSERT_EQ(firstScan.UnofferedStores.size(), 1u);
+    MergeBlockScan(firstScan, stores, channels);
+    MergeBlockScan(ScanBlockIndex(WriteIndex(folder, second)), stores, channels);
+
+    ASSERT_EQ(stores.Offered().size(), 1u);
+    EXPECT_EQ(stores.Offered().begin()->second.Frequency, 100.f);
+    EXPECT_EQ(stores.Size(), 2u);
+    ASSERT_NE(stores.Find(StoreCode("Tick")), nullptr);
+    EXPECT_EQ(stores.Find(StoreCode("Tick"))->Type, Mark);
+    EXPECT_EQ(stores.Find(StoreCode("Nope")), nullptr);
+    EXPECT_EQ(FirstStoreOfKind(stores, StoreKind::Spike).Code, StoreCode("Mixd"));
+    EXPECT_EQ(channels, (std::map<uint16_t, bool>{{1, true}, {7, true}})); // markers' too
 }
 
 TEST(ScanBlockIndex, MissingIndexIsNotOpened) {

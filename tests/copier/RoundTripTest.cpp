@@ -79,11 +79,11 @@ TEST(RoundTrip, UnitsChangedInTheConvertedPlxFileComeBackIntoEverySnipRecord) {
     settings.PlxPath = blockFolder + ".plx";
     const BlockIndexScan scan = ScanBlockIndex(settings.TsqPath);
     ASSERT_TRUE(scan.Opened);
-    std::map<uint32_t, StoreInfo> stores;
+    StoreCatalog stores;
     MergeBlockScan(scan, stores, settings.ChannelSelection); // every channel selected
-    settings.SpikeStore = stores.at(testkit::StoreCode("eNeu"));
-    settings.LfpStore = stores.at(testkit::StoreCode("LFP1"));
-    settings.EventStore = stores.at(testkit::StoreCode("Strb"));
+    settings.SpikeStore = stores.Offered().at(testkit::StoreCode("eNeu"));
+    settings.LfpStore = stores.Offered().at(testkit::StoreCode("LFP1"));
+    settings.EventStore = stores.Offered().at(testkit::StoreCode("Strb"));
     {
         testkit::CheckCapture checks; // a converter check is no concern of this test
         NullSink sink;

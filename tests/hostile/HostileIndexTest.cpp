@@ -78,7 +78,7 @@ std::vector<IndexCase> Cases() {
              const unsigned char noise[64] = {1, 2, 3};
              tank.AppendData(noise, sizeof noise);
          },
-         40,
+         1, // the others have types no list takes
          "converted: 18 × spike/0, 16 × spike/32767 zeros; checks: 0==db.format, "
          "pl.NumberOfWordsInWaveform<=256, wxInvalidOffset != i",
          "completed"},

@@ -36,7 +36,7 @@ ConversionSettings DialogSettingsFor(const wxString& blockFolder) {
     settings.TsqPath = FindFirstBlockFile(blockFolder, "*.tsq");
     settings.TevPath = FindFirstBlockFile(blockFolder, "*.tev");
     settings.PlxPath = PlxPathForBlock(blockFolder);
-    std::map<uint32_t, StoreInfo> table;
+    StoreCatalog table;
     MergeBlockScan(ScanBlockIndex(settings.TsqPath), table, settings.ChannelSelection);
     settings.SpikeStore = FirstStoreOfKind(table, StoreKind::Spike);
     settings.EventStore = FirstStoreOfKind(table, StoreKind::Event);

@@ -185,8 +185,8 @@ TEST_F(OptionsDialog, ScanListsEachKindOfStoreInCodeOrderAndSelectsTheFirst) {
     EXPECT_TRUE(SameStore(settings.SpikeStore, {Snip, StoreCode("Snp1"), 0, 25000.0f}));
     EXPECT_TRUE(SameStore(settings.LfpStore, {Stream, StoreCode("LFP1"), 3, 1017.25f}));
     EXPECT_TRUE(SameStore(settings.EventStore, {StrobeOn, StoreCode("Evt1"), 0, 0.0f}));
-    EXPECT_EQ(dialog.StoreTable.size(), 7u);
-    EXPECT_EQ(dialog.StoreTable.count(StoreCode("Mrk1")), 1u);
+    EXPECT_EQ(dialog.StoreTable.Size(), 7u);
+    ASSERT_NE(dialog.StoreTable.Find(StoreCode("Mrk1")), nullptr);
     EXPECT_EQ(settings.ChannelSelection,
               (std::map<uint16_t, bool>{{1, true}, {3, true}, {4, true}, {5, true}, {6, true}}));
     EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
