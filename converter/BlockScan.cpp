@@ -51,10 +51,12 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
     IndexReader reader(file);
     // Room, from the start, for as many codes as an index of random bytes names (half its
     // records have a code above 2), so the table is not moved step by step as it fills. A real
-    // index names a handful and never touches most of it; the cap keeps a huge one's table small.
+    // index names a handful and pays only for clearing the table once; the cap keeps a huge
+    // index's table at 16 MB.
     const auto codesExpected = static_cast<size_t>(
         std::min<uint64_t>(reader.Length() / sizeof(TankIndexRecord) / 2, kCodesReservedAtMost));
     placeOfCode.Reserve(codesExpected);
+    scan.UnofferedStores.reserve(codesExpected); // address space only, until it is written
     TankIndexRecord record;
     while (reader.Next(record)) {
         // Codes 0 to 2 are the recording system's own (header, start and stop marks).
