@@ -19,6 +19,7 @@
 
 #include "MondrianIcon.h"
 #include "converter/BlockScan.h"
+#include "converter/ChoiceEntries.h"
 #include "converter/SelectChannelDlg.h"
 #include "converter/VorlendConfig.h"
 #include "tank/BlockFolder.h"
@@ -341,24 +342,31 @@ void VorlendDlg::ScanBlockIndex() {
     }
     MergeBlockScan(scan, StoreTable, Settings->ChannelSelection);
 
-    for (wxChoice* list : {SpikeStoreChoice, EventStoreChoice, LfpStoreChoice}) {
-        list->Clear();
-        list->Append(wxEmptyString);
-    }
+    // Each list is the empty entry, then its stores in ascending code order.
+    wxArrayString spikeStores(1, &wxEmptyString);
+    wxArrayString eventStores(1, &wxEmptyString);
+    wxArrayString lfpStores(1, &wxEmptyString);
     for (const auto& [code, store] : StoreTable.Offered()) {
         switch (StoreKindOf(store.Type)) {
         case StoreKind::Spike:
-            SpikeStoreChoice->Append(StoreCodeToText(code));
+            spikeStores.Add(StoreCodeToText(code));
             break;
         case StoreKind::Event:
-            EventStoreChoice->Append(StoreCodeToText(code));
+            eventStores.Add(StoreCodeToText(code));
             break;
         case StoreKind::Lfp:
-            LfpStoreChoice->Append(StoreCodeToText(code));
+            lfpStores.Add(StoreCodeToText(code));
             break;
         case StoreKind::Other:
             break;
         }
+    }
+    for (auto [list, entries] :
+         {std::pair{SpikeStoreChoice, &spikeStores}, std::pair{EventStoreChoice, &eventStores},
+          std::pair{LfpStoreChoice, &lfpStores}}) {
+        list->Clear();
+        PrepareChoiceForEntries(*list, entries->size());
+        list->Append(*entries);
     }
 
     wxCommandEvent selected(wxEVT_CHOICE);

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -193,6 +195,37 @@ TEST_F(OptionsDialog, ScanListsEachKindOfStoreInCodeOrderAndSelectsTheFirst) {
     EXPECT_TRUE(dialog.SelectChannelsButton->IsEnabled());
     EXPECT_EQ(settings.TsqPath,
               tank / "Block-1" / (wxFileName(tank.Path()).GetFullName() + "_Block-1.tsq"));
+}
+
+// A damaged index can name thousands of stores of one kind: every one is offered, in code
+// order, and choosing one far down the list chooses that store. (GTK's list control changes its
+// form beyond a couple of hundred entries; the entries and choices must not notice.)
+TEST_F(OptionsDialog, ThousandsOfStoresOfOneKindAreAllOfferedAndCanBeChosen) {
+    TankBuilder block;
+    std::vector<uint32_t> codes;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = wxString::Format("s%03d", i).ToStdString();
+        block.AddSnip(name.c_str(), 1, 0, 1.0 + i, {0.f}, 100.0f + i);
+        block.AddSnip("eNeu", 1, 0, 1.0 + i, {0.f});
+        codes.push_back(StoreCode(name.c_str()));
+    }
+    block.AddStream("LFP1", 2, 2.0, 0, {0.0});
+    TypePath(block.WriteBlock(tank.Path(), "Block-1"));
+    codes.push_back(StoreCode("eNeu"));
+    std::sort(codes.begin(), codes.end());
+
+    std::vector<std::string> expected{""};
+    for (uint32_t code : codes) {
+        expected.push_back(StoreCodeToText(code).ToStdString());
+    }
+    EXPECT_EQ(Entries(dialog.SpikeStoreChoice), expected);
+    EXPECT_EQ(Entries(dialog.LfpStoreChoice), (std::vector<std::string>{"", "LFP1"}));
+    EXPECT_EQ(settings.SpikeStore.Code, codes.front());
+
+    Choose(dialog.SpikeStoreChoice, 700);
+    EXPECT_EQ(settings.SpikeStore.Code, codes[699]);
+    EXPECT_EQ(settings.SpikeStore.Frequency, dialog.StoreTable.Find(codes[699])->Frequency);
+    EXPECT_EQ(dialog.SpikeStoreChoice->GetStringSelection(), expected[700]);
 }
 
 TEST_F(OptionsDialog, ABlockWithoutStrobesLeavesTheEventListEmptyAndUnselected) {
