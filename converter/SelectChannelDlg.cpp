@@ -60,13 +60,17 @@ void SelectChannelDlg::ScrollGridIfTooTall(wxSizer* topSizer, wxGridSizer* grid)
 
     // The boxes were made on the dialog because only the laid-out grid tells how tall it is;
     // they move into the scrolling window in their order, which keeps the keyboard order.
-    auto* scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                          wxVSCROLL | wxTAB_TRAVERSAL);
+    // The window is made hidden and shown once the boxes are in: boxes moved into a window
+    // already shown would, with GTK, only be shown at the next idle time.
+    auto* scroller = new wxScrolledWindow;
+    scroller->Hide();
+    scroller->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
     topSizer->Detach(grid);
     for (wxCheckBox* box : CheckBoxes) {
         box->Reparent(scroller);
     }
     scroller->SetSizer(grid);
+    scroller->Show();
 
     // One scroll step is one row of boxes with the gap under it, and the window shows whole
     // steps only, so the last row scrolls up to the window's bottom and no further.
