@@ -1,8 +1,13 @@
 #include "SelectChannelDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/intl.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "MondrianIcon.h"
@@ -36,10 +41,46 @@ SelectChannelDlg::SelectChannelDlg(std::map<uint16_t, bool>* selection) : Select
     topSizer->Add(buttons, 1, wxALIGN_RIGHT | wxALL, 10);
 
     SetSizer(topSizer);
+    ScrollGridIfTooTall(topSizer, grid);
     topSizer->Fit(this);
     topSizer->SetSizeHints(this);
 
     Connect(wxID_OK, wxEVT_BUTTON, wxCommandEventHandler(SelectChannelDlg::OnOk));
+}
+
+void SelectChannelDlg::ScrollGridIfTooTall(wxSizer* topSizer, wxGridSizer* grid) {
+    // A dialog that would reach the display's edge keeps clear of it by a tenth of the display.
+    const wxRect displayArea = wxDisplay(this).GetClientArea();
+    const int roomForDialog =
+        WindowToClientSize(displayArea.GetSize()).y - displayArea.GetHeight() / 10;
+    const int excess = topSizer->GetMinSize().y - roomForDialog;
+    if (excess <= 0 || CheckBoxes.empty()) {
+        return;
+    }
+
+    // The boxes were made on the dialog because only the laid-out grid tells how tall it is;
+    // they move into the scrolling window in their order, which keeps the keyboard order.
+    // The window is made hidden and shown once the boxes are in: boxes moved into a window
+    // already shown would, with GTK, only be shown at the next idle time.
+    auto* scroller = new wxScrolledWindow;
+    scroller->Hide();
+    scroller->Create(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL);
+    topSizer->Detach(grid);
+    for (wxCheckBox* box : CheckBoxes) {
+        box->Reparent(scroller);
+    }
+    scroller->SetSizer(grid);
+    scroller->Show();
+
+    // One scroll step is one row of boxes with the gap under it, and the window shows whole
+    // steps only, so the last row scrolls up to the window's bottom and no further.
+    const wxSize gridSize = grid->GetMinSize();
+    const int rowPitch = (gridSize.y + grid->GetVGap()) / grid->GetEffectiveRowsCount();
+    const int visibleRows = std::max(1, (gridSize.y - excess) / rowPitch);
+    scroller->SetScrollRate(0, rowPitch);
+    scroller->SetMinSize(wxSize(gridSize.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller),
+                                visibleRows * rowPitch));
+    topSizer->Insert(0, scroller, 0, wxALIGN_CENTER | wxALL, 10);
 }
 
 void SelectChannelDlg::OnOk(wxCommandEvent&) {

@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
 
 #include "VorlendGuiFixtures.h"
 #include "converter/SelectChannelDlg.h"
 
 using vorlend_gui::Click;
+using vorlend_gui::Tick;
 
 namespace {
 
@@ -17,6 +21,11 @@ std::vector<std::string> Labels(const SelectChannelDlg& dialog) {
         labels.push_back(box->GetLabel().ToStdString());
     }
     return labels;
+}
+
+// The part of the screen in which a window's children can be seen.
+wxRect VisibleArea(const wxWindow& window) {
+    return wxRect(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize());
 }
 
 // Runs the dialog's own modal loop and, once it runs, does what the user does in it. A dialog
@@ -137,5 +146,68 @@ TEST(ChannelDialog, AnEmptyListGivesOnlyTheButtonsAndStaysEmpty) {
     EXPECT_EQ(result, wxID_OK);
     EXPECT_TRUE(selection.empty());
 }
+
+struct RigSize {
+    const char* Name;
+    uint16_t Channels;
+    bool GridScrolls;
+};
+
+class ChannelDialogOnTheDisplay : public testing::TestWithParam<RigSize> {};
+
+// However many channels the rig has, Ok stays on the display and the last box can be brought
+// into view, ticked and written back. Only a grid taller than the display scrolls.
+TEST_P(ChannelDialogOnTheDisplay, OkStaysOnItAndTheLastBoxCanBeReachedAndWritten) {
+    std::map<uint16_t, bool> selection;
+    for (uint16_t channel = 1; channel <= GetParam().Channels; ++channel) {
+        selection[channel] = true;
+    }
+    SelectChannelDlg dialog(&selection);
+    ASSERT_EQ(dialog.CheckBoxes.size(), selection.size());
+    for (uint16_t channel = 1; channel <= GetParam().Channels; ++channel) {
+        EXPECT_EQ(dialog.FindWindow(wxString::Format("ID_CHECKBOX%d", channel)),
+                  dialog.CheckBoxes[channel - 1])
+            << channel;
+    }
+    wxCheckBox* last = dialog.CheckBoxes.back();
+    wxWindow* grid = last->GetParent();
+    for (const wxCheckBox* box : dialog.CheckBoxes) {
+        ASSERT_EQ(box->GetParent(), grid);
+    }
+    const auto* scroller = dynamic_cast<wxScrolledWindow*>(grid);
+    const wxRect display = wxDisplay(&dialog).GetClientArea();
+    if (GetParam().GridScrolls) {
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_GT(scroller->GetVirtualSize().y, display.height); // else nothing needs to scroll
+    } else {
+        EXPECT_EQ(grid, &dialog); // the whole grid is on the dialog, as tall as it is
+    }
+
+    const int result = RunModal(dialog, [&] {
+        wxWindow* ok = dialog.FindWindow(wxID_OK);
+        EXPECT_TRUE(display.Contains(ok->GetScreenRect())) << "Ok is off the display";
+        EXPECT_TRUE(display.Contains(dialog.GetScreenRect()));
+        EXPECT_EQ(VisibleArea(*grid).Contains(last->GetScreenRect()), !GetParam().GridScrolls);
+
+        // The toolkit tells the windows above a box that it got the keyboard focus.
+        wxChildFocusEvent focus(last);
+        last->GetEventHandler()->ProcessEvent(focus);
+        EXPECT_TRUE(VisibleArea(*grid).Contains(last->GetScreenRect())) << "last box hidden";
+
+        Tick(last, false);
+        Click(ok);
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(selection.size(), GetParam().Channels);
+    EXPECT_FALSE(selection.rbegin()->second);
+    EXPECT_EQ(std::count_if(selection.begin(), selection.end(),
+                            [](const auto& entry) { return entry.second; }),
+              GetParam().Channels - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rigs, ChannelDialogOnTheDisplay,
+                         testing::Values(RigSize{"EightChannels", 8, false},
+                                         RigSize{"FourHundredChannels", 400, true}),
+                         [](const testing::TestParamInfo<RigSize>& rig) { return rig.param.Name; });
 
 } // namespace
