@@ -436,18 +436,36 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
 #endif
 }
 
+// Each record that fails a check counts once, though both passes over the index look at it.
 TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {
-    TankBuilder tank;
+    struct Case {
+        const char* Block;
+        std::string Shown;   // the first failure
+        std::string Counted; // all of them
+    };
+    TankBuilder odd;
     for (int i = 0; i < 3; ++i) {
-        tank.AddSnip("eNeu", 1, 0, 1.0 + i, {0.001f}).DataFormat = 1;
+        odd.AddSnip("eNeu", 1, 0, 1.0 + i, {0.001f}).DataFormat = 1;
     }
-    const wxString block = tank.WriteBlock(Tank.Path(), "Odd");
-    const ProgramRun run = Cli({Str(block)});
-    ASSERT_EQ(run.ExitStatus, 0) << run.Err; // the block is converted all the same
-    EXPECT_NE(run.Err.find("warning: failed check \"0==db.format\" in VorlendApp::DoConversion"),
-              std::string::npos)
-        << run.Err;
-    EXPECT_NE(run.Err.find("\"0==db.format\" failed 3 times in all"), std::string::npos) << run.Err;
+    odd.WriteBlock(Tank.Path(), "Odd");
+    TankBuilder unknown; // half of its stream records are of a format no one knows
+    for (int i = 0; i < 20; ++i) {
+        unknown.AddStream("LFP1", 1, 1.0 + i * 0.01, 2, {1, 2, 3, 4}).DataFormat =
+            i % 2 == 0 ? 7 : 2;
+    }
+    unknown.WriteBlock(Tank.Path(), "Unknown");
+    const Case cases[] = {
+        {"Odd", "failed check \"0==db.format\" in VorlendApp::DoConversion",
+         "\"0==db.format\" failed 3 times in all"},
+        {"Unknown", "failed check \"Uknown data format\" in GetNPer",
+         "\"Uknown data format\" failed 10 times in all"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Cli({Str(Tank / c.Block)});
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err; // the block is converted all the same
+        EXPECT_NE(run.Err.find("warning: " + c.Shown), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.Counted), std::string::npos) << run.Err;
+    }
 }
 
 TEST(VorlendCliInfo, HelpAndVersion) {

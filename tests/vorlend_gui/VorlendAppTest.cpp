@@ -396,25 +396,41 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
 #endif
 }
 
-// A data file that cannot give the samples of any record, or a snippet store that is not float32:
-// every record fails the same check. Each check reaches the assertion handler once per block,
-// and the report counts them all.
+// A data file that cannot give the samples of any record, a snippet store that is not float32,
+// or a stream store whose records are half of a format no one knows: the same check fails for
+// many records. Each check reaches the assertion handler once per block, and the report counts
+// the records that failed it, each once, though both passes over the index look at them.
 TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
+    const auto snips = [](std::function<void(TankIndexRecord&)> spoil) {
+        return [spoil](TankBuilder& content) {
+            for (int i = 0; i < 5321; ++i) {
+                spoil(content.AddSnip("eNeu", 1 + i % 2, 0, 1.0 + i * 0.01,
+                                      std::vector<float>(8, 0.f)));
+            }
+        };
+    };
     struct Case {
         const char* Condition;
-        std::function<void(TankIndexRecord&)> Spoil;
+        const char* Function;
+        const char* Count;
+        std::function<void(TankBuilder&)> Build;
     };
     const Case cases[] = {
-        {"nBytesInWaveform==cnt",
-         [](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; }}, // past the data file
-        {"0==db.format", [](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; }},
+        {"nBytesInWaveform==cnt", "VorlendApp::DoConversion", "5 321 records",
+         snips([](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; })}, // past the data
+        {"0==db.format", "VorlendApp::DoConversion", "5 321 records",
+         snips([](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; })},
+        {"Uknown data format", "GetNPer", "10 records",
+         [](TankBuilder& content) {
+             for (int i = 0; i < 20; ++i) {
+                 content.AddStream("LFP1", 1, 1.0 + i * 0.01, Int16Samples, {1, 2, 3, 4})
+                     .DataFormat = i % 2 == 0 ? 7 : Int16Samples;
+             }
+         }},
     };
     for (const Case& c : cases) {
         TankBuilder content;
-        for (int i = 0; i < 5321; ++i) {
-            c.Spoil(
-                content.AddSnip("eNeu", 1 + i % 2, 0, 1.0 + i * 0.01, std::vector<float>(8, 0.f)));
-        }
+        c.Build(content);
         app->Settings = ConversionSettings{};
         ChooseStoresOf(app->Settings, content);
         for (const char* name : {"Block-3", "Block-4"}) {
@@ -428,10 +444,10 @@ TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
                       ExpectReport([&](const std::string& text) { report = text; }));
         EXPECT_EQ(checks.Count(c.Condition), 2u) << c.Condition; // once for each block
         EXPECT_EQ(checks.Checks().size(), 2u) << testing::PrintToString(checks.Conditions());
-        EXPECT_EQ(checks.Checks()[0].Function, "VorlendApp::DoConversion");
+        EXPECT_EQ(checks.Checks()[0].Function, c.Function);
         for (const char* name : {"Block-3", "Block-4"}) {
             EXPECT_NE(report.find(std::string(name) + " was converted, but:\n    '" + c.Condition +
-                                  "' failed for 5 321 records of " + name),
+                                  "' failed for " + c.Count + " of " + name),
                       std::string::npos)
                 << report;
             EXPECT_TRUE(wxFileExists(tank / name + ".plx"));
