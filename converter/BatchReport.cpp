@@ -73,8 +73,8 @@ wxString BatchReport::Text() const {
     if (!m_nothingToConvert.empty()) {
         text << m_nothingToConvert << ".\n";
     } else if (m_notConverted > 0 && m_blockCount > 1) {
-        text << wxString::Format("%d of %d blocks were not converted.\n", m_notConverted,
-                                 m_blockCount);
+        text << wxString::Format("%d of %d blocks %s not converted.\n", m_notConverted,
+                                 m_blockCount, m_notConverted == 1 ? "was" : "were");
     }
 
     size_t blocksShown = 0;

@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include "tank/BlockFolder.h"
+#include "tank/DiskFile.h"
 
 namespace {
 const char kTemporaryInfix[] = ".partial-";
@@ -76,6 +77,7 @@ std::vector<wxString> PlxOutputFile::RemoveLeftovers(const wxString& finalPath) 
 
 bool PlxOutputFile::Create(wxString& failure) {
     RemoveLeftovers(m_finalPath);
+    m_earlierFileThere = DiskEntryExists(m_finalPath);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -103,8 +105,8 @@ bool PlxOutputFile::Commit(wxString& failure) {
     // empty file where an older PLX was.
     int error = TemporaryFileGuard::FlushAndClose(m_file.Detach());
     if (error != 0) {
-        failure =
-            wxString::Format("writing %s failed: %s", m_temporaryPath, wxSysErrorMsgStr(error));
+        failure = wxString::Format("writing the PLX file failed (%s); %s", wxSysErrorMsgStr(error),
+                                   LeftAsItWas());
         return false;
     }
     error = m_guard.MoveTo(m_finalPath);
@@ -116,6 +118,10 @@ bool PlxOutputFile::Commit(wxString& failure) {
     }
     m_committed = true;
     return true;
+}
+
+wxString PlxOutputFile::LeftAsItWas() const {
+    return m_earlierFileThere ? m_finalPath + " is as it was" : wxString("no PLX file was written");
 }
 
 void PlxOutputFile::Discard() {

@@ -30,6 +30,10 @@ public:
     // Flushes the file to the disk, closes it and renames it over the final path.
     bool Commit(wxString& failure);
 
+    // What a failure leaves at the final path, for the user: "<final path> is as it was" when
+    // something had that name when the file was created, "no PLX file was written" otherwise.
+    wxString LeftAsItWas() const;
+
     // Removes the temporary files of the final path that no running conversion holds: those of
     // runs that were killed before they could remove them. Returns the paths it removed.
     static std::vector<wxString> RemoveLeftovers(const wxString& finalPath);
@@ -45,4 +49,5 @@ private:
     wxFile m_file;
     TemporaryFileGuard m_guard;
     bool m_committed = false;
+    bool m_earlierFileThere = false;
 };

@@ -352,7 +352,8 @@ TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
 
 // A PLX file that cannot be written whole (here: the process may write no more than 64 KB to
 // a file, as a full disk refuses the rest): the report names the PLX file, never a file
-// descriptor or the temporary name the file is made under.
+// descriptor or the temporary name the file is made under, and says what is left at its path:
+// the older PLX file as it was, or none.
 TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
     SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
 #ifndef _WIN32
@@ -361,38 +362,58 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
         content.AddSnip("eNeu", 1, 0, 1.0 + i * 0.001, std::vector<float>(32, 0.001f));
     }
     const wxString block = content.WriteBlock(tank.Path(), "Block-2");
+    const std::string plx = Path(block + ".plx");
+    const std::vector<unsigned char> older = {'o', 'l', 'd'};
     app->Settings.BlockPath = block;
     ChooseStoresOf(app->Settings, content);
 
-    testkit::CheckCapture checks; // the write's own check is reported as the batch goes
-    std::string report;
-    {
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 64 * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
-                      ExpectReport([&](const std::string& text) { report = text; }));
-        std::signal(SIGXFSZ, previousSignal);
-        setrlimit(RLIMIT_FSIZE, &previous);
+    for (const bool olderThere : {false, true}) {
+        SCOPED_TRACE(olderThere ? "an older PLX file" : "no older PLX file");
+        if (olderThere) {
+            testkit::WriteFileBytes(block + ".plx", older);
+        }
+        testkit::CheckCapture checks; // the write's own check is reported as the batch goes
+        std::string report;
+        {
+            rlimit previous{};
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit small = previous;
+            small.rlim_cur = 64 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+            const auto read = [&](const std::string& text) { report = text; };
+            if (olderThere) {
+                wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                              ExpectOverwriteQuestion(block + ".plx", wxID_YES),
+                              ExpectReport(read));
+            } else {
+                wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                              ExpectReport(read));
+            }
+            std::signal(SIGXFSZ, previousSignal);
+            setrlimit(RLIMIT_FSIZE, &previous);
+        }
+        EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk "
+                               "full or I/O error); " +
+                                   (olderThere ? plx + " is as it was"
+                                               : std::string("no PLX file was written")) +
+                                   ".\n",
+                               0),
+                  0u)
+            << report;
+        EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
+        EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
+        if (olderThere) {
+            EXPECT_EQ(testkit::ReadFileBytes(block + ".plx"), older);
+        } else {
+            EXPECT_FALSE(wxFileExists(block + ".plx"));
+        }
+        wxArrayString leftovers;
+        EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &leftovers, "*.plx?*", wxDIR_FILES), 0u);
     }
-    const std::string plx = Path(block + ".plx");
-    EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk full or "
-                           "I/O error); " +
-                               plx + " is as it was.\n",
-                           0),
-              0u)
-        << report;
-    EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
-              std::string::npos)
-        << report;
-    EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
-    EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
-    EXPECT_FALSE(wxFileExists(block + ".plx"));
-    wxArrayString leftovers;
-    EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &leftovers, "*.plx*", wxDIR_FILES), 0u);
 #endif
 }
 
