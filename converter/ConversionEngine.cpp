@@ -59,6 +59,11 @@ wxString WriteFailure(const PlxOutputFile& output) {
 } // namespace
 
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress) {
+    // A block whose PLX file can never be put in place is not worth converting.
+    if (const wxString refusal = PlxOutputFile::FolderInTheWay(settings.PlxPath);
+        !refusal.empty()) {
+        return Failed(refusal);
+    }
     FileNamingLog log;
     wxFile index;
     if (!OpenDiskFileForReading(index, settings.TsqPath)) {

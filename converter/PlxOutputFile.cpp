@@ -75,6 +75,13 @@ std::vector<wxString> PlxOutputFile::RemoveLeftovers(const wxString& finalPath) 
     return removed;
 }
 
+wxString PlxOutputFile::FolderInTheWay(const wxString& finalPath) {
+    if (wxFileName::Exists(finalPath, wxFILE_EXISTS_DIR | wxFILE_EXISTS_NO_FOLLOW)) {
+        return finalPath + " is a folder, not a PLX file";
+    }
+    return wxString();
+}
+
 bool PlxOutputFile::Create(wxString& failure) {
     RemoveLeftovers(m_finalPath);
     m_earlierFileThere = DiskEntryExists(m_finalPath);
@@ -111,7 +118,8 @@ bool PlxOutputFile::Commit(wxString& failure) {
     }
     error = m_guard.MoveTo(m_finalPath);
     if (error != 0) {
-        wxLogSysError(error, _("can't rename file '%s' to '%s'"), m_temporaryPath, m_finalPath);
+        // Said by the failure alone: a message of the file layer would have to name the file by
+        // its temporary name, which the user never sees.
         failure = wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
                                    wxSysErrorMsgStr(error));
         return false;

@@ -41,6 +41,11 @@ public:
     // A name this class gives a temporary file of the final path's name ("Block-1.plx").
     static bool IsTemporaryName(const wxString& name, const wxString& finalName);
 
+    // Why no PLX file can ever take the final path, said before anything is converted: a folder
+    // has that name ("<final path> is a folder, not a PLX file"). Empty when nothing is in the
+    // way (a link, even to a folder, is replaced as a file is).
+    static wxString FolderInTheWay(const wxString& finalPath);
+
 private:
     void Discard();
 

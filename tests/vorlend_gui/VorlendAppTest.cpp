@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -259,21 +258,6 @@ TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
     EXPECT_FALSE(wxFileExists(tank / "Block-3.plx"));
 }
 
-namespace {
-// The system's error, and its text, for a file that cannot take the name of a folder.
-#ifdef _WIN32
-constexpr long kFolderInTheWay = 5; // ERROR_ACCESS_DENIED
-#else
-constexpr long kFolderInTheWay = EISDIR;
-#endif
-std::string FolderInTheWay() {
-    return std::string(wxSysErrorMsgStr(kFolderInTheWay).utf8_str());
-}
-std::string Sentence(const std::string& text) {
-    return !text.empty() && text.back() == '.' ? text : text + ".";
-}
-} // namespace
-
 TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneReport) {
     const TankBuilder content = SpikeBlock();
     content.WriteBlock(tank.Path(), "half");
@@ -300,14 +284,9 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         {tank / "missing", false,
          "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
         {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
-        // The toolkit's message names the PLX file being made as the PLX file, never by the
-        // temporary name it has until it is complete.
+        // Refused before anything is converted: nothing for the file layer to say.
         {tank / "Taken", false,
-         "Taken was not converted: cannot put the new file in place of " +
-             Path(tank / "Taken.plx") + ": " + Sentence(FolderInTheWay()) +
-             "\n    can't rename file '" + Path(tank / "Taken.plx") + "' (new) to '" +
-             Path(tank / "Taken.plx") + "' (error " + std::to_string(kFolderInTheWay) + ": " +
-             FolderInTheWay() + ")"},
+         "Taken was not converted: " + Path(tank / "Taken.plx") + " is a folder, not a PLX file."},
         {tank / "notes" / "drafts", true,
          "No block folder (a folder holding a .tsq and a .tev file) was found in " +
              Path(tank / "notes") + "."},
