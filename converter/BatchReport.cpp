@@ -1,6 +1,7 @@
 #include "converter/BatchReport.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "converter/FileNamingLog.h"
 
@@ -11,6 +12,43 @@ constexpr size_t kMessagesShownPerBlock = 4;
 
 wxString Times(uint64_t count) {
     return count == 1 ? wxString() : " (" + GroupedCount(count) + " times)";
+}
+
+// The names a message quotes, as the toolkit quotes them: 'name', opened at the start or after a
+// space and closed before a space, a full stop, a comma, a parenthesis or the end (the
+// apostrophe of "can't" opens nothing).
+std::vector<wxString> QuotedNames(const wxString& message) {
+    std::vector<wxString> names;
+    const auto closes = [&](size_t at) {
+        return at + 1 == message.length() || wxString(" .,)").Find(message[at + 1]) != wxNOT_FOUND;
+    };
+    for (size_t open = message.find('\''); open != wxString::npos;
+         open = message.find('\'', open + 1)) {
+        if (open > 0 && message[open - 1] != ' ') {
+            continue;
+        }
+        size_t close = message.find('\'', open + 1);
+        while (close != wxString::npos && !closes(close)) {
+            close = message.find('\'', close + 1);
+        }
+        if (close == wxString::npos) {
+            break;
+        }
+        names.push_back(message.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    return names;
+}
+
+// The block's reason says all the message says: the same system error, about files it names.
+bool RepeatsReason(const wxString& message, const wxString& systemError, const wxString& reason) {
+    if (systemError.empty() || reason.Find(systemError) == wxNOT_FOUND) {
+        return false;
+    }
+    const std::vector<wxString> names = QuotedNames(message);
+    return !names.empty() && std::all_of(names.begin(), names.end(), [&](const wxString& name) {
+        return reason.Find(name) != wxNOT_FOUND;
+    });
 }
 } // namespace
 
@@ -46,16 +84,23 @@ void BatchReport::AddChecks(const std::vector<FailedCheckTally::Check>& checks) 
     entry.Checks.insert(entry.Checks.end(), checks.begin(), checks.end());
 }
 
-void BatchReport::AddMessage(const wxString& text) {
+void BatchReport::AddMessage(const wxString& text, const wxString& systemError) {
     const wxString message = NamePlxFileBeingMade(text, Current().PlxPath);
     auto& messages = Current().Messages;
     const auto same = std::find_if(messages.begin(), messages.end(),
-                                   [&](const auto& known) { return known.first == message; });
+                                   [&](const Message& known) { return known.Text == message; });
     if (same != messages.end()) {
-        ++same->second;
+        ++same->Count;
     } else {
-        messages.emplace_back(message, 1);
+        messages.push_back({message, systemError});
     }
+}
+
+std::vector<BatchReport::Message> BatchReport::Entry::MessagesShown() const {
+    std::vector<Message> shown;
+    std::copy_if(Messages.begin(), Messages.end(), std::back_inserter(shown),
+                 [&](const Message& m) { return !RepeatsReason(m.Text, m.SystemError, Reason); });
+    return shown;
 }
 
 void BatchReport::NothingToConvert(const wxString& reason) {
@@ -103,12 +148,13 @@ wxString BatchReport::Text() const {
                  << (check.Count == 1 ? " record" : " records")
                  << (entry.Name.empty() ? wxString() : " of " + entry.Name) << "\n";
         }
-        for (size_t i = 0; i < entry.Messages.size(); ++i) {
+        const std::vector<Message> messages = entry.MessagesShown();
+        for (size_t i = 0; i < messages.size(); ++i) {
             if (i == kMessagesShownPerBlock) {
-                text << wxString::Format("    and %zu more messages\n", entry.Messages.size() - i);
+                text << wxString::Format("    and %zu more messages\n", messages.size() - i);
                 break;
             }
-            text << "    " << entry.Messages[i].first << Times(entry.Messages[i].second) << "\n";
+            text << "    " << messages[i].Text << Times(messages[i].Count) << "\n";
         }
     }
     if (blocksLeft > 0) {
@@ -130,7 +176,10 @@ BatchReportLog::~BatchReportLog() {
 void BatchReportLog::DoLogRecord(wxLogLevel level, const wxString& message,
                                  const wxLogRecordInfo& info) {
     if (level <= wxLOG_Message) {
-        m_report.AddMessage(message);
+        wxUIntPtr systemError = 0;
+        m_report.AddMessage(message, info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &systemError)
+                                         ? wxSysErrorMsgStr(static_cast<unsigned long>(systemError))
+                                         : wxString());
     } else if (m_previous) {
         m_previous->LogRecord(level, message, info);
     }
