@@ -54,6 +54,10 @@ private:
     };
 
     Entry& Current();
+    // The block with its reason, its checks and its messages.
+    static wxString InFull(const Entry& entry);
+    // The blocks named on one line for each reason, in the order given, in about so many lines.
+    static wxString ByReason(const std::vector<const Entry*>& entries, size_t linesLeft);
 
     int m_blockCount;
     int m_notConverted = 0;

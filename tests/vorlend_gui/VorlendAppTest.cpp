@@ -220,9 +220,9 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
                   ExpectReport([&](const std::string& text) {
                       EXPECT_EQ(text,
                                 "2 of 6 blocks were not converted.\n\n"
+                                "half was not converted: no data file (.tev) in the folder.\n\n"
                                 "hidden was not converted: its only index file, .index.tsq, is "
-                                "hidden.\n\n"
-                                "half was not converted: no data file (.tev) in the folder.");
+                                "hidden.");
                   }));
 
     EXPECT_FALSE(result);
@@ -240,6 +240,31 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     EXPECT_EQ(app->Settings.PlxPath, blocks[3] + ".plx");
     EXPECT_EQ(app->Settings.TsqPath, FindFirstBlockFile(listed.back(), "*.tsq"));
     EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(listed.back(), "*.tev"));
+}
+
+// A tank of forty blocks of which all but the first lost their data files: the report names
+// every one of them, in the order of their names, whatever order the folder lists them in.
+TEST_F(BatchDriver, TheReportNamesEveryBlockNotConvertedInNameOrder) {
+    const TankBuilder content = SpikeBlock();
+    for (int n = 1; n <= 40; ++n) {
+        const wxString block = content.WriteBlock(tank.Path(), wxString::Format("Block-%d", n));
+        if (n > 1) {
+            wxRemoveFile(FindFirstBlockFile(block, "*.tev"));
+        }
+    }
+    app->Settings.BlockPath = tank / "Block-1";
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    std::string expected = "39 of 40 blocks were not converted.\n";
+    for (int n = 2; n <= 13; ++n) {
+        expected += "\nBlock-" + std::to_string(n) +
+                    " was not converted: no data file (.tev) in the folder.\n";
+    }
+    expected += "\nBlock-14 to Block-40 were not converted: no data file (.tev) in the folder.";
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectReport([&](const std::string& text) { EXPECT_EQ(text, expected); }));
+    EXPECT_TRUE(wxFileExists(tank / "Block-1.plx"));
 }
 
 TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
@@ -287,6 +312,13 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         // Refused before anything is converted: nothing for the file layer to say.
         {tank / "Taken", false,
          "Taken was not converted: " + Path(tank / "Taken.plx") + " is a folder, not a PLX file."},
+        {tank / "Taken", true,
+         "3 of 3 blocks were not converted.\n\n"
+         "half was not converted: no data file (.tev) in the folder.\n\n"
+         "Taken was not converted: " +
+             Path(tank / "Taken.plx") +
+             " is a folder, not a PLX file.\n\n"
+             "tevfolder was not converted: x.tev is a folder, not the block's data file."},
         {tank / "notes" / "drafts", true,
          "No block folder (a folder holding a .tsq and a .tev file) was found in " +
              Path(tank / "notes") + "."},
