@@ -118,8 +118,8 @@ bool PlxOutputFile::Commit(wxString& failure) {
     }
     error = m_guard.MoveTo(m_finalPath);
     if (error != 0) {
-        // Said by the failure alone: a message of the file layer would have to name the file by
-        // its temporary name, which the user never sees.
+        // Said by the failure alone, which names the PLX file: a log message would have to name
+        // the new file too, by the temporary name the user never chose.
         failure = wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
                                    wxSysErrorMsgStr(error));
         return false;
