@@ -544,6 +544,12 @@ int main(int argc, char** argv) {
                                        MissingBlockFiles(settings.TsqPath, settings.TevPath));
             continue;
         }
+        // No --overwrite can put a PLX file where a folder is.
+        if (const wxString refusal = PlxOutputFile::FolderInTheWay(settings.PlxPath);
+            !refusal.empty()) {
+            outcome.Failed(folder, Shown(refusal));
+            continue;
+        }
         // What a run killed outright (never one still running) left behind goes first.
         for (const wxString& leftover : PlxOutputFile::RemoveLeftovers(settings.PlxPath)) {
             std::fprintf(stderr, "vorlend-cli: removed %s, left by a conversion that was killed\n",

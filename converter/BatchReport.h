@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include <wx/log.h>
@@ -22,9 +21,11 @@ public:
     void NotConverted(const wxString& reason);
     // The checks that failed while the block named last was converted.
     void AddChecks(const std::vector<FailedCheckTally::Check>& checks);
-    // A message of the toolkit; one logged before any block belongs to the batch. The PLX file
-    // being made is named as the PLX file.
-    void AddMessage(const wxString& message);
+    // A message of the toolkit, with the system's reason it carries (empty when none); one
+    // logged before any block belongs to the batch. The PLX file being made is named as the PLX
+    // file. A message that only repeats the block's reason (the same system error for the same
+    // file) is not shown.
+    void AddMessage(const wxString& message, const wxString& systemError = wxString());
     // Nothing was found to convert at all.
     void NothingToConvert(const wxString& reason);
 
@@ -36,15 +37,27 @@ public:
     wxString Text() const;
 
 private:
+    struct Message {
+        wxString Text;
+        wxString SystemError;
+        uint64_t Count = 1;
+    };
     struct Entry {
         wxString Name; // the block's name; empty for the batch itself
         wxString PlxPath;
         wxString Reason; // empty when the block was converted
         std::vector<FailedCheckTally::Check> Checks;
-        std::vector<std::pair<wxString, uint64_t>> Messages; // each text once, with its count
+        std::vector<Message> Messages; // each text once, with its count
+
+        // The messages the user is shown: those that tell more than the reason.
+        std::vector<Message> MessagesShown() const;
     };
 
     Entry& Current();
+    // The block with its reason, its checks and its messages.
+    static wxString InFull(const Entry& entry);
+    // The blocks named on one line for each reason, in the order given, in about so many lines.
+    static wxString ByReason(const std::vector<const Entry*>& entries, size_t linesLeft);
 
     int m_blockCount;
     int m_notConverted = 0;

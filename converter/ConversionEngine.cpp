@@ -53,23 +53,17 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
     return true;
 }
 
-// The user knows the PLX file by its final name, never by the temporary one it is made under.
-wxString PlxFileNamed(wxString text, const PlxOutputFile& output,
-                      const ConversionSettings& settings) {
-    if (!output.TemporaryPath().empty()) {
-        text.Replace(output.TemporaryPath(), settings.PlxPath);
-    }
-    return text;
-}
-
-wxString WriteFailure(const ConversionSettings& settings) {
-    return wxString::Format("writing the PLX file failed (disk full or I/O error); %s is as it "
-                            "was",
-                            settings.PlxPath);
+wxString WriteFailure(const PlxOutputFile& output) {
+    return "writing the PLX file failed (disk full or I/O error); " + output.LeftAsItWas();
 }
 } // namespace
 
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress) {
+    // A block whose PLX file can never be put in place is not worth converting.
+    if (const wxString refusal = PlxOutputFile::FolderInTheWay(settings.PlxPath);
+        !refusal.empty()) {
+        return Failed(refusal);
+    }
     FileNamingLog log;
     wxFile index;
     if (!OpenDiskFileForReading(index, settings.TsqPath)) {
@@ -122,7 +116,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     BufferedFileWriter writer(output.File());
     CheckedOutput out(writer);
     if (!WriteHeaders(out, summary, settings)) {
-        return Failed(WriteFailure(settings));
+        return Failed(WriteFailure(output));
     }
 
     // Pass 2: one data block per accepted record, in index order. It takes exactly the records
@@ -149,7 +143,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                 break;
             }
             if (!written) {
-                return Failed(WriteFailure(settings));
+                return Failed(WriteFailure(output));
             }
         }
         pacer.Report(indexLength + reader.Position());
@@ -159,10 +153,10 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     }
 
     if (!out.Finish()) {
-        return Failed(WriteFailure(settings));
+        return Failed(WriteFailure(output));
     }
     if (!output.Commit(failure)) {
-        return Failed(PlxFileNamed(failure, output, settings));
+        return Failed(failure);
     }
     ConversionResult result;
     result.Completed = true;

@@ -72,7 +72,8 @@ bool DataBlockWriter::WriteEvent(const TankIndexRecord& record) {
 }
 
 bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
-    const int32_t perWord = GetNPer(record.DataFormat);
+    // The first pass reported an unsupported format of this very record through GetNPer.
+    const int32_t perWord = SamplesPerWord(record.DataFormat);
     const uint32_t words = EventWordCount(record);
     const uint32_t count = BlockSampleCount(static_cast<uint64_t>(perWord) * words);
 
@@ -92,7 +93,7 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     const unsigned char* raw = FetchSamples(record, count, static_cast<uint32_t>(4 / perWord));
     const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
                                 SampleType::Int8};
-    const SampleType type = types[record.DataFormat]; // GetNPer gave samples: format 0 to 3
+    const SampleType type = types[record.DataFormat]; // samples to convert: format 0 to 3
     switch (type) {
     case SampleType::Float32: // volts as they are
         m_toCounts.Convert(raw, type, count, m_counts.data());

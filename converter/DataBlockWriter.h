@@ -12,7 +12,8 @@ class DataFileReader;
 
 // Writes one PLX data block per accepted index record, scaling the record's samples to A/D
 // counts straight from the data file's read window. The buffers are made once and grow only
-// when a record needs more, so a record costs no allocation.
+// when a record needs more, so a record costs no allocation. Each record has been through the
+// block's summary first, which reported its unsupported sample format.
 class DataBlockWriter {
 public:
     DataBlockWriter(const ConversionSettings& settings, double startTime, DataFileReader& data,

@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include "tank/BlockFolder.h"
+#include "tank/DiskFile.h"
 
 namespace {
 const char kTemporaryInfix[] = ".partial-";
@@ -74,8 +75,16 @@ std::vector<wxString> PlxOutputFile::RemoveLeftovers(const wxString& finalPath) 
     return removed;
 }
 
+wxString PlxOutputFile::FolderInTheWay(const wxString& finalPath) {
+    if (wxFileName::Exists(finalPath, wxFILE_EXISTS_DIR | wxFILE_EXISTS_NO_FOLLOW)) {
+        return finalPath + " is a folder, not a PLX file";
+    }
+    return wxString();
+}
+
 bool PlxOutputFile::Create(wxString& failure) {
     RemoveLeftovers(m_finalPath);
+    m_earlierFileThere = DiskEntryExists(m_finalPath);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -103,19 +112,24 @@ bool PlxOutputFile::Commit(wxString& failure) {
     // empty file where an older PLX was.
     int error = TemporaryFileGuard::FlushAndClose(m_file.Detach());
     if (error != 0) {
-        failure =
-            wxString::Format("writing %s failed: %s", m_temporaryPath, wxSysErrorMsgStr(error));
+        failure = wxString::Format("writing the PLX file failed (%s); %s", wxSysErrorMsgStr(error),
+                                   LeftAsItWas());
         return false;
     }
     error = m_guard.MoveTo(m_finalPath);
     if (error != 0) {
-        wxLogSysError(error, _("can't rename file '%s' to '%s'"), m_temporaryPath, m_finalPath);
+        // Said by the failure alone, which names the PLX file: a log message would have to name
+        // the new file too, by the temporary name the user never chose.
         failure = wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
                                    wxSysErrorMsgStr(error));
         return false;
     }
     m_committed = true;
     return true;
+}
+
+wxString PlxOutputFile::LeftAsItWas() const {
+    return m_earlierFileThere ? m_finalPath + " is as it was" : wxString("no PLX file was written");
 }
 
 void PlxOutputFile::Discard() {

@@ -30,12 +30,21 @@ public:
     // Flushes the file to the disk, closes it and renames it over the final path.
     bool Commit(wxString& failure);
 
+    // What a failure leaves at the final path, for the user: "<final path> is as it was" when
+    // something had that name when the file was created, "no PLX file was written" otherwise.
+    wxString LeftAsItWas() const;
+
     // Removes the temporary files of the final path that no running conversion holds: those of
     // runs that were killed before they could remove them. Returns the paths it removed.
     static std::vector<wxString> RemoveLeftovers(const wxString& finalPath);
 
     // A name this class gives a temporary file of the final path's name ("Block-1.plx").
     static bool IsTemporaryName(const wxString& name, const wxString& finalName);
+
+    // Why no PLX file can ever take the final path, said before anything is converted: a folder
+    // has that name ("<final path> is a folder, not a PLX file"). Empty when nothing is in the
+    // way (a link, even to a folder, is replaced as a file is).
+    static wxString FolderInTheWay(const wxString& finalPath);
 
 private:
     void Discard();
@@ -45,4 +54,5 @@ private:
     wxFile m_file;
     TemporaryFileGuard m_guard;
     bool m_committed = false;
+    bool m_earlierFileThere = false;
 };

@@ -14,6 +14,7 @@
 
 #include "converter/BatchReport.h"
 #include "converter/ConversionEngine.h"
+#include "converter/PlxOutputFile.h"
 #include "converter/TemporaryFileGuard.h"
 #include "converter/VorlendDlg.h"
 #include "progress/ProgressDialog.h"
@@ -151,6 +152,11 @@ bool VorlendApp::OnInit() {
                 continue;
             }
             Settings.PlxPath = PlxPathForBlock(block);
+            if (const wxString refusal = PlxOutputFile::FolderInTheWay(Settings.PlxPath);
+                !refusal.empty()) {
+                report.NotConverted(refusal); // no number, no question: nothing can be done
+                continue;
+            }
             if (wxFileExists(Settings.PlxPath)) {
                 // Whatever was clicked or typed while the batch ran must not answer this.
                 ShowOnScreenNow(progress);

@@ -2,7 +2,7 @@
 
 #include "FailedCheck.h"
 
-int32_t GetNPer(int32_t dataFormat) {
+int32_t SamplesPerWord(int32_t dataFormat) {
     switch (dataFormat) {
     case Float32Samples:
     case Int32Samples:
@@ -12,7 +12,14 @@ int32_t GetNPer(int32_t dataFormat) {
     case Int8Samples:
         return 4;
     default:
-        REPORT_FAILED_CHECK("GetNPer", "Uknown data format");
         return 0;
     }
+}
+
+int32_t GetNPer(int32_t dataFormat) {
+    const int32_t perWord = SamplesPerWord(dataFormat);
+    if (perWord == 0) {
+        REPORT_FAILED_CHECK("GetNPer", "Uknown data format");
+    }
+    return perWord;
 }

@@ -12,3 +12,8 @@ enum SampleFormat : int32_t {
 // Samples packed into one 32-bit word of the data file; 0 for an unsupported format, after
 // the failed check "Uknown data format" has been reported.
 int32_t GetNPer(int32_t dataFormat);
+
+// The same figure without the report, for a record whose format GetNPer has already judged (a
+// conversion's second pass over the records its first pass took): the check counts records, not
+// the times a record's format is looked at.
+int32_t SamplesPerWord(int32_t dataFormat);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <wx/dir.h>
@@ -298,14 +298,22 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
          false,
          0,
          "1 done, 1 skipped, 0 failed; skipped T/Half (not a block: it has no .tev data file)"},
-        {"a block that fails, with the system's reason",
+        // A block whose PLX file's name is taken by a folder fails before it is converted:
+        // --overwrite cannot help.
+        {"a block that fails",
          {"--all-blocks", "--overwrite"},
          {"Blocked"},
          true,
          1,
          "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
-         ".tev data file); failed T/Blocked (cannot put the new file in place of T/Blocked.plx: "
-         "<folder in the way>)"},
+         ".tev data file); failed T/Blocked (T/Blocked.plx is a folder, not a PLX file)"},
+        {"a block that fails, not one skipped for want of --overwrite",
+         {"--all-blocks"},
+         {"Blocked"},
+         false,
+         1,
+         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
+         ".tev data file); failed T/Blocked (T/Blocked.plx is a folder, not a PLX file)"},
         {"an empty folder",
          {"--all-blocks"},
          {"Notes"},
@@ -342,15 +350,6 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
         for (size_t at = 0; (at = summary.find("T/", at)) != std::string::npos;) {
             summary.replace(at, 2, tankFolder + Str(wxString(wxFileName::GetPathSeparator())));
             at += tankFolder.size();
-        }
-        // The system's reason for a file that cannot take a folder's name.
-#ifdef _WIN32
-        const wxString folderInTheWay = wxSysErrorMsgStr(5); // ERROR_ACCESS_DENIED
-#else
-        const wxString folderInTheWay = wxSysErrorMsgStr(EISDIR);
-#endif
-        if (const size_t at = summary.find("<folder in the way>"); at != std::string::npos) {
-            summary.replace(at, std::string("<folder in the way>").size(), Str(folderInTheWay));
         }
         EXPECT_EQ(LastLine(run.Err), summary) << run.Err;
     }
@@ -404,7 +403,9 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
         std::fclose(index);
         std::fclose(data);
     }
-    ASSERT_EQ(mkdir((failing + ".plx").c_str(), 0777), 0);
+    // The failing block's data file is a link to nothing.
+    ASSERT_EQ(std::remove((failing + "/T_B.tev").c_str()), 0);
+    ASSERT_EQ(symlink((tank + "/gone.tev").c_str(), (failing + "/T_B.tev").c_str()), 0);
     for (const char* locale : {"C.UTF-8", "C"}) {
         SCOPED_TRACE(locale);
         const ProgramRun run =
@@ -412,42 +413,55 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
                        {"", {{"LC_ALL", locale}}});
         EXPECT_EQ(run.ExitStatus, 1) << run.Err;
         EXPECT_EQ(run.Out, converted + ".plx\n");
-        EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 1 done, 1 skipped, 1 failed; skipped " +
-                                         failing +
-                                         ".plx (not a block: it has no .tsq index or .tev data "
-                                         "file); failed " +
-                                         failing + " (cannot put the new file in place of " +
-                                         failing + ".plx: Is a directory)");
+        EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 1 done, 0 skipped, 1 failed; failed " + failing +
+                                         " (cannot open the data file " + failing +
+                                         "/T_B.tev (No such file or directory))");
         EXPECT_NE(run.Err.find("Block 1 of 2: Bl\xe9"
                                "ck-"),
                   std::string::npos)
             << run.Err;
         // The toolkit's own message about the file names it by its bytes too.
-        EXPECT_NE(run.Err.find("can't rename file '" + failing + ".plx.partial-"),
-                  std::string::npos)
+        EXPECT_NE(run.Err.find("can't open file '" + failing + "/T_B.tev'"), std::string::npos)
             << run.Err;
         EXPECT_EQ(run.Err.find("\xf4\x80\x83\xa9"), std::string::npos) << run.Err;
     }
     std::error_code ignored;
     std::filesystem::remove_all(converted, ignored);
     std::filesystem::remove_all(failing, ignored);
-    std::filesystem::remove_all(failing + ".plx", ignored);
     std::filesystem::remove(converted + ".plx", ignored);
 #endif
 }
 
+// Each record that fails a check counts once, though both passes over the index look at it.
 TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {
-    TankBuilder tank;
+    struct Case {
+        const char* Block;
+        std::string Shown;   // the first failure
+        std::string Counted; // all of them
+    };
+    TankBuilder odd;
     for (int i = 0; i < 3; ++i) {
-        tank.AddSnip("eNeu", 1, 0, 1.0 + i, {0.001f}).DataFormat = 1;
+        odd.AddSnip("eNeu", 1, 0, 1.0 + i, {0.001f}).DataFormat = 1;
     }
-    const wxString block = tank.WriteBlock(Tank.Path(), "Odd");
-    const ProgramRun run = Cli({Str(block)});
-    ASSERT_EQ(run.ExitStatus, 0) << run.Err; // the block is converted all the same
-    EXPECT_NE(run.Err.find("warning: failed check \"0==db.format\" in VorlendApp::DoConversion"),
-              std::string::npos)
-        << run.Err;
-    EXPECT_NE(run.Err.find("\"0==db.format\" failed 3 times in all"), std::string::npos) << run.Err;
+    odd.WriteBlock(Tank.Path(), "Odd");
+    TankBuilder unknown; // half of its stream records are of a format no one knows
+    for (int i = 0; i < 20; ++i) {
+        unknown.AddStream("LFP1", 1, 1.0 + i * 0.01, 2, {1, 2, 3, 4}).DataFormat =
+            i % 2 == 0 ? 7 : 2;
+    }
+    unknown.WriteBlock(Tank.Path(), "Unknown");
+    const Case cases[] = {
+        {"Odd", "failed check \"0==db.format\" in VorlendApp::DoConversion",
+         "\"0==db.format\" failed 3 times in all"},
+        {"Unknown", "failed check \"Uknown data format\" in GetNPer",
+         "\"Uknown data format\" failed 10 times in all"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Cli({Str(Tank / c.Block)});
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err; // the block is converted all the same
+        EXPECT_NE(run.Err.find("warning: " + c.Shown), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.Counted), std::string::npos) << run.Err;
+    }
 }
 
 TEST(VorlendCliInfo, HelpAndVersion) {

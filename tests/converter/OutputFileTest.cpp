@@ -204,28 +204,44 @@ TEST_F(OutputFile, ReplacesAnOlderFileAndLeavesNothingElse) {
 }
 
 TEST_F(OutputFile, ALinkInThePlaceOfThePlxIsReplacedNotFollowed) {
-    Prepare(SpikeBlock(3));
-    const wxString elsewhere = Tank / "elsewhere.dat";
-    testkit::WriteFileBytes(elsewhere, kOlderPlx);
-    if (!testkit::MakeSymbolicLink(elsewhere, Settings.PlxPath)) {
-        GTEST_SKIP() << "symbolic links cannot be made here";
+    // A link to a folder is no folder in the way: the link itself is replaced too.
+    for (const char* target : {"elsewhere.dat", "elsewhere"}) {
+        SCOPED_TRACE(target);
+        Prepare(SpikeBlock(3), target + wxString("-block"));
+        const wxString elsewhere = Tank / target;
+        if (wxString(target).EndsWith(".dat")) {
+            testkit::WriteFileBytes(elsewhere, kOlderPlx);
+        } else {
+            ASSERT_TRUE(wxFileName::Mkdir(elsewhere));
+        }
+        if (!testkit::MakeSymbolicLink(elsewhere, Settings.PlxPath)) {
+            GTEST_SKIP() << "symbolic links cannot be made here";
+        }
+        ASSERT_TRUE(ConvertPrepared().Completed);
+        if (wxString(target).EndsWith(".dat")) {
+            EXPECT_TRUE(testkit::ReadFileBytes(elsewhere) == kOlderPlx);
+        } else {
+            EXPECT_TRUE(wxFileName::DirExists(elsewhere));
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(testkit::FsPath(Settings.PlxPath))));
+        EXPECT_EQ(Plx().Blocks.size(), 4u);
     }
-    ASSERT_TRUE(ConvertPrepared().Completed);
-    EXPECT_TRUE(testkit::ReadFileBytes(elsewhere) == kOlderPlx);
-    EXPECT_TRUE(std::filesystem::is_regular_file(
-        std::filesystem::symlink_status(testkit::FsPath(Settings.PlxPath))));
-    EXPECT_EQ(Plx().Blocks.size(), 4u);
 }
 
-TEST_F(OutputFile, AFolderInThePlaceOfThePlxIsAFailureWithNothingLeft) {
+// No PLX file can take the place of a folder: the block is refused before anything is read or
+// made, with nothing for the file layer to say.
+TEST_F(OutputFile, AFolderInThePlaceOfThePlxIsRefusedBeforeTheBlockIsConverted) {
     Prepare(SpikeBlock(3));
     ASSERT_TRUE(wxFileName::Mkdir(Settings.PlxPath));
-    wxLogNull quiet;
+    LogCapture log;
     const ConversionResult result = ConvertPrepared();
     EXPECT_FALSE(result.Completed);
-    EXPECT_NE(result.Failure.Find("cannot put the new file in place"), wxNOT_FOUND)
-        << result.Failure;
+    EXPECT_EQ(result.Failure, Settings.PlxPath + " is a folder, not a PLX file");
+    EXPECT_TRUE(log.Messages.empty()) << log.Messages.front();
+    EXPECT_TRUE(Progress.Shown.empty());
     EXPECT_TRUE(TankFiles().empty());
+    EXPECT_TRUE(wxFileName::DirExists(Settings.PlxPath));
 }
 
 TEST_F(OutputFile, OnlyTemporaryFilesThatNoWriterHoldsAreRemovedAsLeftovers) {

@@ -114,9 +114,8 @@ TEST_F(Samples, RecordsWithoutSamples) {
     EXPECT_EQ(plx.Header.EventCounts[300], 0);
     EXPECT_EQ(plx.Header.PointsPerWaveform, 0);
     EXPECT_EQ(plx.Header.SpikeCounts[1][0], 4);
-    // Only the unsupported format is reported, by GetNPer in each pass; nothing was read.
-    EXPECT_EQ(Checks.Conditions(),
-              (std::vector<std::string>{"Uknown data format", "Uknown data format"}));
+    // Only the unsupported format is reported, once for its one record; nothing was read.
+    EXPECT_EQ(Checks.Conditions(), (std::vector<std::string>{"Uknown data format"}));
 }
 
 TEST_F(Samples, UnreadableSamplesAreZeroNotAnotherRecordsSamples) {

@@ -50,43 +50,58 @@ std::vector<unsigned char> ReferencePlx(const testkit::TankBuilder& tank) {
     return testkit::ReadFileBytes(settings.PlxPath);
 }
 
+// The failure says what is left at the PLX file's path: the older file as it was, or none.
 TEST(FullDisk, TheConversionPutsAWholePlxInPlaceOrLeavesTheOlderOneAsItWas) {
     const testkit::TankBuilder tank = SpikyBlock();
     const std::vector<unsigned char> whole = ReferencePlx(tank);
     const std::vector<unsigned char> older(3 * kPage, 0x6F);
     testkit::TempFolder root;
-    int failures = 0;
-    int completions = 0;
-    for (size_t spare = 0; spare <= whole.size() + 2 * kPage; spare += kPage) {
-        SCOPED_TRACE(testing::Message() << spare << " bytes to spare");
-        const wxString mountPoint = root / wxString::Format("small%zu", spare);
-        MOUNT_SMALL_FILE_SYSTEM(small, mountPoint, "512k");
-        const wxString block = tank.WriteBlock(mountPoint + "/Rat1", "Block-3");
-        const ConversionSettings settings = hostile::DialogSettingsFor(block);
-        testkit::WriteFileBytes(settings.PlxPath, older);
-        small.FillLeaving(mountPoint + "/filler", spare);
+    for (const bool olderThere : {true, false}) {
+        int failures = 0;
+        int completions = 0;
+        for (size_t spare = 0; spare <= whole.size() + 2 * kPage; spare += kPage) {
+            SCOPED_TRACE(testing::Message() << spare << " bytes to spare, older PLX file "
+                                            << (olderThere ? "there" : "none"));
+            const wxString mountPoint =
+                root / wxString::Format("small%zu%s", spare, olderThere ? "older" : "");
+            MOUNT_SMALL_FILE_SYSTEM(small, mountPoint, "512k");
+            const wxString block = tank.WriteBlock(mountPoint + "/Rat1", "Block-3");
+            const ConversionSettings settings = hostile::DialogSettingsFor(block);
+            if (olderThere) {
+                testkit::WriteFileBytes(settings.PlxPath, older);
+            }
+            small.FillLeaving(mountPoint + "/filler", spare);
 
-        hostile::RecordedProgress progress;
-        testkit::CheckCapture checks;
-        const wxLogNull quiet; // the refused writes are reported by the result and the checks
-        const ConversionResult result = ConvertBlock(settings, progress);
+            hostile::RecordedProgress progress;
+            testkit::CheckCapture checks;
+            const wxLogNull quiet; // the refused writes are reported by the result and the checks
+            const ConversionResult result = ConvertBlock(settings, progress);
 
-        EXPECT_THAT(hostile::FolderListing(mountPoint + "/Rat1"),
-                    testing::ElementsAre("Block-3", "Block-3.plx"));
-        if (result.Completed) {
-            ++completions;
-            EXPECT_EQ(hostile::BytesOf(settings.PlxPath), whole);
-        } else {
-            ++failures;
-            EXPECT_EQ(result.Failure, "writing the PLX file failed (disk full or I/O error); " +
-                                          settings.PlxPath + " is as it was");
-            EXPECT_EQ(hostile::BytesOf(settings.PlxPath), older);
-            EXPECT_FALSE(checks.Checks().empty()); // the refused record is named
+            if (result.Completed) {
+                ++completions;
+                EXPECT_EQ(hostile::BytesOf(settings.PlxPath), whole);
+            } else {
+                ++failures;
+                EXPECT_EQ(result.Failure, "writing the PLX file failed (disk full or I/O error); " +
+                                              (olderThere ? settings.PlxPath + " is as it was"
+                                                          : wxString("no PLX file was written")));
+                EXPECT_FALSE(checks.Checks().empty()); // the refused record is named
+            }
+            if (result.Completed || olderThere) {
+                EXPECT_THAT(hostile::FolderListing(mountPoint + "/Rat1"),
+                            testing::ElementsAre("Block-3", "Block-3.plx"));
+            } else {
+                EXPECT_THAT(hostile::FolderListing(mountPoint + "/Rat1"),
+                            testing::ElementsAre("Block-3"));
+            }
+            if (!result.Completed && olderThere) {
+                EXPECT_EQ(hostile::BytesOf(settings.PlxPath), older);
+            }
+            EXPECT_TRUE(hostile::ProgressKeepsItsRule(progress.Shown));
         }
-        EXPECT_TRUE(hostile::ProgressKeepsItsRule(progress.Shown));
+        EXPECT_GT(failures, 5);
+        EXPECT_GT(completions, 0);
     }
-    EXPECT_GT(failures, 5);
-    EXPECT_GT(completions, 0);
 }
 
 TEST(FullDisk, TheTransferPutsAWholeNewIndexInPlaceOrLeavesTheBlockAsItWas) {
@@ -164,6 +179,17 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
                                               "full or I/O error); " +
                                               plx + " is as it was (No space left on device)\n"));
     EXPECT_EQ(hostile::BytesOf(plx), firstPlx);
+    // A block converted for the first time leaves no PLX file.
+    ASSERT_TRUE(wxRenameFile(plx, mountPoint + "/kept.plx")); // the disk stays full
+    const hostile::ProgramRun first =
+        hostile::Run(VORLEND_CLI_PATH, {std::string(block.utf8_str())});
+    EXPECT_EQ(first.ExitStatus, 1);
+    EXPECT_THAT(first.Err, testing::HasSubstr("vorlend-cli: " + std::string(block.utf8_str()) +
+                                              ": not converted: writing the PLX file failed (disk "
+                                              "full or I/O error); no PLX file was written (No "
+                                              "space left on device)\n"));
+    EXPECT_FALSE(wxFileName::Exists(plx));
+    ASSERT_TRUE(wxRenameFile(mountPoint + "/kept.plx", plx));
 
     const hostile::ProgramRun transferred = hostile::Run(BRINDLE_CLI_PATH, {plx});
     EXPECT_EQ(transferred.ExitStatus, 1);

@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -221,9 +220,9 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
                   ExpectReport([&](const std::string& text) {
                       EXPECT_EQ(text,
                                 "2 of 6 blocks were not converted.\n\n"
+                                "half was not converted: no data file (.tev) in the folder.\n\n"
                                 "hidden was not converted: its only index file, .index.tsq, is "
-                                "hidden.\n\n"
-                                "half was not converted: no data file (.tev) in the folder.");
+                                "hidden.");
                   }));
 
     EXPECT_FALSE(result);
@@ -243,6 +242,31 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(listed.back(), "*.tev"));
 }
 
+// A tank of forty blocks of which all but the first lost their data files: the report names
+// every one of them, in the order of their names, whatever order the folder lists them in.
+TEST_F(BatchDriver, TheReportNamesEveryBlockNotConvertedInNameOrder) {
+    const TankBuilder content = SpikeBlock();
+    for (int n = 1; n <= 40; ++n) {
+        const wxString block = content.WriteBlock(tank.Path(), wxString::Format("Block-%d", n));
+        if (n > 1) {
+            wxRemoveFile(FindFirstBlockFile(block, "*.tev"));
+        }
+    }
+    app->Settings.BlockPath = tank / "Block-1";
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    std::string expected = "39 of 40 blocks were not converted.\n";
+    for (int n = 2; n <= 13; ++n) {
+        expected += "\nBlock-" + std::to_string(n) +
+                    " was not converted: no data file (.tev) in the folder.\n";
+    }
+    expected += "\nBlock-14 to Block-40 were not converted: no data file (.tev) in the folder.";
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectReport([&](const std::string& text) { EXPECT_EQ(text, expected); }));
+    EXPECT_TRUE(wxFileExists(tank / "Block-1.plx"));
+}
+
 TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
     const TankBuilder content = SpikeBlock();
     const wxString chosen = content.WriteBlock(tank.Path(), "Block.2");
@@ -258,21 +282,6 @@ TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
     EXPECT_EQ(SpikeCount(tank / "Block.2.plx"), 1u); // channel 2 was switched off
     EXPECT_FALSE(wxFileExists(tank / "Block-3.plx"));
 }
-
-namespace {
-// The system's error, and its text, for a file that cannot take the name of a folder.
-#ifdef _WIN32
-constexpr long kFolderInTheWay = 5; // ERROR_ACCESS_DENIED
-#else
-constexpr long kFolderInTheWay = EISDIR;
-#endif
-std::string FolderInTheWay() {
-    return std::string(wxSysErrorMsgStr(kFolderInTheWay).utf8_str());
-}
-std::string Sentence(const std::string& text) {
-    return !text.empty() && text.back() == '.' ? text : text + ".";
-}
-} // namespace
 
 TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneReport) {
     const TankBuilder content = SpikeBlock();
@@ -300,14 +309,16 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         {tank / "missing", false,
          "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
         {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
-        // The toolkit's message names the PLX file being made as the PLX file, never by the
-        // temporary name it has until it is complete.
+        // Refused before anything is converted: nothing for the file layer to say.
         {tank / "Taken", false,
-         "Taken was not converted: cannot put the new file in place of " +
-             Path(tank / "Taken.plx") + ": " + Sentence(FolderInTheWay()) +
-             "\n    can't rename file '" + Path(tank / "Taken.plx") + "' (new) to '" +
-             Path(tank / "Taken.plx") + "' (error " + std::to_string(kFolderInTheWay) + ": " +
-             FolderInTheWay() + ")"},
+         "Taken was not converted: " + Path(tank / "Taken.plx") + " is a folder, not a PLX file."},
+        {tank / "Taken", true,
+         "3 of 3 blocks were not converted.\n\n"
+         "half was not converted: no data file (.tev) in the folder.\n\n"
+         "Taken was not converted: " +
+             Path(tank / "Taken.plx") +
+             " is a folder, not a PLX file.\n\n"
+             "tevfolder was not converted: x.tev is a folder, not the block's data file."},
         {tank / "notes" / "drafts", true,
          "No block folder (a folder holding a .tsq and a .tev file) was found in " +
              Path(tank / "notes") + "."},
@@ -352,7 +363,8 @@ TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
 
 // A PLX file that cannot be written whole (here: the process may write no more than 64 KB to
 // a file, as a full disk refuses the rest): the report names the PLX file, never a file
-// descriptor or the temporary name the file is made under.
+// descriptor or the temporary name the file is made under, and says what is left at its path:
+// the older PLX file as it was, or none.
 TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
     SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
 #ifndef _WIN32
@@ -361,60 +373,96 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
         content.AddSnip("eNeu", 1, 0, 1.0 + i * 0.001, std::vector<float>(32, 0.001f));
     }
     const wxString block = content.WriteBlock(tank.Path(), "Block-2");
+    const std::string plx = Path(block + ".plx");
+    const std::vector<unsigned char> older = {'o', 'l', 'd'};
     app->Settings.BlockPath = block;
     ChooseStoresOf(app->Settings, content);
 
-    testkit::CheckCapture checks; // the write's own check is reported as the batch goes
-    std::string report;
-    {
-        rlimit previous{};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit small = previous;
-        small.rlim_cur = 64 * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
-                      ExpectReport([&](const std::string& text) { report = text; }));
-        std::signal(SIGXFSZ, previousSignal);
-        setrlimit(RLIMIT_FSIZE, &previous);
+    for (const bool olderThere : {false, true}) {
+        SCOPED_TRACE(olderThere ? "an older PLX file" : "no older PLX file");
+        if (olderThere) {
+            testkit::WriteFileBytes(block + ".plx", older);
+        }
+        testkit::CheckCapture checks; // the write's own check is reported as the batch goes
+        std::string report;
+        {
+            rlimit previous{};
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit small = previous;
+            small.rlim_cur = 64 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+            const auto read = [&](const std::string& text) { report = text; };
+            if (olderThere) {
+                wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                              ExpectOverwriteQuestion(block + ".plx", wxID_YES),
+                              ExpectReport(read));
+            } else {
+                wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                              ExpectReport(read));
+            }
+            std::signal(SIGXFSZ, previousSignal);
+            setrlimit(RLIMIT_FSIZE, &previous);
+        }
+        EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk "
+                               "full or I/O error); " +
+                                   (olderThere ? plx + " is as it was"
+                                               : std::string("no PLX file was written")) +
+                                   ".\n",
+                               0),
+                  0u)
+            << report;
+        EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
+        EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
+        if (olderThere) {
+            EXPECT_EQ(testkit::ReadFileBytes(block + ".plx"), older);
+        } else {
+            EXPECT_FALSE(wxFileExists(block + ".plx"));
+        }
+        wxArrayString leftovers;
+        EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &leftovers, "*.plx?*", wxDIR_FILES), 0u);
     }
-    const std::string plx = Path(block + ".plx");
-    EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk full or "
-                           "I/O error); " +
-                               plx + " is as it was.\n",
-                           0),
-              0u)
-        << report;
-    EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
-              std::string::npos)
-        << report;
-    EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
-    EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
-    EXPECT_FALSE(wxFileExists(block + ".plx"));
-    wxArrayString leftovers;
-    EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &leftovers, "*.plx*", wxDIR_FILES), 0u);
 #endif
 }
 
-// A data file that cannot give the samples of any record, or a snippet store that is not float32:
-// every record fails the same check. Each check reaches the assertion handler once per block,
-// and the report counts them all.
+// A data file that cannot give the samples of any record, a snippet store that is not float32,
+// or a stream store whose records are half of a format no one knows: the same check fails for
+// many records. Each check reaches the assertion handler once per block, and the report counts
+// the records that failed it, each once, though both passes over the index look at them.
 TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
+    const auto snips = [](std::function<void(TankIndexRecord&)> spoil) {
+        return [spoil](TankBuilder& content) {
+            for (int i = 0; i < 5321; ++i) {
+                spoil(content.AddSnip("eNeu", 1 + i % 2, 0, 1.0 + i * 0.01,
+                                      std::vector<float>(8, 0.f)));
+            }
+        };
+    };
     struct Case {
         const char* Condition;
-        std::function<void(TankIndexRecord&)> Spoil;
+        const char* Function;
+        const char* Count;
+        std::function<void(TankBuilder&)> Build;
     };
     const Case cases[] = {
-        {"nBytesInWaveform==cnt",
-         [](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; }}, // past the data file
-        {"0==db.format", [](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; }},
+        {"nBytesInWaveform==cnt", "VorlendApp::DoConversion", "5 321 records",
+         snips([](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; })}, // past the data
+        {"0==db.format", "VorlendApp::DoConversion", "5 321 records",
+         snips([](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; })},
+        {"Uknown data format", "GetNPer", "10 records",
+         [](TankBuilder& content) {
+             for (int i = 0; i < 20; ++i) {
+                 content.AddStream("LFP1", 1, 1.0 + i * 0.01, Int16Samples, {1, 2, 3, 4})
+                     .DataFormat = i % 2 == 0 ? 7 : Int16Samples;
+             }
+         }},
     };
     for (const Case& c : cases) {
         TankBuilder content;
-        for (int i = 0; i < 5321; ++i) {
-            c.Spoil(
-                content.AddSnip("eNeu", 1 + i % 2, 0, 1.0 + i * 0.01, std::vector<float>(8, 0.f)));
-        }
+        c.Build(content);
         app->Settings = ConversionSettings{};
         ChooseStoresOf(app->Settings, content);
         for (const char* name : {"Block-3", "Block-4"}) {
@@ -428,10 +476,10 @@ TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
                       ExpectReport([&](const std::string& text) { report = text; }));
         EXPECT_EQ(checks.Count(c.Condition), 2u) << c.Condition; // once for each block
         EXPECT_EQ(checks.Checks().size(), 2u) << testing::PrintToString(checks.Conditions());
-        EXPECT_EQ(checks.Checks()[0].Function, "VorlendApp::DoConversion");
+        EXPECT_EQ(checks.Checks()[0].Function, c.Function);
         for (const char* name : {"Block-3", "Block-4"}) {
             EXPECT_NE(report.find(std::string(name) + " was converted, but:\n    '" + c.Condition +
-                                  "' failed for 5 321 records of " + name),
+                                  "' failed for " + c.Count + " of " + name),
                       std::string::npos)
                 << report;
             EXPECT_TRUE(wxFileExists(tank / name + ".plx"));
