@@ -14,6 +14,7 @@
 #include "tank/BufferedFileWriter.h"
 #include "tank/DataFileReader.h"
 #include "tank/DiskFile.h"
+#include "tank/FailedCheck.h"
 #include "tank/IndexReader.h"
 
 namespace {
@@ -55,6 +56,13 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
 
 wxString WriteFailure(const PlxOutputFile& output) {
     return "writing the PLX file failed (disk full or I/O error); " + output.LeftAsItWas();
+}
+
+ConversionResult Stopped(const PlxOutputFile& output) {
+    ConversionResult result =
+        Failed("stopped at a failed check, as asked; " + output.LeftAsItWas());
+    result.Stopped = true;
+    return result;
 }
 } // namespace
 
@@ -101,6 +109,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         } else if (record.Type == Mark) {
             summary.AddMark(record);
         }
+        if (StopAskedAtFailedCheck()) {
+            return Stopped(output);
+        }
         pacer.Report(reader.Position());
     }
     // Headers built from part of an index would describe a file that is not the block.
@@ -117,6 +128,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     CheckedOutput out(writer);
     if (!WriteHeaders(out, summary, settings)) {
         return Failed(WriteFailure(output));
+    }
+    if (StopAskedAtFailedCheck()) {
+        return Stopped(output);
     }
 
     // Pass 2: one data block per accepted record, in index order. It takes exactly the records
@@ -144,6 +158,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
             }
             if (!written) {
                 return Failed(WriteFailure(output));
+            }
+            if (StopAskedAtFailedCheck()) {
+                return Stopped(output);
             }
         }
         pacer.Report(indexLength + reader.Position());

@@ -10,6 +10,7 @@ class ProgressSink;
 struct ConversionResult {
     bool Completed = false; // the PLX file is complete under its final name
     wxString Failure;       // one line for the user when it is not
+    bool Stopped = false;   // the user asked to stop at a failed check; Failure says so
 };
 
 // Converts the block whose TsqPath and TevPath the settings name into settings.PlxPath.

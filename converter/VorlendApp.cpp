@@ -144,8 +144,13 @@ bool VorlendApp::OnInit() {
                                     TankFolderOf(Settings.BlockPath));
         }
         int converted = 0;
+        bool stopped = false;
         for (const wxString& block : blockList) {
             report.StartBlock(DisplayNameOf(block), PlxPathForBlock(block));
+            if (stopped) {
+                report.NotConverted("not started, as the batch was stopped");
+                continue;
+            }
             const wxString missing = FindBlockFiles(block, Settings);
             if (!missing.empty()) {
                 report.NotConverted(missing);
@@ -180,6 +185,8 @@ bool VorlendApp::OnInit() {
             if (!outcome.Completed) {
                 report.NotConverted(outcome.Failure);
             }
+            // "Stop" on a failed check's box stops the block and the rest of the batch.
+            stopped = outcome.Stopped;
         }
         for (const wxString& folder : incomplete) {
             report.StartBlock(DisplayNameOf(folder), PlxPathForBlock(folder));
@@ -203,6 +210,7 @@ bool VorlendApp::DoConversion(ProgressDialog* progress, BlockOutcome* outcome) {
     if (outcome) {
         outcome->Completed = result.Completed;
         outcome->Failure = result.Failure;
+        outcome->Stopped = result.Stopped;
         outcome->Checks = checks.Checks();
     }
     return result.Completed;

@@ -17,7 +17,8 @@ public:
     // How the conversion of one block ended.
     struct BlockOutcome {
         bool Completed = false;
-        wxString Failure; // why not, in one line for the user
+        wxString Failure;     // why not, in one line for the user
+        bool Stopped = false; // the user asked to stop at one of its failed checks
         std::vector<FailedCheckTally::Check> Checks;
     };
 

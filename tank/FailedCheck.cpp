@@ -12,6 +12,23 @@ void ReportFailedCheck(const char* file, int line, const char* function, const c
         return;
     }
     wxOnAssert(file, line, function, condition);
+#if wxDEBUG_LEVEL
+    // "Stop" in the toolkit's report box asks the code whose check failed to break into a
+    // debugger, by a flag that the toolkit's own check macros act on. Checks are reported from
+    // here instead, so the flag would stay set and break on the next check of the toolkit,
+    // debugger or none. The user asked to stop: the work stops, as its code decides.
+    if (wxTrapInAssert) {
+        wxTrapInAssert = false;
+        if (tally) {
+            tally->AskToStop();
+        }
+    }
+#endif
+}
+
+bool StopAskedAtFailedCheck() {
+    const FailedCheckTally* tally = FailedCheckTally::Current();
+    return tally && tally->StopAsked();
 }
 
 FailedCheckTally::FailedCheckTally() : m_previous(g_currentTally) {

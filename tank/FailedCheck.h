@@ -10,6 +10,10 @@
 // they cost nothing, and the work goes on as the caller decides.
 void ReportFailedCheck(const char* file, int line, const char* function, const char* condition);
 
+// True when the user, shown a failed check of the work at hand, asked to stop it. Checked once
+// for each record, so it costs a load and a compare.
+bool StopAskedAtFailedCheck();
+
 #define REPORT_FAILED_CHECK(function, condition)                                                   \
     ReportFailedCheck(__FILE__, __LINE__, function, condition)
 
@@ -36,10 +40,15 @@ public:
     // Counts a failure; true when it is the check's first.
     bool Count(const char* function, const char* condition);
 
+    // The user asked to stop the work when shown one of its failed checks.
+    void AskToStop() { m_stopAsked = true; }
+    bool StopAsked() const { return m_stopAsked; }
+
     // The tally that lives now (the latest made), or null.
     static FailedCheckTally* Current();
 
 private:
     FailedCheckTally* m_previous;
     std::vector<Check> m_checks;
+    bool m_stopAsked = false;
 };

@@ -488,6 +488,60 @@ TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
     }
 }
 
+// "Stop" on the box of a failed check: the toolkit marks the request for a debugger to break
+// on. The block stops and leaves its older PLX file as it was, the blocks after it are not
+// started, and the mark is cleared, so no later check of the toolkit breaks on it.
+TEST_F(BatchDriver, StopOnAFailedCheckStopsTheBlockAndTheRestOfTheBatch) {
+    const TankBuilder content = SpikeBlock();
+    for (const char* name : {"b1", "b2", "b3"}) {
+        content.WriteBlock(tank.Path(), name);
+    }
+    const std::vector<wxString> blocks = ListBlockFolders(tank.Path()); // the batch's order
+    ASSERT_EQ(blocks.size(), 3u);
+    TankBuilder int16Spikes = SpikeBlock(); // fails "0==db.format" at its first spike
+    for (const TankIndexRecord& record : content.Records()) {
+        if (record.Type == Snip) {
+            int16Spikes.AddSnip("eNeu", 3, 0, 100.9, std::vector<float>(32, 0.f)).DataFormat =
+                Int16Samples;
+        }
+    }
+    int16Spikes.WriteBlock(tank.Path(), wxFileName(blocks[1]).GetFullName());
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    testkit::WriteFileBytes(blocks[1] + ".plx", old);
+    app->Settings.BlockPath = blocks[0];
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    static int s_boxesShown;
+    s_boxesShown = 0;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString&, const wxString&) {
+            ++s_boxesShown;
+            wxTrapInAssert = true; // what "Stop" does
+        });
+    std::string report;
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_YES),
+                  ExpectReport([&](const std::string& text) { report = text; }));
+    wxSetAssertHandler(previous);
+
+    EXPECT_EQ(s_boxesShown, 1);
+    EXPECT_FALSE(wxTrapInAssert);
+    EXPECT_EQ(SpikeCount(blocks[0] + ".plx"), 2u);
+    EXPECT_EQ(testkit::ReadFileBytes(blocks[1] + ".plx"), old);
+    EXPECT_FALSE(wxFileExists(blocks[2] + ".plx"));
+    const auto name = [](const wxString& block) {
+        return wxFileName(block).GetFullName().ToStdString();
+    };
+    for (const std::string& line :
+         {name(blocks[1]) + " was not converted: stopped at a failed check, as asked; " +
+              Path(blocks[1]) + ".plx is as it was.",
+          name(blocks[2]) + " was not converted: not started, as the batch was stopped."}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    }
+    EXPECT_EQ(report.find(name(blocks[0])), std::string::npos) << report;
+}
+
 TEST_F(BatchDriver, BlockPathsAreNormalisedBeforeThePlxPathAndTheTankAreDerived) {
     const TankBuilder content = SpikeBlock();
     const wxString block = content.WriteBlock(tank.Path(), "B");
