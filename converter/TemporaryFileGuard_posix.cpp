@@ -106,6 +106,19 @@ std::string FolderOf(const char* path) {
     return last == path ? "/" : std::string(path, last);
 }
 
+// A second descriptor of the named file for its lock, which stays when the writer closes its own.
+// False, with the file removed again and the system's error, where there is none to be had.
+bool TakeHold(int descriptor, const char* path, int& hold, int& error) {
+    hold = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (hold >= 0) {
+        return true;
+    }
+    error = errno;
+    unlink(path);
+    close(descriptor);
+    return false;
+}
+
 // The first way: an unnamed file in the folder, held before it is given its name, so that no
 // other run ever finds it unheld. Returns a descriptor for writing and sets `hold`, or -1 with the
 // system's error, or -1 with `error` 0 where the file system or the system cannot make files this
@@ -126,11 +139,7 @@ int CreateHeldUnnamed(const char* path, int& hold, int& error) {
         close(descriptor);
         return -1;
     }
-    hold = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (hold < 0) {
-        error = errno;
-        unlink(path);
-        close(descriptor);
+    if (!TakeHold(descriptor, path, hold, error)) {
         return -1;
     }
     return descriptor;
@@ -146,11 +155,7 @@ int CreateHeldByName(const char* path, int& hold, int& error) {
         error = errno;
         return -1;
     }
-    hold = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (hold < 0) {
-        error = errno;
-        unlink(path);
-        close(descriptor);
+    if (!TakeHold(descriptor, path, hold, error)) {
         return -1;
     }
     // Where the file system has no such locks the file is written unheld, and no run takes it

@@ -1,5 +1,7 @@
 #include "BlockIndex.h"
 
+#include <cerrno>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 
@@ -75,6 +77,22 @@ TransferResult FailedTransfer(TransferResult result, TransferFailure failure,
     result.Reason = reason;
     result.SystemError = systemError;
     return result;
+}
+
+TransferResult NoTankFolder(const TransferResult& result) {
+    const wxString& folder = result.Paths.BlockFolder;
+    return FailedTransfer(result, TransferFailure::TankFolder,
+                          "Could not open TTank. Please chech if " + folder +
+                              " is a valid TTank folder.",
+                          "no tank block folder " + folder);
+}
+
+TransferResult NoDataFile(const TransferResult& result) {
+    const TransferPaths& paths = result.Paths;
+    return FailedTransfer(result, TransferFailure::IndexFile,
+                          "Could not open " + ExpectedIndexFile(paths) +
+                              ": the block folder holds no data file (.tev)",
+                          "no data file (.tev) in " + paths.BlockFolder, ENOENT);
 }
 
 wxString Because(int systemError) {

@@ -37,6 +37,11 @@ BlockClaim ClaimBlock(const TransferPaths& paths);
 TransferResult FailedTransfer(TransferResult result, TransferFailure failure,
                               const wxString& message, const wxString& reason, int systemError = 0);
 
+// The failures of a change whose block folder cannot be listed, or holds no data file (.tev), so
+// that the index of the block's own name cannot be told: the one looked for is named.
+TransferResult NoTankFolder(const TransferResult& result);
+TransferResult NoDataFile(const TransferResult& result);
+
 // The system's reason after a file operation failed, as it ends a message: ": <reason>".
 wxString Because(int systemError);
 

@@ -19,16 +19,10 @@ TransferResult RestoreOriginalIndex(const wxString& target, IndexFileSystem* fil
 
     wxString dataFile;
     if (!FindDataFile(paths, dataFile)) {
-        return FailedTransfer(result, TransferFailure::TankFolder,
-                              "Could not open TTank. Please chech if " + paths.BlockFolder +
-                                  " is a valid TTank folder.",
-                              "no tank block folder " + paths.BlockFolder);
+        return NoTankFolder(result);
     }
     if (dataFile.empty()) {
-        return FailedTransfer(result, TransferFailure::IndexFile,
-                              "Could not open " + ExpectedIndexFile(paths) +
-                                  ": the block folder holds no data file (.tev)",
-                              "no data file (.tev) in " + paths.BlockFolder, ENOENT);
+        return NoDataFile(result);
     }
     SetDataFile(paths, dataFile);
     const wxString linkNote = FollowIndexLink(files, paths);

@@ -105,10 +105,7 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
 
     wxString dataFile;
     if (!FindDataFile(paths, dataFile)) {
-        return FailedTransfer(result, TransferFailure::TankFolder,
-                              "Could not open TTank. Please chech if " + paths.BlockFolder +
-                                  " is a valid TTank folder.",
-                              "no tank block folder " + paths.BlockFolder);
+        return NoTankFolder(result);
     }
 
     wxFile plxFile;
@@ -120,10 +117,7 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     }
     if (dataFile.empty()) {
         // No data file, so no index of the block's own name: name the one that was looked for.
-        return FailedTransfer(result, TransferFailure::IndexFile,
-                              "Could not open " + ExpectedIndexFile(paths) +
-                                  ": the block folder holds no data file (.tev)",
-                              "no data file (.tev) in " + paths.BlockFolder, ENOENT);
+        return NoDataFile(result);
     }
     SetDataFile(paths, dataFile);
     const wxString linkNote = FollowIndexLink(files, paths);
