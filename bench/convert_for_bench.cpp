@@ -6,10 +6,10 @@
 
 #include <wx/init.h>
 
-#include "converter/BlockScan.h"
-#include "converter/ConversionEngine.h"
-#include "progress/ProgressSink.h"
-#include "tank/BlockFolder.h"
+#include "engine/conversion/BlockScan.h"
+#include "engine/conversion/ConversionEngine.h"
+#include "engine/progress/ProgressSink.h"
+#include "formats/tdt/BlockFolder.h"
 
 namespace {
 class SilentProgress : public ProgressSink {

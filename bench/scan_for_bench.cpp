@@ -14,7 +14,7 @@
 
 #include <wx/init.h>
 
-#include "converter/BlockScan.h"
+#include "engine/conversion/BlockScan.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {

@@ -13,13 +13,13 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "ProgramArguments.h"
 #include "SummaryLine.h"
-#include "cli/DeferredSignals.h"
-#include "copier/IndexRestore.h"
-#include "copier/SortCodeTransfer.h"
-#include "progress/ProgressSink.h"
-#include "tank/FileNameEncoding.h"
+#include "engine/progress/ProgressSink.h"
+#include "engine/transfer/IndexRestore.h"
+#include "engine/transfer/SortCodeTransfer.h"
+#include "platform/DeferredSignals.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/ProgramArguments.h"
 
 #ifndef BRINDLE_VERSION
 #define BRINDLE_VERSION "unknown"

@@ -20,18 +20,18 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "ProgramArguments.h"
 #include "SummaryLine.h"
 #include "VorlendCliOptions.h"
-#include "converter/BlockScan.h"
-#include "converter/ConversionEngine.h"
-#include "converter/PlxOutputFile.h"
-#include "converter/TemporaryFileGuard.h"
-#include "progress/ProgressSink.h"
-#include "tank/BlockFolder.h"
-#include "tank/DiskFile.h"
-#include "tank/FileNameEncoding.h"
-#include "tank/PathNormalisation.h"
+#include "engine/conversion/BlockScan.h"
+#include "engine/conversion/ConversionEngine.h"
+#include "engine/conversion/PlxOutputFile.h"
+#include "engine/progress/ProgressSink.h"
+#include "formats/tdt/BlockFolder.h"
+#include "platform/DiskFile.h"
+#include "platform/FileNameEncoding.h"
+#include "platform/PathNormalisation.h"
+#include "platform/ProgramArguments.h"
+#include "platform/TemporaryFileGuard.h"
 
 #ifndef VORLEND_VERSION
 #define VORLEND_VERSION "unknown"

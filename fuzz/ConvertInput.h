@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
-#include "converter/BlockScan.h"
-#include "converter/ConversionSettings.h"
-#include "tank/TankIndexRecord.h"
+#include "engine/conversion/BlockScan.h"
+#include "engine/conversion/ConversionSettings.h"
+#include "formats/tdt/TankIndexRecord.h"
 
 namespace ConvertInput {
 

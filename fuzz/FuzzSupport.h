@@ -12,9 +12,9 @@
 
 #include <wx/string.h>
 
-#include "plx/PlxRecords.h"
-#include "progress/ProgressSink.h"
-#include "tank/TankIndexRecord.h"
+#include "engine/progress/ProgressSink.h"
+#include "formats/plx/PlxRecords.h"
+#include "formats/tdt/TankIndexRecord.h"
 
 namespace fuzz {
 

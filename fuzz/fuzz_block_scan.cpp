@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "converter/BlockScan.h"
+#include "engine/conversion/BlockScan.h"
 
 namespace {
 bool SameBits(float a, float b) {

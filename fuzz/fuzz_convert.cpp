@@ -16,7 +16,7 @@
 #include "ConvertInput.h"
 #include "FuzzSupport.h"
 #include "PlxFile.h"
-#include "converter/ConversionEngine.h"
+#include "engine/conversion/ConversionEngine.h"
 
 namespace {
 const std::vector<std::string> kConversionChecks = {

@@ -7,7 +7,7 @@
 // read error.
 
 #include "FuzzSupport.h"
-#include "plx/PlxBlockWalker.h"
+#include "formats/plx/PlxBlockWalker.h"
 
 #include <wx/file.h>
 

@@ -15,7 +15,7 @@
 
 #include "FuzzSupport.h"
 #include "TransferInput.h"
-#include "copier/SortCodeTransfer.h"
+#include "engine/transfer/SortCodeTransfer.h"
 
 namespace {
 // Every file of the tank and block folders with its bytes (a folder stands as "/").

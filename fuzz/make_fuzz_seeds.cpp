@@ -18,10 +18,10 @@
 #include "PlxFile.h"
 #include "TankBuilder.h"
 #include "TransferInput.h"
-#include "converter/ConversionEngine.h"
-#include "progress/ProgressSink.h"
-#include "tank/BlockFolder.h"
-#include "tank/SampleFormat.h"
+#include "engine/conversion/ConversionEngine.h"
+#include "engine/progress/ProgressSink.h"
+#include "formats/tdt/BlockFolder.h"
+#include "formats/tdt/SampleFormat.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exit 0
 fi
 echo "Starting Vorlend: paste the demo block path above, or press \"...\"."
-build/converter/vorlend || true # Vorlend always ends with the toolkit's status for a refused start-up
+build/ui/vorlend/vorlend || true # Vorlend always ends with the toolkit's status for a refused start-up
 for plx in "$PWD"/demo/DemoTank/*.plx; do
     [ -e "$plx" ] && echo "PLX file: $plx"
 done

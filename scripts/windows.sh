@@ -227,7 +227,7 @@ if step_wanted build; then
     env -u DISPLAY cmake --build "$build_dir" -j "$jobs"
     wait_for_wine
     # Only Windows' own DLLs: nothing of the compiler's or the toolkit's.
-    for program in converter/vorlend copier/brindle cli/vorlend-cli cli/brindle-cli; do
+    for program in ui/vorlend/vorlend ui/brindle/brindle cli/vorlend-cli cli/brindle-cli; do
         dlls=$($triple-objdump -p "$build_dir/$program.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
         for dll in $dlls; do
             case "$dll" in
@@ -246,7 +246,7 @@ fi
 
 if step_wanted test; then
     echo "== Test under Wine"
-    gui_labels="vorlend_gui|brindle_gui"
+    gui_labels="^ui/"
     # Without a display a log message of a console program stays on stderr; with one it would
     # become a message box waiting for a click.
     env -u DISPLAY ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE "$gui_labels"

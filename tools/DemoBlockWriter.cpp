@@ -12,9 +12,9 @@
 
 #include "DemoRandom.h"
 #include "DemoSignals.h"
-#include "tank/BufferedFileWriter.h"
-#include "tank/SampleFormat.h"
-#include "tank/TankIndexRecord.h"
+#include "formats/tdt/SampleFormat.h"
+#include "formats/tdt/TankIndexRecord.h"
+#include "platform/BufferedFileWriter.h"
 
 namespace {
 

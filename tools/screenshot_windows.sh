@@ -20,7 +20,7 @@ trap 'WINEPREFIX=$WINDOWS_BUILD/wine/prefix /usr/lib/wine/wineserver -k; rm -rf 
 block=$("$wine" winepath -w "$work/DemoTank/Block-1" 2>/dev/null)
 
 # A Wine desktop draws the window frames, caption and system menu as Windows does.
-"$wine" explorer /desktop=Vorlend,760x560 "$WINDOWS_BUILD/converter/vorlend.exe" >/dev/null 2>&1 &
+"$wine" explorer /desktop=Vorlend,760x560 "$WINDOWS_BUILD/ui/vorlend/vorlend.exe" >/dev/null 2>&1 &
 options=$(xdotool search --sync --onlyvisible --name '^Vorlend - Wine desktop$' | head -1)
 sleep 4
 xdotool mousemove --window "$options" 200 62 click 1 # the path field

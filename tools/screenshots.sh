@@ -26,7 +26,7 @@ if [ "${1:-}" != --inside-x ]; then
     fi
     cmake -S . -B "$build" -G Ninja >/dev/null
     cmake --build "$build" -j "$(nproc)" --target vorlend make_demo_tank
-    export VORLEND="$root/$build/converter/vorlend" MAKE_DEMO_TANK="$root/$build/tools/make_demo_tank"
+    export VORLEND="$root/$build/ui/vorlend/vorlend" MAKE_DEMO_TANK="$root/$build/tools/make_demo_tank"
     export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --inside-x
 fi

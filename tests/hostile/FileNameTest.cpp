@@ -10,8 +10,8 @@
 
 #include "FileSystemTesting.h"
 #include "HostileSupport.h"
-#include "tank/BlockFolder.h"
-#include "tank/FileNameEncoding.h"
+#include "formats/tdt/BlockFolder.h"
+#include "platform/FileNameEncoding.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "FileSystemTesting.h"
 #include "HostileSupport.h"
-#include "tank/DiskFile.h"
+#include "platform/DiskFile.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "HostileSupport.h"
 #include "PlxFile.h"
-#include "converter/BlockScan.h"
-#include "tank/SampleFormat.h"
+#include "engine/conversion/BlockScan.h"
+#include "formats/tdt/SampleFormat.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "FileSystemTesting.h"
 #include "PlxFile.h"
-#include "converter/BlockScan.h"
-#include "tank/BlockFolder.h"
+#include "engine/conversion/BlockScan.h"
+#include "formats/tdt/BlockFolder.h"
 
 namespace hostile {
 

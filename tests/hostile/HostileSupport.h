@@ -16,8 +16,8 @@
 #include "RecordedProgress.h"
 #include "RunProgram.h"
 #include "TankBuilder.h"
-#include "converter/ConversionEngine.h"
-#include "copier/SortCodeTransfer.h"
+#include "engine/conversion/ConversionEngine.h"
+#include "engine/transfer/SortCodeTransfer.h"
 
 namespace hostile {
 

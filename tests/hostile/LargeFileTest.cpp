@@ -13,7 +13,7 @@
 
 #include "HostileSupport.h"
 #include "PlxFile.h"
-#include "tank/SampleFormat.h"
+#include "formats/tdt/SampleFormat.h"
 
 namespace {
 

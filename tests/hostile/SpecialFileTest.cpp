@@ -18,7 +18,7 @@
 
 #include "FileSystemTesting.h"
 #include "HostileSupport.h"
-#include "converter/BlockScan.h"
+#include "engine/conversion/BlockScan.h"
 
 namespace {
 

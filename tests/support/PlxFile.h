@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-#include "plx/PlxRecords.h"
+#include "formats/plx/PlxRecords.h"
 
 namespace testkit {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "progress/ProgressSink.h"
+#include "engine/progress/ProgressSink.h"
 
 namespace testkit {
 

@@ -10,7 +10,7 @@
 #include <wx/filename.h>
 
 #include "FileSystemTesting.h"
-#include "tank/SampleFormat.h"
+#include "formats/tdt/SampleFormat.h"
 
 namespace testkit {
 

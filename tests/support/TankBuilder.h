@@ -6,7 +6,7 @@
 
 #include <wx/string.h>
 
-#include "tank/TankIndexRecord.h"
+#include "formats/tdt/TankIndexRecord.h"
 
 namespace testkit {
 

@@ -14,7 +14,7 @@
 using testkit::ProgramRun;
 using testkit::RunProgram;
 #include "TankBuilder.h"
-#include "tank/IndexReader.h"
+#include "formats/tdt/IndexReader.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "converter/VorlendApp.h"
-
-wxIMPLEMENT_APP(VorlendApp);

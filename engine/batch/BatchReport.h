@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include "base/FailedCheck.h"
+
+// What a batch of blocks did not do, told to the user once, at its end: each block that was not
+// converted with its reason, the failed checks of each block with their counts, and the
+// toolkit's messages of the batch, each under the block it came with.
+class BatchReport {
+public:
+    explicit BatchReport(int blockCount) : m_blockCount(blockCount) {}
+
+    // Messages and checks from now on belong to this block, whose PLX file is named so.
+    void StartBlock(const wxString& name, const wxString& plxPath);
+    // The block named last was not converted, for this reason (one line, no full stop).
+    void NotConverted(const wxString& reason);
+    // The checks that failed while the block named last was converted.
+    void AddChecks(const std::vector<FailedCheckTally::Check>& checks);
+    // A message of the toolkit, with the system's reason it carries (empty when none); one
+    // logged before any block belongs to the batch. The PLX file being made is named as the PLX
+    // file. A message that only repeats the block's reason (the same system error for the same
+    // file) is not shown.
+    void AddMessage(const wxString& message, const wxString& systemError = wxString());
+    // Nothing was found to convert at all.
+    void NothingToConvert(const wxString& reason);
+
+    // True when the user need not hear of the batch: every block was converted and nothing
+    // failed or was logged.
+    bool Empty() const;
+    // True when some block was not converted.
+    bool HasFailures() const { return m_notConverted > 0 || !m_nothingToConvert.empty(); }
+    wxString Text() const;
+
+private:
+    struct Message {
+        wxString Text;
+        wxString SystemError;
+        uint64_t Count = 1;
+    };
+    struct Entry {
+        wxString Name; // the block's name; empty for the batch itself
+        wxString PlxPath;
+        wxString Reason; // empty when the block was converted
+        std::vector<FailedCheckTally::Check> Checks;
+        std::vector<Message> Messages; // each text once, with its count
+
+        // The messages the user is shown: those that tell more than the reason.
+        std::vector<Message> MessagesShown() const;
+    };
+
+    Entry& Current();
+    // The block with its reason, its checks and its messages.
+    static wxString InFull(const Entry& entry);
+    // The blocks named on one line for each reason, in the order given, in about so many lines.
+    static wxString ByReason(const std::vector<const Entry*>& entries, size_t linesLeft);
+
+    int m_blockCount;
+    int m_notConverted = 0;
+    wxString m_nothingToConvert;
+    std::vector<Entry> m_entries;
+};
+
+// While it lives, the toolkit's errors, warnings and messages go into the report instead of
+// boxes of their own; its other messages (status, information, debugging) go on to the target
+// that was active before, which is active again when this ends.
+class BatchReportLog : public wxLog {
+public:
+    explicit BatchReportLog(BatchReport& report);
+    ~BatchReportLog() override;
+    BatchReportLog(const BatchReportLog&) = delete;
+    BatchReportLog& operator=(const BatchReportLog&) = delete;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message,
+                     const wxLogRecordInfo& info) override;
+
+private:
+    BatchReport& m_report;
+    wxLog* m_previous;
+};
+
+// A count with its thousands apart: 5 321.
+wxString GroupedCount(uint64_t count);

@@ -1,0 +1,147 @@
+#include "engine/conversion/BlockScan.h"
+
+#include <algorithm>
+#include <bitset>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include <wx/file.h>
+
+#include "base/FlatTable.h"
+#include "formats/tdt/IndexReader.h"
+#include "platform/DiskFile.h"
+
+namespace {
+
+// A store while the scan runs.
+struct StoreUnderScan {
+    StoreInfo Info;
+    uint64_t RecordCount = 0;
+};
+
+// The key of a channel of a store in one table for all stores: nothing is allocated per store,
+// and channel 0, which is no channel, keeps the key from being 0 (a free slot).
+uint64_t StoreChannelKey(size_t place, uint16_t channel) {
+    return static_cast<uint64_t>(place) << 16 | channel;
+}
+
+} // namespace
+
+BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
+    BlockIndexScan scan;
+    wxFile file;
+    if (!OpenDiskFileForReading(file, tsqPath)) {
+        return scan;
+    }
+    scan.Opened = true;
+
+    // Offered stores in the order the index first names them; the table maps every code met to
+    // its place among them, or to kUnoffered.
+    constexpr uint32_t kUnoffered = static_cast<uint32_t>(-1);
+    constexpr uint64_t kCodesReservedAtMost = uint64_t{1} << 20; // a table of 16 MB
+    std::vector<StoreUnderScan> stores;
+    FlatTable<uint32_t, uint32_t> placeOfCode;
+    FlatTable<uint64_t> storeChannels;
+    std::bitset<65536> channelsMet;
+    // Records of one store mostly follow each other.
+    uint32_t lastCode = 0;
+    uint32_t lastPlace = kUnoffered;
+
+    IndexReader reader(file);
+    // Room, from the start, for as many codes as an index of random bytes names (half its
+    // records have a code above 2), so the table is not moved step by step as it fills. A real
+    // index names a handful and pays only for clearing the table once; the cap keeps a huge
+    // index's table at 16 MB.
+    const auto codesExpected = static_cast<size_t>(
+        std::min<uint64_t>(reader.Length() / sizeof(TankIndexRecord) / 2, kCodesReservedAtMost));
+    placeOfCode.Reserve(codesExpected);
+    scan.UnofferedStores.reserve(codesExpected); // address space only, until it is written
+    TankIndexRecord record;
+    while (reader.Next(record)) {
+        // Codes 0 to 2 are the recording system's own (header, start and stop marks).
+        if (record.Code <= 2) {
+            continue;
+        }
+        const auto code = static_cast<uint32_t>(record.Code);
+        if (code != lastCode) {
+            const auto [slot, isNew] = placeOfCode.FindOrInsert(code);
+            uint32_t& place = placeOfCode.ValueAt(slot);
+            if (isNew) {
+                // The first record of each store defines it.
+                const StoreInfo info{record.Type, code, record.DataFormat, record.Frequency};
+                if (StoreKindOf(record.Type) == StoreKind::Other) {
+                    place = kUnoffered;
+                    scan.UnofferedStores.push_back(info);
+                } else {
+                    // Fewer than 2^32 - 1 stores: each takes 24 bytes here.
+                    place = static_cast<uint32_t>(stores.size());
+                    stores.push_back({info, 0});
+                }
+            }
+            lastCode = code;
+            lastPlace = place;
+        }
+        if (record.Channel != 0) {
+            channelsMet.set(record.Channel);
+        }
+        if (lastPlace == kUnoffered) {
+            continue;
+        }
+        ++stores[lastPlace].RecordCount;
+        if (record.Channel != 0) {
+            storeChannels.FindOrInsert(StoreChannelKey(lastPlace, record.Channel));
+        }
+    }
+    scan.ReadFailed = reader.ReadFailed();
+
+    // The result is ordered by code, and built in that order: each insertion is at the end.
+    std::vector<std::pair<uint32_t, uint32_t>> byCode; // code, place
+    byCode.reserve(stores.size());
+    for (size_t place = 0; place < stores.size(); ++place) {
+        byCode.emplace_back(stores[place].Info.Code, static_cast<uint32_t>(place));
+    }
+    std::sort(byCode.begin(), byCode.end());
+    std::vector<size_t> rankOfPlace(stores.size());
+    std::vector<std::set<uint16_t>*> channelsOfRank;
+    channelsOfRank.reserve(stores.size());
+    for (const auto& [code, place] : byCode) {
+        ScannedStore& store =
+            scan.Stores.emplace_hint(scan.Stores.end(), code, ScannedStore{})->second;
+        store.Info = stores[place].Info;
+        store.RecordCount = stores[place].RecordCount;
+        rankOfPlace[place] = channelsOfRank.size();
+        channelsOfRank.push_back(&store.Channels);
+    }
+    std::vector<uint64_t> channelKeys = storeChannels.Keys();
+    for (uint64_t& key : channelKeys) {
+        key = StoreChannelKey(rankOfPlace[key >> 16], static_cast<uint16_t>(key));
+    }
+    std::sort(channelKeys.begin(), channelKeys.end());
+    for (uint64_t key : channelKeys) {
+        std::set<uint16_t>& channels = *channelsOfRank[key >> 16];
+        channels.emplace_hint(channels.end(), static_cast<uint16_t>(key));
+    }
+    for (size_t channel = 1; channel < channelsMet.size(); ++channel) {
+        if (channelsMet.test(channel)) {
+            scan.Channels.push_back(static_cast<uint16_t>(channel));
+        }
+    }
+    return scan;
+}
+
+void MergeBlockScan(const BlockIndexScan& scan, StoreCatalog& stores,
+                    std::map<uint16_t, bool>& channelSelection) {
+    for (const auto& [code, scanned] : scan.Stores) {
+        stores.Add(scanned.Info);
+    }
+    stores.ExpectUnoffered(scan.UnofferedStores.size());
+    for (const StoreInfo& store : scan.UnofferedStores) {
+        stores.Add(store);
+    }
+    // Channels come in ascending order: each goes in just before the one after the last.
+    auto channel = channelSelection.begin();
+    for (uint16_t number : scan.Channels) {
+        channel = std::next(channelSelection.try_emplace(channel, number, true));
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "engine/conversion/ConversionSettings.h"
+#include "engine/conversion/StoreCatalog.h"
+
+// One offered store as a scan of the index met it.
+struct ScannedStore {
+    StoreInfo Info;              // copied from the store's first record
+    uint64_t RecordCount = 0;    // records of the store in the whole index
+    std::set<uint16_t> Channels; // non-zero channels of its records
+};
+
+// What a block's index offers for export. Only records whose Code, read as a signed number, is
+// above 2 belong to a store; the first record of each store defines it, and its type decides
+// whether the store is offered (snippet, strobe or stream) or not.
+struct BlockIndexScan {
+    bool Opened = false;     // false: the index did not open (the toolkit has logged why)
+    bool ReadFailed = false; // the scan stopped at a read error; what was read before is kept
+    // The offered stores, keyed by Code as an unsigned number: ascending keys are the order the
+    // stores are offered in (the fourth character weighs most).
+    std::map<uint32_t, ScannedStore> Stores;
+    // The stores of other types, each as its first record describes it, in the order the index
+    // first names them. Their records are not counted nor their channels kept per store.
+    std::vector<StoreInfo> UnofferedStores;
+    // Every non-zero channel of a store record, offered or not, in ascending order: the channels
+    // a selection is made from.
+    std::vector<uint16_t> Channels;
+};
+
+// Reads the whole index once, through a buffer. A final fragment shorter than a record ends it.
+BlockIndexScan ScanBlockIndex(const wxString& tsqPath);
+
+// Adds what a scan met to a store catalog and a channel selection without changing entries
+// already there: the first store seen under a code keeps its description, and a channel switched
+// off stays off when the same block is scanned again. New channels come in selected.
+void MergeBlockScan(const BlockIndexScan& scan, StoreCatalog& stores,
+                    std::map<uint16_t, bool>& channelSelection);

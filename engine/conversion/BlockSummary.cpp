@@ -1,0 +1,93 @@
+#include "engine/conversion/BlockSummary.h"
+
+#include <cmath>
+#include <limits>
+
+#include "formats/tdt/SampleFormat.h"
+
+namespace {
+// Counts are int32 fields; a block large enough to pass their range keeps the largest value
+// rather than wrapping to a negative one.
+void AddCount(int32_t& field, uint64_t amount) {
+    constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    const uint64_t current = field > 0 ? static_cast<uint64_t>(field) : 0;
+    const uint64_t sum = amount > kMax - current ? kMax : current + amount;
+    field = static_cast<int32_t>(sum);
+}
+} // namespace
+
+void BlockSummary::AddTime(double timeStamp) {
+    if (std::isnan(timeStamp)) {
+        return;
+    }
+    if (!m_hasAcceptedTime || timeStamp < m_earliest) {
+        m_earliest = timeStamp;
+    }
+    if (!m_hasAcceptedTime || timeStamp > m_latest) {
+        m_latest = timeStamp;
+    }
+    m_hasAcceptedTime = true;
+}
+
+void BlockSummary::AddAccepted(const TankIndexRecord& record, bool includeWaveforms) {
+    AddTime(record.TimeStamp);
+    switch (record.Type) {
+    case StrobeOn:
+    case StrobeOff:
+        AddCount(m_header.EventCounts[kPlxStrobedEventCountEntry], 1);
+        break;
+    case Stream: {
+        const uint64_t samples =
+            static_cast<uint64_t>(GetNPer(record.DataFormat)) * EventWordCount(record);
+        if (record.Channel >= 1 && record.Channel <= kPlxMaxCountedContinuousChannel) {
+            AddCount(m_header.EventCounts[kPlxContinuousCountBase - 1 + record.Channel],
+                     BlockSampleCount(samples));
+        }
+        if (!m_knownContinuous[record.Channel]) {
+            m_knownContinuous[record.Channel] = true;
+            m_continuousChannels.insert(record.Channel);
+        }
+        break;
+    }
+    case Snip:
+        m_waveformLength = static_cast<int32_t>(BlockSampleCount(EventWordCount(record)));
+        if (record.Channel >= 1 && record.Channel <= kPlxMaxCountedSpikeChannel &&
+            record.SortCode <= kPlxMaxCountedUnit) {
+            AddCount(m_header.SpikeCounts[record.Channel][record.SortCode], 1);
+            if (includeWaveforms) {
+                AddCount(m_header.WaveformCounts[record.Channel][record.SortCode], 1);
+            }
+        }
+        if (record.SortCode >= 8 || !(m_knownUnits[record.Channel] & (1u << record.SortCode))) {
+            if (record.SortCode < 8) {
+                m_knownUnits[record.Channel] |= static_cast<uint8_t>(1u << record.SortCode);
+            }
+            m_spikeUnits[record.Channel].insert(record.SortCode);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void BlockSummary::AddMark(const TankIndexRecord& record) {
+    if (!m_hasMark) {
+        m_firstMark = record.TimeStamp;
+        m_hasMark = true;
+    }
+    m_lastMark = record.TimeStamp;
+}
+
+double BlockSummary::StartTime() const {
+    if (m_hasMark) {
+        return m_firstMark;
+    }
+    return m_hasAcceptedTime ? m_earliest : 0.0;
+}
+
+double BlockSummary::EndTime() const {
+    if (m_hasMark) {
+        return m_lastMark;
+    }
+    return m_hasAcceptedTime ? m_latest : 0.0;
+}

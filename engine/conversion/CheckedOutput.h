@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+
+#include "base/FailedCheck.h"
+#include "platform/BufferedFileWriter.h"
+
+// The PLX output as the conversion writes it: each record must go out whole, and a record the
+// file refuses is reported under that record's check. Writes are buffered, so a refusal can
+// surface only at the final flush; it is then reported for the last record written, the one
+// whose bytes were surely still waiting.
+class CheckedOutput {
+public:
+    explicit CheckedOutput(BufferedFileWriter& writer) : m_writer(writer) {}
+
+    // False once the file has refused anything: the block cannot be completed.
+    bool Put(const void* data, size_t bytes, const char* condition) {
+        m_lastCondition = condition;
+        if (m_writer.Write(data, bytes) != bytes) {
+            REPORT_FAILED_CHECK("VorlendApp::DoConversion", condition);
+            return false;
+        }
+        return true;
+    }
+
+    template <typename Record> bool PutRecord(const Record& record, const char* condition) {
+        return Put(&record, sizeof record, condition);
+    }
+
+    bool Finish() {
+        if (!m_writer.Flush()) {
+            REPORT_FAILED_CHECK("VorlendApp::DoConversion", m_lastCondition);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    BufferedFileWriter& m_writer;
+    const char* m_lastCondition = "sizeof(PL_FileHeader) == cnt";
+};

@@ -1,0 +1,155 @@
+#include "engine/conversion/DataBlockWriter.h"
+
+#include <cstring>
+
+#include "base/FailedCheck.h"
+#include "engine/conversion/BlockSummary.h"
+#include "engine/conversion/CheckedOutput.h"
+#include "formats/plx/PlxRecords.h"
+#include "formats/tdt/DataFileReader.h"
+#include "formats/tdt/SampleFormat.h"
+
+namespace {
+const char* const kFunction = "VorlendApp::DoConversion";
+
+// The fixed limits of the original buffers; longer events are still written whole, but they are
+// reported.
+constexpr uint64_t kContinuousBufferBytes = 1024;
+constexpr int16_t kSpikeBufferSamples = 256;
+
+PL_DataBlockHeader StartBlock(int16_t type, const TankIndexRecord& record, double startTime) {
+    PL_DataBlockHeader header{};
+    header.BlockType = type;
+    const int64_t ticks = TickCount(record.TimeStamp, startTime);
+    header.TimeStampHigh = TickHigh(ticks);
+    header.TimeStampLow = TickLow(ticks);
+    return header;
+}
+} // namespace
+
+DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double startTime,
+                                 DataFileReader& data, CheckedOutput& out)
+    : m_startTime(startTime), m_scaleFactor(settings.ScaleFactor),
+      m_includeWaveforms(settings.IncludeWaveforms),
+      m_toCounts(settings.AdcBits, settings.MaxPreampMillivolts), m_data(data), m_out(out),
+      m_counts(kContinuousBufferBytes) {}
+
+bool DataBlockWriter::PutSamples(uint32_t count) {
+    return m_out.Put(m_counts.data(), count * sizeof(int16_t), "nBytesInWaveform==cnt");
+}
+
+const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record, uint32_t count,
+                                                   uint32_t sampleBytes) {
+    const size_t bytes = static_cast<size_t>(count) * sampleBytes;
+    if (m_counts.size() < count) {
+        m_counts.resize(count);
+    }
+    const DataFileReader::View view = m_data.ViewAt(record.DataOffset, bytes);
+    if (view.SeekFailed) {
+        REPORT_FAILED_CHECK(kFunction, "wxInvalidOffset != i");
+    } else if (view.Bytes != bytes) {
+        REPORT_FAILED_CHECK(kFunction, "nBytesInWaveform==cnt");
+    } else {
+        return view.Data;
+    }
+    if (m_raw.size() < bytes) {
+        m_raw.resize(bytes);
+    }
+    // A sample that arrived only in part is as unreadable as one that did not arrive.
+    const size_t whole = view.SeekFailed ? 0 : view.Bytes / sampleBytes * sampleBytes;
+    if (whole > 0) {
+        std::memcpy(m_raw.data(), view.Data, whole);
+    }
+    std::memset(m_raw.data() + whole, 0, bytes - whole);
+    return m_raw.data();
+}
+
+bool DataBlockWriter::WriteEvent(const TankIndexRecord& record) {
+    PL_DataBlockHeader header = StartBlock(PlxEventBlock, record, m_startTime);
+    header.Channel = kPlxStrobedEventCountEntry;
+    header.Unit = StrobeUnit(record.StrobeValue());
+    return m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt");
+}
+
+bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
+    // The first pass reported an unsupported format of this very record through GetNPer.
+    const int32_t perWord = SamplesPerWord(record.DataFormat);
+    const uint32_t words = EventWordCount(record);
+    const uint32_t count = BlockSampleCount(static_cast<uint64_t>(perWord) * words);
+
+    PL_DataBlockHeader header = StartBlock(PlxContinuousBlock, record, m_startTime);
+    header.Channel = static_cast<int16_t>(record.Channel - 1);
+    header.WaveformCount = 1;
+    header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
+    if (!m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt")) {
+        return false;
+    }
+    if (static_cast<uint64_t>(words) * 4 > kContinuousBufferBytes) {
+        REPORT_FAILED_CHECK(kFunction, "nBytesInWaveform<=1024");
+    }
+    if (count == 0) {
+        return true;
+    }
+    const unsigned char* raw = FetchSamples(record, count, static_cast<uint32_t>(4 / perWord));
+    const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
+                                SampleType::Int8};
+    const SampleType type = types[record.DataFormat]; // samples to convert: format 0 to 3
+    switch (type) {
+    case SampleType::Float32: // volts as they are
+        m_toCounts.Convert(raw, type, count, m_counts.data());
+        break;
+    case SampleType::Int16:
+        LookUp<uint16_t>(m_int16Table, type, raw, count);
+        break;
+    case SampleType::Int8:
+        LookUp<uint8_t>(m_int8Table, type, raw, count);
+        break;
+    default:
+        m_toCounts.ConvertDivided(raw, type, count, m_scaleFactor, m_counts.data());
+        break;
+    }
+    return PutSamples(count);
+}
+
+template <typename Bits>
+void DataBlockWriter::LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                             uint32_t count) {
+    if (table.empty()) {
+        table = m_toCounts.DividedTable(type, m_scaleFactor); // once per conversion
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        Bits bits;
+        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
+        m_counts[i] = table[bits];
+    }
+}
+
+bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
+    const uint32_t count = m_includeWaveforms ? BlockSampleCount(EventWordCount(record)) : 0;
+
+    PL_DataBlockHeader header = StartBlock(PlxSpikeBlock, record, m_startTime);
+    header.Channel = static_cast<int16_t>(record.Channel);
+    header.Unit = static_cast<int16_t>(record.SortCode);
+    if (m_includeWaveforms) {
+        header.WaveformCount = 1;
+        header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
+        if (header.NumberOfWordsInWaveform > kSpikeBufferSamples) {
+            REPORT_FAILED_CHECK(kFunction, "pl.NumberOfWordsInWaveform<=256");
+        }
+    }
+    if (!m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt")) {
+        return false;
+    }
+    if (!m_includeWaveforms) {
+        return true;
+    }
+    if (record.DataFormat != Float32Samples) {
+        REPORT_FAILED_CHECK(kFunction, "0==db.format"); // read as float32 all the same
+    }
+    if (count == 0) {
+        return true;
+    }
+    const unsigned char* raw = FetchSamples(record, count, sizeof(float));
+    m_toCounts.Convert(raw, SampleType::Float32, count, m_counts.data());
+    return PutSamples(count);
+}

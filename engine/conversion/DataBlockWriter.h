@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/conversion/ConversionSettings.h"
+#include "engine/conversion/SampleConversion.h"
+#include "formats/tdt/TankIndexRecord.h"
+
+class CheckedOutput;
+class DataFileReader;
+
+// Writes one PLX data block per accepted index record, scaling the record's samples to A/D
+// counts straight from the data file's read window. The buffers are made once and grow only
+// when a record needs more, so a record costs no allocation. Each record has been through the
+// block's summary first, which reported its unsupported sample format.
+class DataBlockWriter {
+public:
+    DataBlockWriter(const ConversionSettings& settings, double startTime, DataFileReader& data,
+                    CheckedOutput& out);
+
+    // Each returns false when the output refused a write: the block cannot be completed.
+    bool WriteEvent(const TankIndexRecord& record);
+    bool WriteContinuous(const TankIndexRecord& record);
+    bool WriteSpike(const TankIndexRecord& record);
+
+private:
+    // The record's count samples of sampleBytes each, seen in place in the data file's window
+    // when they all arrived; otherwise copied to the raw buffer, where samples that cannot be
+    // read are zero, never what an earlier record left there.
+    const unsigned char* FetchSamples(const TankIndexRecord& record, uint32_t count,
+                                      uint32_t sampleBytes);
+    bool PutSamples(uint32_t count);
+    // Converts narrow integer samples through a table of every value's count, made at the first
+    // use.
+    template <typename Bits>
+    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                uint32_t count);
+
+    double m_startTime;
+    double m_scaleFactor;
+    bool m_includeWaveforms;
+    CountScale m_toCounts;
+    DataFileReader& m_data;
+    CheckedOutput& m_out;
+    std::vector<unsigned char> m_raw;
+    std::vector<int16_t> m_counts;
+    std::vector<int16_t> m_int16Table;
+    std::vector<int16_t> m_int8Table;
+};

@@ -1,0 +1,134 @@
+#include "engine/transfer/IndexReplacement.h"
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "engine/transfer/TransferPaths.h"
+#include "platform/IndexFileSystem.h"
+
+namespace {
+
+const char* WhatIsThere(FileKind kind) {
+    switch (kind) {
+    case FileKind::SymbolicLink:
+        return "a symbolic link";
+    case FileKind::Folder:
+        return "a folder";
+    default:
+        return "something that is not a file";
+    }
+}
+
+bool IsUniqueSuffix(const wxString& text) {
+    if (text.length() != 7 || text[0] != '-') {
+        return false;
+    }
+    for (size_t i = 1; i < text.length(); ++i) {
+        if (!wxIsalnum(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+BackupChoice ChooseBackupPath(IndexFileSystem& files, const TransferPaths& paths) {
+    BackupChoice choice;
+    const FileKind first = files.KindOf(paths.FirstBackup);
+    if (first == FileKind::Missing) {
+        choice.Path = paths.FirstBackup;
+    } else if (first == FileKind::RegularFile) {
+        choice.Path = paths.LaterBackup;
+    } else {
+        choice.Path = paths.FirstBackup;
+        choice.Error = wxString("the name is taken by ") + WhatIsThere(first) +
+                       ", so the index as it was recorded would have no backup; move it away " +
+                       "and try again";
+    }
+    return choice;
+}
+
+wxString UniqueName(const wxString& prefix) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    wxString name = prefix + "-";
+    for (int i = 0; i < 6; ++i) {
+        name << kLetters[pick(generator)];
+    }
+    return name;
+}
+
+bool KeepAs(IndexFileSystem& files, const wxString& file, const wxString& backupPath) {
+    wxString scratch = MakeUnique(backupPath + ".tmp",
+                                  [&](const wxString& name) { return files.HardLink(file, name); });
+    if (scratch.empty()) {
+        scratch = MakeUnique(backupPath + ".tmp",
+                             [&](const wxString& name) { return files.Copy(file, name); });
+    }
+    if (scratch.empty()) {
+        return false;
+    }
+    const bool renamed = files.Rename(scratch, backupPath);
+    const int error = errno;
+    // Renaming a name onto another name of the same file changes nothing and leaves both (a
+    // backup linked by an earlier run that stopped before its swap): the scratch name goes.
+    files.Remove(scratch);
+    errno = error;
+    return renamed;
+}
+
+IndexReplacement ReplaceIndex(IndexFileSystem& files, const TransferPaths& paths,
+                              const wxString& newIndex, const wxString& backupPath) {
+    IndexReplacement replacement;
+    const wxString folder = FolderOf(paths.ChangedIndex);
+    if (!KeepAs(files, paths.ChangedIndex, backupPath) || !files.SyncFolder(folder)) {
+        replacement.Error = errno;
+        replacement.Result = IndexReplacement::BackupFailed;
+        return replacement;
+    }
+    if (!files.Rename(newIndex, paths.ChangedIndex)) {
+        replacement.Error = errno;
+        replacement.Result = IndexReplacement::RenameFailed;
+        return replacement;
+    }
+    // The swap has happened; a folder that cannot be flushed now still holds a whole index under
+    // its name, old or new, so this is not worth failing the transfer for.
+    files.SyncFolder(folder);
+    return replacement;
+}
+
+void RemoveLeftovers(IndexFileSystem& files, const TransferPaths& paths) {
+    const wxString folderPath = FolderOf(paths.ChangedIndex);
+    const wxString indexName =
+        paths.ChangedIndex.substr(paths.ChangedIndex.rfind(wxFileName::GetPathSeparator()) + 1);
+    std::vector<wxString> leftovers;
+    {
+        wxDir folder;
+        if (!wxDir::Exists(folderPath) || !folder.Open(folderPath)) {
+            return;
+        }
+        wxString name;
+        for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+             more = folder.GetNext(&name)) {
+            if (!name.StartsWith(indexName)) {
+                continue;
+            }
+            const wxString rest = name.substr(indexName.length());
+            for (const char* kind : {".fixed", ".orig.tmp", ".backup.tmp"}) {
+                if (rest == kind ||
+                    (rest.StartsWith(kind) && IsUniqueSuffix(rest.substr(strlen(kind))))) {
+                    leftovers.push_back(paths.ChangedIndex + rest);
+                }
+            }
+        }
+    }
+    for (const wxString& leftover : leftovers) {
+        files.Remove(leftover);
+    }
+}

@@ -1,0 +1,25 @@
+#include "formats/tdt/SampleFormat.h"
+
+#include "base/FailedCheck.h"
+
+int32_t SamplesPerWord(int32_t dataFormat) {
+    switch (dataFormat) {
+    case Float32Samples:
+    case Int32Samples:
+        return 1;
+    case Int16Samples:
+        return 2;
+    case Int8Samples:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int32_t GetNPer(int32_t dataFormat) {
+    const int32_t perWord = SamplesPerWord(dataFormat);
+    if (perWord == 0) {
+        REPORT_FAILED_CHECK("GetNPer", "Uknown data format");
+    }
+    return perWord;
+}

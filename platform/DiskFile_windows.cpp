@@ -1,0 +1,188 @@
+#include "platform/DiskFile.h"
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <wx/file.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include "platform/WindowsPath.h"
+
+namespace {
+
+// Others may read, write, rename and delete a file while we hold it, as POSIX allows: a new
+// index can then be renamed over the one being read.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Hands an open handle to the C runtime as a binary descriptor (no 0A → 0D 0A translation) and
+// to the file object, which closes it.
+bool AttachHandle(wxFile& file, HANDLE handle, int flags) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        return false;
+    }
+    file.Attach(fd);
+    return true;
+}
+
+HANDLE HandleOf(const wxFile& file) {
+    return file.IsOpened() ? reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd()))
+                           : INVALID_HANDLE_VALUE;
+}
+
+DWORD AttributesOf(const wxString& path) {
+    return ::GetFileAttributesW(WindowsPath(path).c_str());
+}
+
+} // namespace
+
+bool OpenDiskFileForReading(wxFile& file, const wxString& path) {
+    // Backup semantics let a folder open, as it does elsewhere; its first read then fails.
+    const HANDLE handle =
+        ::CreateFileW(WindowsPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        wxLogSysError(static_cast<long>(::GetLastError()), _("can't open file '%s'"), path);
+        return false;
+    }
+    // A pipe, a console or a device such as NUL or COM1 is no file on a disk.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        wxLogError(_("can't open file '%s' (not a file on a disk)"), path);
+        return false;
+    }
+    if (!AttachHandle(file, handle, _O_RDONLY)) {
+        wxLogError(_("can't open file '%s'"), path);
+        return false;
+    }
+    return true;
+}
+
+bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bool& nameTaken) {
+    // CREATE_NEW fails on any existing name; with FILE_FLAG_OPEN_REPARSE_POINT a link of that
+    // name, dangling or not, is never followed.
+    // WRITE_DAC, which a file's owner always has: the caller may give it the access list of the
+    // file it replaces.
+    const HANDLE handle = ::CreateFileW(
+        WindowsPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        systemError = static_cast<long>(error);
+        nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                    (error == ERROR_ACCESS_DENIED && DiskEntryExists(path));
+        return false;
+    }
+    if (!AttachHandle(file, handle, 0)) {
+        systemError = ERROR_TOO_MANY_OPEN_FILES;
+        nameTaken = false;
+        RemoveDiskEntry(path);
+        return false;
+    }
+    return true;
+}
+
+bool FlushDiskFile(wxFile& file) {
+    const HANDLE handle = HandleOf(file);
+    return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle) != 0;
+}
+
+bool ReplaceByRename(const wxString& from, const wxString& to, long& systemError) {
+    // Write-through: the call returns when the new name is on the disk. No copying: a rename
+    // that cannot happen in one step fails instead.
+    if (!::MoveFileExW(WindowsPath(from).c_str(), WindowsPath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        systemError = static_cast<long>(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool DiskEntryExists(const wxString& path) {
+    // The attributes of a link are its own: a dangling link exists.
+    return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RemoveDiskEntry(const wxString& path) {
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return false; // a folder, or a link to one (which RemoveDirectory would take)
+    }
+    // DeleteFile removes a link itself, not its target.
+    return ::DeleteFileW(WindowsPath(path).c_str()) != 0 ||
+           ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool MakeHardLink(const wxString& existing, const wxString& link) {
+    // Fails on FAT, exFAT and most network shares; the caller copies instead.
+    return ::CreateHardLinkW(WindowsPath(link).c_str(), WindowsPath(existing).c_str(), nullptr) !=
+           0;
+}
+
+bool CopyAccessRights(const wxString& from, const wxString& to) {
+    // The access list the file's owner set on it; what it inherits from its folder the new file
+    // inherits anyway.
+    std::wstring source = WindowsPath(from);
+    std::wstring target = WindowsPath(to);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(source.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD result = ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr,
+                                                 nullptr, dacl, nullptr);
+    ::LocalFree(descriptor);
+    return result == ERROR_SUCCESS;
+}
+
+bool SyncFolderEntries(const wxString&) {
+    // A folder cannot be flushed on its own here; NTFS journals its entries, and every rename
+    // above is written through.
+    return true;
+}
+
+bool CanListFolder(const wxString& folder, long& systemError) {
+    std::wstring pattern = WindowsPath(folder);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            return true; // listed, and empty
+        }
+        systemError = static_cast<long>(error);
+        return false;
+    }
+    ::FindClose(search);
+    return true;
+}
+
+bool IsMissingError(long systemError) {
+    return systemError == ERROR_FILE_NOT_FOUND || systemError == ERROR_PATH_NOT_FOUND;
+}

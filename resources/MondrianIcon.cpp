@@ -1,7 +1,0 @@
-#include "MondrianIcon.h"
-
-#include "mondrian.xpm"
-
-wxIcon MondrianIcon() {
-    return wxIcon(mondrian_xpm);
-}

@@ -1,0 +1,512 @@
+// vorlend-cli run as a program on blocks built in code: options, messages and exit statuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "PlxFile.h"
+#include "RunProgram.h"
+
+using testkit::ProgramRun;
+using testkit::RunProgram;
+#include "FileSystemTesting.h"
+#include "TankBuilder.h"
+#include "formats/tdt/BlockFolder.h"
+#include "formats/tdt/TankIndexRecord.h"
+
+using testkit::PlxFile;
+using testkit::StoreCode;
+using testkit::TankBuilder;
+
+namespace {
+
+ProgramRun Cli(const std::vector<std::string>& arguments) {
+    return RunProgram(VORLEND_CLI_PATH, arguments);
+}
+
+std::string Str(const wxString& text) {
+    return text.ToStdString();
+}
+
+// Two snippet stores (Snp1 comes first in code order: the fourth character weighs most), two
+// stream stores, a strobe store; channels 1 to 3.
+TankBuilder StoresBlock() {
+    TankBuilder tank;
+    tank.AddHeader();
+    tank.AddMark(1000.0, 1);
+    for (int i = 0; i < 6; ++i) {
+        const uint16_t channel = static_cast<uint16_t>(1 + i % 3);
+        const double t = 1000.0 + 0.1 * (i + 1);
+        tank.AddSnip("eNeu", channel, static_cast<uint16_t>(i % 2), t,
+                     std::vector<float>(30, 0.001f));
+        tank.AddSnip("Snp1", channel, 0, t, std::vector<float>(20, -0.001f));
+        tank.AddStream("LFP1", channel, t, 2, std::vector<double>(16, 1000));
+        tank.AddStream("Wav1", channel, t, 0, std::vector<double>(4, 0.0005));
+        tank.AddStrobe("Strb", t, i);
+    }
+    tank.AddMark(1001.0, 2);
+    return tank;
+}
+
+std::vector<std::string> Names(const wxString& folder) {
+    std::vector<std::string> names;
+    wxDir dir(folder);
+    wxString name;
+    for (bool found = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+         found; found = dir.GetNext(&name)) {
+        names.push_back(Str(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Store-dependent facts of a converted file: spike waveform length, continuous sample count
+// per block, the number of blocks of each type.
+struct Shape {
+    int Spikes = 0, Events = 0, Continuous = 0;
+};
+
+Shape ShapeOf(const PlxFile& plx) {
+    Shape shape;
+    for (const auto& block : plx.Blocks) {
+        shape.Spikes += block.Header.BlockType == PlxSpikeBlock;
+        shape.Events += block.Header.BlockType == PlxEventBlock;
+        shape.Continuous += block.Header.BlockType == PlxContinuousBlock;
+    }
+    return shape;
+}
+
+class VorlendCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Block = StoresBlock().WriteBlock(Tank.Path(), "Block-1");
+        PlxPath = Block + ".plx";
+    }
+    testkit::TempFolder Tank;
+    wxString Block;
+    wxString PlxPath;
+};
+
+} // namespace
+
+TEST_F(VorlendCli, ConvertsWithTheFirstStoreOfEachKindAndSaysWhereTheFileWent) {
+    const ProgramRun run = Cli({Str(Block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(run.Out, Str(PlxPath) + "\n");
+    EXPECT_NE(run.Err.find("Block 1 of 1: Block-1"), std::string::npos) << run.Err;
+    const PlxFile plx = PlxFile::Load(PlxPath);
+    EXPECT_EQ(plx.Header.PointsPerWaveform, 20); // Snp1, not eNeu
+    EXPECT_EQ(plx.Blocks[0].Header.NumberOfWordsInWaveform, 20);
+    const Shape shape = ShapeOf(plx);
+    EXPECT_EQ(shape.Spikes, 6);
+    EXPECT_EQ(shape.Events, 6);
+    EXPECT_EQ(shape.Continuous, 6);
+    EXPECT_EQ(plx.Header.EventCounts[300], 2 * 16); // LFP1 channel 1: two blocks of 16
+    EXPECT_EQ(Names(Tank.Path()), (std::vector<std::string>{"Block-1", "Block-1.plx"}));
+}
+
+TEST_F(VorlendCli, OptionsChooseStoresChannelsAndScaling) {
+    const ProgramRun run = Cli({"--spike", "eNeu", "--event=none", "--lfp", "Wav1", "--channels",
+                                "2-3", "--no-waveforms", "--scale", "2e6", "--max-preamp", "8",
+                                "--adc-bits=12", "--sorter", "boxsort", Str(Block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    const PlxFile plx = PlxFile::Load(PlxPath);
+    const Shape shape = ShapeOf(plx);
+    EXPECT_EQ(shape.Spikes, 4);
+    EXPECT_EQ(shape.Events, 0);
+    EXPECT_EQ(shape.Continuous, 4);
+    EXPECT_EQ(plx.Header.PointsPerWaveform, 30);
+    EXPECT_EQ(plx.Header.PointsBeforeThreshold, 8); // BoxSort: (30 + 2) / 4
+    ASSERT_EQ(plx.SpikeChannels.size(), 2u);
+    EXPECT_EQ(plx.SpikeChannels[0].SortMethod, 1);
+    EXPECT_EQ(plx.Header.SpikeSampleBits, 12);
+    EXPECT_EQ(plx.Header.SpikeRangeMillivolts, 8);
+    EXPECT_EQ(plx.Header.WaveformRate, 0);
+    for (const auto& block : plx.Blocks) {
+        EXPECT_NE(block.Header.Channel, block.Header.BlockType == PlxSpikeBlock ? 1 : 0);
+        if (block.Header.BlockType == PlxContinuousBlock) {
+            // 0.5 mV of float samples: 0.0005 × 0.5 × 2^12 × 1000 ÷ 8 = 128 counts.
+            EXPECT_EQ(block.Samples, std::vector<int16_t>(4, 128));
+        }
+    }
+}
+
+TEST_F(VorlendCli, AnExistingPlxIsLeftAloneUnlessOverwriteIsGiven) {
+    testkit::WriteFileBytes(PlxPath, {'o', 'l', 'd'});
+    ProgramRun run = Cli({Str(Block)});
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_NE(run.Err.find("already exists"), std::string::npos) << run.Err;
+    EXPECT_EQ(testkit::ReadFileBytes(PlxPath), (std::vector<unsigned char>{'o', 'l', 'd'}));
+
+    run = Cli({"--overwrite", Str(Block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(ShapeOf(PlxFile::Load(PlxPath)).Spikes, 6);
+}
+
+TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
+    ASSERT_TRUE(wxFileName::Mkdir(Tank / "Empty"));
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    } cases[] = {
+        {{Str(Tank / "Missing")}, "no such folder"},
+        {{Str(FindFirstBlockFile(Block, "*.tev"))}, "not a folder"},
+#ifdef _WIN32
+        // Windows says a path through a file is not found.
+        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, "no such folder: "},
+#else
+        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": Not a directory"},
+#endif
+        {{Str(Tank / "Empty")}, "is not a tank block: it has no .tsq index or .tev data file"},
+        {{"--spike", "Snp9", Str(Block)},
+         "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},
+        {{"--lfp", "eNeu", Str(Block)}, "no stream store 'eNeu'"},
+        {{"--event", "toolong", Str(Block)}, "1 to 4 characters"},
+        {{"--spike", "none", "--event", "none", "--lfp", "none", Str(Block)}, "nothing to export"},
+        {{"--scale", "0", Str(Block)}, "--scale takes a number"},
+        {{"--scale", "1e999", Str(Block)}, "--scale takes a number"},
+        {{"--scale", "12abc", Str(Block)}, "--scale takes a number"},
+        {{"--max-preamp", "4.5", Str(Block)}, "--max-preamp takes a whole number from 1 to 65535"},
+        {{"--max-preamp", "0", Str(Block)}, "--max-preamp takes"},
+        {{"--adc-bits", "33", Str(Block)}, "--adc-bits takes a whole number from 1 to 32"},
+        {{"--channels", "0-3", Str(Block)}, "--channels takes"},
+        {{"--channels", "4-2", Str(Block)}, "--channels takes"},
+        {{"--channels", "1,,2", Str(Block)}, "--channels takes"},
+        {{"--channels", "1-4", "--all-blocks", Str(Block)}, "cannot be used with --all-blocks"},
+        {{"--sorter", "Klusta", Str(Block)}, "--sorter takes"},
+        {{"--frobnicate", Str(Block)}, "unknown option --frobnicate"},
+        {{Str(Block), "--spike"}, "--spike needs a value"},
+        {{"--overwrite=yes", Str(Block)}, "--overwrite takes no value"},
+        {{Str(Block), Str(Block)}, "one block folder only"},
+        {{}, "no block folder given"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Cli(c.Arguments);
+        EXPECT_EQ(run.ExitStatus, 2) << c.Message;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_EQ(Names(Tank.Path()), (std::vector<std::string>{"Block-1", "Empty"}));
+}
+
+TEST_F(VorlendCli, ListShowsStoresAndChannelsAndWritesNothing) {
+    const ProgramRun run = Cli({"--list", Str(Block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    const char* const lines[] = {
+        "LFP1   lfp    int16          1017.25          6  1-3",
+        "Snp1   spike  float32       24414.06          6  1-3",
+        "Strb   event  float32              0          6  none",
+        "Channels: 1-3",
+        "Chosen by default: spike Snp1 event Strb lfp LFP1",
+    };
+    for (const char* line : lines) {
+        EXPECT_NE(run.Out.find(line), std::string::npos) << line << "\n" << run.Out;
+    }
+    // Stores in code order: LFP1 < Wav1 < Strb < Snp1 < eNeu as little-endian numbers.
+    EXPECT_LT(run.Out.find("Wav1"), run.Out.find("Strb"));
+    EXPECT_LT(run.Out.find("Snp1"), run.Out.find("eNeu"));
+    EXPECT_EQ(Names(Tank.Path()), std::vector<std::string>{"Block-1"});
+}
+
+// Stores whose first record is of no listed type are named after the offered ones; an index that
+// names more than a recording does (random bytes name tens of thousands) gets a count instead.
+TEST_F(VorlendCli, ListNamesStoresOfOtherTypesOrCountsThem) {
+    struct Case {
+        int Stores;
+        const char* Line;
+    };
+    const Case cases[] = {
+        {2, "Stores of other types, not offered: Mk00, Mk01\n"},
+        {40, "Stores of other types, not offered: 40\n"},
+    };
+    for (const Case& c : cases) {
+        TankBuilder tank = StoresBlock();
+        for (int i = 0; i < c.Stores; ++i) {
+            TankIndexRecord marker{};
+            marker.Size = 10;
+            marker.Type = Mark;
+            const std::string name = "Mk" + std::to_string(i / 10) + std::to_string(i % 10);
+            marker.Code = static_cast<int32_t>(testkit::StoreCode(name.c_str()));
+            marker.Channel = 9; // a marker's channel is offered for selection all the same
+            tank.AddRecord(marker);
+        }
+        const wxString block = tank.WriteBlock(Tank.Path(), wxString::Format("Block-%d", c.Stores));
+        const ProgramRun run = Cli({"--list", Str(block)});
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_NE(run.Out.find(c.Line), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Out.find("Mk00 "), std::string::npos) << "listed as a store:\n" << run.Out;
+        EXPECT_NE(run.Out.find("Channels: 1-3,9\n"), std::string::npos) << run.Out;
+    }
+}
+
+TEST_F(VorlendCli, AllBlocksConvertsEveryBlockOfTheTank) {
+    StoresBlock().WriteBlock(Tank.Path(), "Block-2");
+    TankBuilder other; // a block without the chosen stores still gives a (near empty) file
+    other.AddMark(5.0, 1);
+    other.WriteBlock(Tank.Path(), "Block-3");
+    ASSERT_TRUE(wxFileName::Mkdir(Tank / "Notes"));
+    const ProgramRun run = Cli({"--all-blocks", Str(Block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(Names(Tank.Path()),
+              (std::vector<std::string>{"Block-1", "Block-1.plx", "Block-2", "Block-2.plx",
+                                        "Block-3", "Block-3.plx", "Notes"}));
+    EXPECT_NE(run.Err.find("of 3: "), std::string::npos) << run.Err;
+    EXPECT_EQ(PlxFile::Load(Tank / "Block-3.plx").Blocks.size(), 0u);
+}
+
+// The last line of what a run wrote on stderr.
+std::string LastLine(const std::string& text) {
+    const size_t end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
+TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWasDone) {
+    const std::string tank = Str(Tank.Path());
+    const struct {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::vector<const char*> Beside; // folders made beside Block-1 first (see below)
+        bool OlderPlx;                   // Block-1.plx exists
+        int ExitStatus;
+        std::string Summary; // "T" stands for the tank folder
+    } cases[] = {
+        {"one block", {}, {}, false, 0, "1 done, 0 skipped, 0 failed"},
+        {"an older PLX file kept",
+         {},
+         {},
+         true,
+         1,
+         "0 done, 1 skipped, 0 failed; skipped T/Block-1 (T/Block-1.plx already exists, and "
+         "--overwrite was not given)"},
+        {"a folder with an index and no data file is named, and changes no status",
+         {"--all-blocks"},
+         {"Half"},
+         false,
+         0,
+         "1 done, 1 skipped, 0 failed; skipped T/Half (not a block: it has no .tev data file)"},
+        // A block whose PLX file's name is taken by a folder fails before it is converted:
+        // --overwrite cannot help.
+        {"a block that fails",
+         {"--all-blocks", "--overwrite"},
+         {"Blocked"},
+         true,
+         1,
+         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
+         ".tev data file); failed T/Blocked (T/Blocked.plx is a folder, not a PLX file)"},
+        {"a block that fails, not one skipped for want of --overwrite",
+         {"--all-blocks"},
+         {"Blocked"},
+         false,
+         1,
+         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
+         ".tev data file); failed T/Blocked (T/Blocked.plx is a folder, not a PLX file)"},
+        {"an empty folder",
+         {"--all-blocks"},
+         {"Notes"},
+         false,
+         0,
+         "1 done, 1 skipped, 0 failed; skipped T/Notes (not a block: it has no .tsq index or .tev "
+         "data file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testkit::TempFolder fresh;
+        const wxString block = StoresBlock().WriteBlock(fresh.Path(), "Block-1");
+        for (const std::string name : c.Beside) {
+            if (name == "Blocked") { // a block whose PLX file's name is taken by a folder
+                StoresBlock().WriteBlock(fresh.Path(), "Blocked");
+                ASSERT_TRUE(wxFileName::Mkdir(fresh / "Blocked.plx"));
+            } else if (name == "Half") {
+                const wxString half = StoresBlock().WriteBlock(fresh.Path(), "Half");
+                ASSERT_TRUE(wxRemoveFile(FindFirstBlockFile(half, "*.tev")));
+            } else {
+                ASSERT_TRUE(wxFileName::Mkdir(fresh / name));
+            }
+        }
+        if (c.OlderPlx) {
+            testkit::WriteFileBytes(block + ".plx", {'o', 'l', 'd'});
+        }
+        std::vector<std::string> arguments = c.Arguments;
+        arguments.push_back(Str(block));
+        const ProgramRun run = Cli(arguments);
+        EXPECT_EQ(run.ExitStatus, c.ExitStatus) << run.Err;
+        std::string summary = "vorlend-cli: " + c.Summary;
+        // The tank folder's own name may end in "T": look on after each replacement.
+        const std::string tankFolder = Str(fresh.Path());
+        for (size_t at = 0; (at = summary.find("T/", at)) != std::string::npos;) {
+            summary.replace(at, 2, tankFolder + Str(wxString(wxFileName::GetPathSeparator())));
+            at += tankFolder.size();
+        }
+        EXPECT_EQ(LastLine(run.Err), summary) << run.Err;
+    }
+}
+
+TEST_F(VorlendCli, TheBlockFolderIsTakenAsTheSystemTakesItsNameNeverExpanded) {
+    ASSERT_TRUE(wxFileName::Mkdir(Tank / "Other"));
+    // A block named "~" is that folder, not the home folder.
+    const wxString tilde = StoresBlock().WriteBlock(Tank.Path(), "~");
+    const struct {
+        std::string Typed;
+        wxString Plx;
+    } cases[] = {
+        {Str(Block) + "/.", PlxPath},
+        {Str(Block) + "//", PlxPath},
+        {Str(Tank / "Other/../Block-1/"), PlxPath},
+        {"./Block-1/.", PlxPath}, // from the tank folder
+        {"~", tilde + ".plx"},
+        {"~/", tilde + ".plx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        const ProgramRun run = RunProgram(VORLEND_CLI_PATH, {"--overwrite", c.Typed},
+                                          {Str(Tank.Path()), {{"HOME", Str(Tank / "Other")}}});
+        EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+        EXPECT_EQ(run.Out, Str(c.Plx) + "\n");
+    }
+    EXPECT_EQ(Names(Tank.Path()),
+              (std::vector<std::string>{"Block-1", "Block-1.plx", "Other", "~", "~.plx"}));
+}
+
+TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
+    SKIP_ON_WINDOWS("file names are UTF-16 text there, not bytes");
+#ifndef _WIN32
+    testkit::TempFolder root;
+    const std::string tank = Str(root.Path());
+    // "Bl\xe9ck" in ISO-8859-1, as a tank copied from an old Windows share names its blocks.
+    const std::string converted = tank + "/Bl\xe9"
+                                         "ck-1";
+    const std::string failing = tank + "/Bl\xe9"
+                                       "ck-2";
+    const TankBuilder block = StoresBlock();
+    for (const std::string& folder : {converted, failing}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+        std::FILE* index = std::fopen((folder + "/T_B.tsq").c_str(), "wb");
+        std::FILE* data = std::fopen((folder + "/T_B.tev").c_str(), "wb");
+        ASSERT_TRUE(index && data);
+        const std::vector<unsigned char> indexBytes = block.IndexBytes();
+        std::fwrite(indexBytes.data(), 1, indexBytes.size(), index);
+        std::fwrite(block.DataBytes().data(), 1, block.DataBytes().size(), data);
+        std::fclose(index);
+        std::fclose(data);
+    }
+    // The failing block's data file is a link to nothing.
+    ASSERT_EQ(std::remove((failing + "/T_B.tev").c_str()), 0);
+    ASSERT_EQ(symlink((tank + "/gone.tev").c_str(), (failing + "/T_B.tev").c_str()), 0);
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const ProgramRun run =
+            RunProgram(VORLEND_CLI_PATH, {"--all-blocks", "--overwrite", converted},
+                       {"", {{"LC_ALL", locale}}});
+        EXPECT_EQ(run.ExitStatus, 1) << run.Err;
+        EXPECT_EQ(run.Out, converted + ".plx\n");
+        EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 1 done, 0 skipped, 1 failed; failed " + failing +
+                                         " (cannot open the data file " + failing +
+                                         "/T_B.tev (No such file or directory))");
+        EXPECT_NE(run.Err.find("Block 1 of 2: Bl\xe9"
+                               "ck-"),
+                  std::string::npos)
+            << run.Err;
+        // The toolkit's own message about the file names it by its bytes too.
+        EXPECT_NE(run.Err.find("can't open file '" + failing + "/T_B.tev'"), std::string::npos)
+            << run.Err;
+        EXPECT_EQ(run.Err.find("\xf4\x80\x83\xa9"), std::string::npos) << run.Err;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(converted, ignored);
+    std::filesystem::remove_all(failing, ignored);
+    std::filesystem::remove(converted + ".plx", ignored);
+#endif
+}
+
+// Each record that fails a check counts once, though both passes over the index look at it.
+TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {
+    struct Case {
+        const char* Block;
+        std::string Shown;   // the first failure
+        std::string Counted; // all of them
+    };
+    TankBuilder odd;
+    for (int i = 0; i < 3; ++i) {
+        odd.AddSnip("eNeu", 1, 0, 1.0 + i, {0.001f}).DataFormat = 1;
+    }
+    odd.WriteBlock(Tank.Path(), "Odd");
+    TankBuilder unknown; // half of its stream records are of a format no one knows
+    for (int i = 0; i < 20; ++i) {
+        unknown.AddStream("LFP1", 1, 1.0 + i * 0.01, 2, {1, 2, 3, 4}).DataFormat =
+            i % 2 == 0 ? 7 : 2;
+    }
+    unknown.WriteBlock(Tank.Path(), "Unknown");
+    const Case cases[] = {
+        {"Odd", "failed check \"0==db.format\" in VorlendApp::DoConversion",
+         "\"0==db.format\" failed 3 times in all"},
+        {"Unknown", "failed check \"Uknown data format\" in GetNPer",
+         "\"Uknown data format\" failed 10 times in all"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Cli({Str(Tank / c.Block)});
+        ASSERT_EQ(run.ExitStatus, 0) << run.Err; // the block is converted all the same
+        EXPECT_NE(run.Err.find("warning: " + c.Shown), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(c.Counted), std::string::npos) << run.Err;
+    }
+}
+
+TEST(VorlendCliInfo, HelpAndVersion) {
+    for (const char* help : {"--help", "-h"}) {
+        const ProgramRun run = Cli({help});
+        EXPECT_EQ(run.ExitStatus, 0) << help;
+        EXPECT_EQ(run.Out.rfind("Usage: vorlend-cli [options] BLOCK_FOLDER", 0), 0u) << help;
+    }
+    ProgramRun run = Cli({"--version"});
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Out.rfind("vorlend-cli ", 0), 0u) << run.Out;
+}
+
+TEST(VorlendCliDemo, ADemoBlockConvertsWithEveryRecordAccountedFor) {
+    testkit::TempFolder folder;
+    const wxString tank = folder / "Demo";
+    ProgramRun run = RunProgram(MAKE_DEMO_TANK_PATH, {"--out", Str(tank), "--size", "3M"});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    const wxString block = tank + "/Block-1";
+    run = Cli({Str(block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(run.Err.find("warning"), std::string::npos) << run.Err;
+
+    // Every Snip, strobe and LFP1 record of the index has its block, in index order.
+    const std::vector<unsigned char> index = testkit::ReadFileBytes(block + "/Demo_Block-1.tsq");
+    std::vector<int> expectedTypes;
+    for (size_t at = 0; at + sizeof(TankIndexRecord) <= index.size();
+         at += sizeof(TankIndexRecord)) {
+        TankIndexRecord record;
+        std::memcpy(&record, index.data() + at, sizeof record);
+        const auto code = static_cast<uint32_t>(record.Code);
+        if (record.Type == Snip && code == StoreCode("eNeu")) {
+            expectedTypes.push_back(PlxSpikeBlock);
+        } else if ((record.Type == StrobeOn || record.Type == StrobeOff) &&
+                   code == StoreCode("Strb")) {
+            expectedTypes.push_back(PlxEventBlock);
+        } else if (record.Type == Stream && code == StoreCode("LFP1")) {
+            expectedTypes.push_back(PlxContinuousBlock);
+        }
+    }
+    const PlxFile plx = PlxFile::Load(block + ".plx");
+    std::vector<int> types;
+    for (const auto& b : plx.Blocks) {
+        types.push_back(b.Header.BlockType);
+    }
+    EXPECT_EQ(types, expectedTypes);
+    EXPECT_GT(std::count(types.begin(), types.end(), PlxSpikeBlock), 100);
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "FileSystemTesting.h"
+#include "engine/conversion/PlxHeaders.h"
+
+TEST(SorterRow, PointsBeforeThresholdAndSortMethodBySorterName) {
+    const struct {
+        const char* Sorter;
+        int32_t N;
+        int32_t Before;
+        int32_t Method;
+    } cases[] = {
+        {"FindSpike", 30, 15, 0}, {"SortSpike", 30, 16, 0}, {"SortSpike2", 30, 8, 0},
+        {"SortSpike3", 30, 8, 0}, {"BoxSort", 30, 8, 1},    {"boxsort", 30, 8, 1},
+        {"FINDSPIKE", 31, 16, 0}, {"sortspike", 29, 15, 0}, {"Other", 30, 8, 0},
+        {"", 30, 8, 0},           {"FindSpike", 0, 0, 0},   {"SortSpike", 0, 1, 0},
+        {"SortSpike2", 0, 0, 0},  {"BoxSort", 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const SorterRow row = SorterRowFor(c.Sorter, c.N);
+        EXPECT_EQ(row.PointsBeforeThreshold, c.Before) << c.Sorter << " N=" << c.N;
+        EXPECT_EQ(row.SortMethod, c.Method) << c.Sorter;
+    }
+}
+
+TEST(BlockDate, LocalCalendarWithMonthsFromOne) {
+    // Mid-month at noon UTC: the local date lies in the same month in every time zone.
+    const struct {
+        double EndTime;
+        int32_t Month;
+    } cases[] = {
+        {1705320000.7, 1},  // 2024-01-15 12:00:00.7 UTC
+        {1702641600.0, 12}, // 2023-12-15 12:00 UTC
+        {1700000000.0, 11},
+    };
+    for (const auto& c : cases) {
+        PL_FileHeader header{};
+        FillBlockDate(header, c.EndTime);
+        const time_t seconds = static_cast<time_t>(c.EndTime);
+        const std::tm local = testkit::LocalTime(seconds);
+        EXPECT_EQ(header.Month, c.Month);
+        EXPECT_EQ(header.Month, local.tm_mon + 1);
+        EXPECT_EQ(header.Year, local.tm_year + 1900);
+        EXPECT_EQ(header.Day, local.tm_mday);
+        EXPECT_EQ(header.Hour, local.tm_hour);
+        EXPECT_EQ(header.Minute, local.tm_min);
+        EXPECT_EQ(header.Second, local.tm_sec);
+    }
+}
+
+TEST(BlockDate, NoTimeGivesAZeroDate) {
+    for (double endTime : {0.0, 0.9, -5.0, 1e300, std::nan(""), -HUGE_VAL, HUGE_VAL}) {
+        PL_FileHeader header{};
+        header.Year = header.Month = header.Day = 7;
+        header.Hour = header.Minute = header.Second = 7;
+        FillBlockDate(header, endTime);
+        EXPECT_EQ(header.Year, 0) << endTime;
+        EXPECT_EQ(header.Month, 0) << endTime;
+        EXPECT_EQ(header.Day, 0) << endTime;
+        EXPECT_EQ(header.Hour + header.Minute + header.Second, 0) << endTime;
+    }
+}
+
+TEST(ChannelHeaders, NamesWidenBeyondThreeDigits) {
+    EXPECT_STREQ(MakeSpikeChannelHeader(7, 2, 0).Name, "sig007");
+    EXPECT_STREQ(MakeSpikeChannelHeader(1000, 1, 1).SignalName, "sig1000");
+    EXPECT_STREQ(MakeSpikeChannelHeader(65535, 1, 1).Name, "sig65535");
+    EXPECT_STREQ(MakeContinuousChannelHeader(1, 1017.25f).Name, "LFP001");
+    EXPECT_STREQ(MakeContinuousChannelHeader(1234, 1017.25f).Name, "LFP1234");
+    const PL_SlowChannelHeader slow = MakeContinuousChannelHeader(3, 1017.25f);
+    EXPECT_EQ(slow.Channel, 2);
+    EXPECT_EQ(slow.SourceChannel, 3);
+    EXPECT_EQ(slow.SampleRate, 1017);
+    EXPECT_EQ(MakeStrobedEventHeader().Channel, 257);
+}

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "CheckCapture.h"
+#include "formats/tdt/SampleFormat.h"
+
+TEST(GetNPer, SamplesPerWordFollowTheFormat) {
+    testkit::CheckCapture checks;
+    EXPECT_EQ(GetNPer(0), 1);
+    EXPECT_EQ(GetNPer(1), 1);
+    EXPECT_EQ(GetNPer(2), 2);
+    EXPECT_EQ(GetNPer(3), 4);
+    EXPECT_TRUE(checks.Checks().empty());
+}
+
+TEST(GetNPer, UnsupportedFormatGivesNoSamplesAndReportsTheCheck) {
+    testkit::CheckCapture checks;
+    for (int32_t format : {4, -1, 0x7fffffff}) {
+        EXPECT_EQ(GetNPer(format), 0) << format;
+    }
+    ASSERT_EQ(checks.Checks().size(), 3u);
+    EXPECT_EQ(checks.Checks()[0].Condition, "Uknown data format");
+    EXPECT_EQ(checks.Checks()[0].Function, "GetNPer");
+}

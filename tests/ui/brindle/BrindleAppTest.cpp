@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+
+#include "FileSystemTesting.h"
+#include "GuiTesting.h"
+#include "tests/engine/transfer/CopierFixture.h"
+#include "ui/brindle/BrindleApp.h"
+#include "ui/common/ProgressDialog.h"
+
+using copiertest::Exists;
+using copiertest::Snapshot;
+using copiertest::SortedTank;
+using testkit::ReadFileBytes;
+
+// GTK's file chooser hands out only files a user picked on screen, and a dialog that a test
+// answers is never on screen. The tests stand in for that user at the toolkit's edge: while
+// files are staged, the chooser reports them as its (multiple) selection; otherwise GTK answers.
+namespace {
+std::vector<std::string>* g_stagedFiles = nullptr;
+
+#ifndef _WIN32
+template <typename Function> Function Gtk(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+#endif
+
+class StagedFiles {
+public:
+    explicit StagedFiles(std::vector<std::string> files) : m_files(std::move(files)) {
+        g_stagedFiles = &m_files;
+    }
+    ~StagedFiles() { g_stagedFiles = nullptr; }
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+
+private:
+    std::vector<std::string> m_files;
+};
+} // namespace
+
+#ifndef _WIN32
+extern "C" int gtk_file_chooser_get_select_multiple(void* chooser) {
+    if (g_stagedFiles) {
+        return 1;
+    }
+    return Gtk<int (*)(void*)>("gtk_file_chooser_get_select_multiple")(chooser);
+}
+
+extern "C" void* gtk_file_chooser_get_filenames(void* chooser) {
+    if (!g_stagedFiles) {
+        return Gtk<void* (*)(void*)>("gtk_file_chooser_get_filenames")(chooser);
+    }
+    auto append = Gtk<void* (*)(void*, void*)>("g_slist_append");
+    auto copy = Gtk<char* (*)(const char*)>("g_strdup");
+    void* list = nullptr;
+    for (const auto& file : *g_stagedFiles) {
+        list = append(list, copy(file.c_str()));
+    }
+    return list;
+}
+#endif
+
+namespace {
+
+// The progress window while a batch runs, or null.
+ProgressDialog* OpenProgressDialog() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* progress = dynamic_cast<ProgressDialog*>(window)) {
+            return progress;
+        }
+    }
+    return nullptr;
+}
+
+// A BrindleApp next to the test program's own application object, which stays the current one.
+class ScopedBrindleApp {
+public:
+    ScopedBrindleApp() : m_testApp(wxApp::GetInstance()), m_app(std::make_unique<BrindleApp>()) {
+        wxApp::SetInstance(m_testApp);
+    }
+    ~ScopedBrindleApp() {
+        m_app.reset();
+        wxApp::SetInstance(m_testApp);
+    }
+    ScopedBrindleApp(const ScopedBrindleApp&) = delete;
+    ScopedBrindleApp& operator=(const ScopedBrindleApp&) = delete;
+    BrindleApp* operator->() { return m_app.get(); }
+
+private:
+    wxAppConsole* m_testApp;
+    std::unique_ptr<BrindleApp> m_app;
+};
+
+// Brindle's file chooser, checked as the user would meet it, then confirmed or cancelled.
+class ExpectPlxChooser : public wxExpectModalBase<wxFileDialog> {
+public:
+    explicit ExpectPlxChooser(int answer) : m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxFileDialog* chooser) const override {
+        EXPECT_EQ(chooser->GetMessage(), "Select PLX files in TTank");
+        EXPECT_EQ(chooser->GetWildcard(), "PLX files (*.plx)|*.plx");
+        EXPECT_EQ(chooser->GetParent(), nullptr);
+        // (Its window name cannot be checked: wxGTK calls every file dialog "filedialog".)
+        for (long flag : {wxFD_OPEN, wxFD_FILE_MUST_EXIST, wxFD_MULTIPLE, wxFD_CHANGE_DIR}) {
+            EXPECT_TRUE(chooser->HasFlag(flag)) << flag;
+        }
+        EXPECT_FALSE(chooser->HasFlag(wxFD_SAVE));
+        EXPECT_EQ(OpenProgressDialog(), nullptr);
+        return m_answer;
+    }
+
+    wxString GetDefaultDescription() const override { return "the PLX file chooser"; }
+
+private:
+    int m_answer;
+};
+
+// One error message box as Brindle shows it; the inspector sees the program at that moment.
+class ExpectError : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit ExpectError(const wxString& message, std::function<void()> inspect = {})
+        : m_message(message), m_inspect(std::move(inspect)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        EXPECT_EQ(box->GetMessage(), m_message);
+        EXPECT_EQ(box->GetTitle(), "Error");
+        // Given no parent, the toolkit still puts the box over the active window (the progress
+        // window during a batch), so the parent is not checked.
+        const long style = box->GetMessageDialogStyle();
+        EXPECT_EQ(style & (wxOK | wxCANCEL | wxYES_NO), wxOK);
+        EXPECT_TRUE(style & wxICON_ERROR);
+        EXPECT_TRUE(style & wxCENTRE);
+        if (m_inspect) {
+            m_inspect();
+        }
+        return wxID_OK;
+    }
+
+    wxString GetDefaultDescription() const override { return "error \"" + m_message + "\""; }
+
+private:
+    wxString m_message;
+    std::function<void()> m_inspect;
+};
+
+wxString MismatchMessage(const SortedTank& tank) {
+    return tank.Plx + " does not seem to contain the same spike data as\n" + tank.Index +
+           "\nPlease check if the PLX file was exported by Vorlend correctly.";
+}
+
+void DropLastSpike(const SortedTank& tank) {
+    testkit::PlxFile sorted = testkit::PlxFile::Load(tank.Plx);
+    sorted.Blocks.pop_back();
+    sorted.Save(tank.Plx);
+}
+
+} // namespace
+
+TEST(BrindleApp, CancellingTheChooserEndsTheProgramAndTouchesNothing) {
+    SortedTank tank;
+    const auto before = Snapshot(tank.BlockFolder);
+    ScopedBrindleApp app;
+    bool result = true;
+    wxTEST_DIALOG(result = app->OnInit(), ExpectPlxChooser(wxID_CANCEL));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
+    EXPECT_EQ(Snapshot(tank.BlockFolder), before);
+}
+
+TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
+    SortedTank tank;
+    StagedFiles chosen({tank.Plx.ToStdString()});
+    ScopedBrindleApp app;
+    bool result = true;
+    wxTEST_DIALOG(result = app->OnInit(), ExpectPlxChooser(wxID_OK));
+    EXPECT_FALSE(result); // always: the program ends after its start-up
+    EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
+    EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
+}
+
+TEST(BrindleApp, TheLoopStopsAtTheFirstFailureAndNeverOpensTheFilesAfterIt) {
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
+    SortedTank first, second;
+    DropLastSpike(second);
+    testkit::TempFolder elsewhere;
+    // Were the third file ever tried, its failure would show a message box no one expects.
+    const wxString third = elsewhere / "Never.plx";
+    const auto secondBefore = Snapshot(second.BlockFolder);
+    StagedFiles chosen({first.Plx.ToStdString(), second.Plx.ToStdString(), third.ToStdString()});
+
+    ScopedBrindleApp app;
+    bool result = true;
+    wxTEST_DIALOG(result = app->OnInit(), ExpectPlxChooser(wxID_OK),
+                  ExpectError(MismatchMessage(second), [] {
+                      ProgressDialog* progress = OpenProgressDialog();
+                      ASSERT_NE(progress, nullptr);
+                      EXPECT_EQ(progress->GetTitle(), "Copying sortcodes...");
+                      EXPECT_TRUE(progress->IsShown());
+                      EXPECT_EQ(progress->BatchLabel->GetLabel(), "File 2 out of 3");
+                      EXPECT_EQ(progress->BatchGauge->GetRange(), 3);
+                      EXPECT_EQ(progress->BatchGauge->GetValue(), 2);
+                      EXPECT_EQ(progress->ItemLabel->GetLabel(), "Block-3.plx");
+                      EXPECT_EQ(progress->FileGauge->GetValue(), 100);
+                  }));
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ReadFileBytes(first.Index), first.NewIndex);
+    EXPECT_EQ(Snapshot(second.BlockFolder), secondBefore);
+    EXPECT_FALSE(Exists(second.Index + ".fixed"));
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
+}
+
+TEST(BrindleApp, CopyingShowsEachFailureInOneErrorBoxWithItsReasonAndSaysStop) {
+    struct Case {
+        const char* Name;
+        std::function<wxString(SortedTank&)> Arrange; // returns the message
+    };
+    const Case cases[] = {
+        {"A",
+         [](SortedTank& tank) {
+             wxRenameFile(tank.BlockFolder, tank.Tank + "/Moved");
+             return "Could not open TTank. Please chech if " + tank.BlockFolder +
+                    " is a valid TTank folder.";
+         }},
+        {"B",
+         [](SortedTank& tank) {
+             wxRemoveFile(tank.Plx);
+             return "Could not open " + tank.Plx + ": No such file or directory";
+         }},
+        {"C",
+         [](SortedTank& tank) {
+             wxRemoveFile(tank.Index);
+             return "Could not open " + tank.Index + ": No such file or directory";
+         }},
+        {"E",
+         [](SortedTank& tank) {
+             DropLastSpike(tank);
+             return MismatchMessage(tank);
+         }},
+        {"first backup name taken",
+         [](SortedTank& tank) {
+             wxFileName::Mkdir(tank.Index + ".orig");
+             return "Could not keep " + tank.Index + " as " + tank.Index +
+                    ".orig: the name is taken by a folder, so the index as it was recorded would "
+                    "have no backup; move it away and try again. Nothing was changed.";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SortedTank tank;
+        const wxString message = c.Arrange(tank);
+        testkit::LogCapture log; // a toolkit log message would become a second box
+        ProgressDialog progress("Copying sortcodes...");
+        bool result = true;
+        wxTEST_DIALOG(result = BrindleApp::Copying(tank.Plx, &progress), ExpectError(message));
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+        progress.Destroy();
+    }
+}
+
+TEST(BrindleApp, AFullDiskIsOneBoxNamingTheFileAndTheReason) {
+    SKIP_ON_WINDOWS("a small file system of its own is mounted with Linux\'s tmpfs");
+#ifndef _WIN32
+    testkit::TempFolder root;
+    const wxString small = root / "small";
+    ASSERT_TRUE(wxFileName::Mkdir(small));
+    if (mount("tmpfs", small.fn_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    struct Unmount {
+        wxString Folder;
+        ~Unmount() { umount2(Folder.fn_str(), MNT_DETACH); }
+    } unmount{small};
+    testkit::TankBuilder block = copiertest::RecordedBlock();
+    for (int i = 0; i < 1000; ++i) { // an index of 40 kB: no room for a second one
+        block.AddSnip("eNeu", 1, 0, 2000.0 + i, {0.5f});
+    }
+    const testkit::PlxFile sorted = copiertest::SortedPlxFor(block, {4});
+    const wxString blockFolder = block.WriteBlock(small + "/Rat1", "Block-3");
+    sorted.Save(root / "Block-3.plx"); // it would not fit as well: a link stands in its place
+    ASSERT_EQ(symlink((root / "Block-3.plx").fn_str(), (small + "/Rat1/Block-3.plx").fn_str()), 0);
+    const wxString index = blockFolder + "/Rat1_Block-3.tsq";
+
+    testkit::LogCapture log;
+    ProgressDialog progress("Copying sortcodes...");
+    wxString shown;
+    bool result = true;
+    class ExpectAnyError : public wxExpectModalBase<wxMessageDialog> {
+    public:
+        explicit ExpectAnyError(wxString& shown) : m_shown(shown) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* box) const override {
+            m_shown = box->GetMessage();
+            EXPECT_EQ(box->GetTitle(), "Error");
+            return wxID_OK;
+        }
+
+    private:
+        wxString& m_shown;
+    };
+    wxTEST_DIALOG(result = BrindleApp::Copying(small + "/Rat1/Block-3.plx", &progress),
+                  ExpectAnyError(shown));
+    progress.Destroy();
+
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(shown.StartsWith("Could not write " + index + ".fixed-")) << shown;
+    EXPECT_TRUE(shown.EndsWith(": No space left on device")) << shown;
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
+    EXPECT_EQ(ReadFileBytes(index), block.IndexBytes());
+#endif
+}
+
+TEST(BrindleApp, ALinkedIndexIsChangedWhereItPointsAndOneWarningSaysWhere) {
+    SKIP_ON_WINDOWS("links are made with symlink(2)");
+#ifndef _WIN32
+    SortedTank tank;
+    const wxString target = tank.Root / "Rat1_Block-3.tsq";
+    ASSERT_TRUE(wxRenameFile(tank.Index, target));
+    ASSERT_EQ(symlink(target.fn_str(), tank.Index.fn_str()), 0);
+    ProgressDialog progress("Copying sortcodes...");
+    bool result = false;
+    class ExpectWarning : public wxExpectModalBase<wxMessageDialog> {
+    public:
+        explicit ExpectWarning(wxString message) : m_message(std::move(message)) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* box) const override {
+            EXPECT_EQ(box->GetMessage(), m_message);
+            EXPECT_EQ(box->GetTitle(), "Warning");
+            EXPECT_TRUE(box->GetMessageDialogStyle() & wxICON_WARNING);
+            return wxID_OK;
+        }
+
+    private:
+        wxString m_message;
+    };
+    wxTEST_DIALOG(result = BrindleApp::Copying(tank.Plx, &progress),
+                  ExpectWarning(tank.Index + " is a symbolic link: the file changed is " + target +
+                                ", the file it points to, and its backups lie beside it."));
+    progress.Destroy();
+    EXPECT_TRUE(result);
+    EXPECT_EQ(ReadFileBytes(target), tank.NewIndex);
+    EXPECT_EQ(ReadFileBytes(target + ".orig"), tank.OldIndex);
+#endif
+}
+
+TEST(BrindleApp, ASuccessfulCopyShowsNothingAndFillsTheFileGauge) {
+    SortedTank tank;
+    ProgressDialog progress("Copying sortcodes...");
+    progress.LastPercent = 100; // as a previous file left it
+    bool result = false;
+    {
+        testkit::FailingModalHook noDialogExpected(__FILE__, __LINE__, "");
+        result = BrindleApp::Copying(tank.Plx, &progress);
+    }
+    EXPECT_TRUE(result);
+    EXPECT_EQ(progress.FileGauge->GetValue(), 100);
+    EXPECT_EQ(progress.LastPercent, 100);
+    EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
+    progress.Destroy();
+}

@@ -1,0 +1,579 @@
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <csignal>
+
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+
+#include "CheckCapture.h"
+#include "FileSystemTesting.h"
+#include "PlxFile.h"
+#include "TankBuilder.h"
+#include "formats/tdt/BlockFolder.h"
+#include "formats/tdt/SampleFormat.h"
+#include "platform/DiskFile.h"
+#include "tests/ui/vorlend/VorlendGuiFixtures.h"
+#include "ui/vorlend/VorlendDlg.h"
+
+using testkit::StoreCode;
+using testkit::TankBuilder;
+using testkit::TempFolder;
+using vorlend_gui::OpenProgressDialog;
+using vorlend_gui::ScopedVorlendApp;
+
+namespace {
+
+wxString operator/(const wxString& folder, const wxString& name) {
+    return folder + wxFileName::GetPathSeparator() + name;
+}
+
+// The overwrite question for one PLX file, answered Yes or No. While it is asked, the progress
+// window still shows the block before it, so the test looks at it then.
+class ExpectOverwriteQuestion : public wxExpectModalBase<wxMessageDialog, ExpectOverwriteQuestion> {
+public:
+    ExpectOverwriteQuestion(const wxString& plxPath, int answer,
+                            std::function<void(ProgressDialog&)> whileAsked = {})
+        : m_plxPath(plxPath), m_answer(answer), m_whileAsked(std::move(whileAsked)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* question) const override {
+        EXPECT_EQ(question->GetMessage(),
+                  m_plxPath + " already exists.\n Would you like to overwrite it?");
+        EXPECT_EQ(question->GetCaption(), "Question");
+        const long style = question->GetMessageDialogStyle();
+        EXPECT_EQ(style & (wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE),
+                  wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE);
+        EXPECT_FALSE(style & (wxCANCEL | wxOK));
+        if (m_whileAsked) {
+            ProgressDialog* progress = OpenProgressDialog();
+            EXPECT_NE(progress, nullptr);
+            if (progress) {
+                m_whileAsked(*progress);
+            }
+        }
+        return m_answer;
+    }
+
+    wxString GetDefaultDescription() const override {
+        return "the overwrite question for " + m_plxPath;
+    }
+
+private:
+    wxString m_plxPath;
+    int m_answer;
+    std::function<void(ProgressDialog&)> m_whileAsked;
+};
+
+void ExpectBatchShows(ProgressDialog& progress, const wxString& batchLabel, int count, int ordinal,
+                      const wxString& item) {
+    EXPECT_TRUE(progress.IsShown());
+    EXPECT_EQ(progress.GetTitle(), "Converting...");
+    EXPECT_EQ(progress.BatchLabel->GetLabel(), batchLabel);
+    EXPECT_EQ(progress.BatchGauge->GetRange(), count);
+    EXPECT_EQ(progress.BatchGauge->GetValue(), ordinal);
+    EXPECT_EQ(progress.ItemLabel->GetLabel(), item);
+}
+
+// The one message box that ends a batch in which something was not done; the reader gets its
+// text.
+class ExpectReport : public wxExpectModalBase<wxMessageDialog, ExpectReport> {
+public:
+    explicit ExpectReport(std::function<void(const std::string&)> read) : m_read(std::move(read)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* box) const override {
+        const long style = box->GetMessageDialogStyle();
+        EXPECT_TRUE(style & wxOK);
+        EXPECT_FALSE(style & (wxYES_NO | wxCANCEL));
+        m_read(box->GetMessage().ToStdString());
+        return wxID_OK;
+    }
+
+    wxString GetDefaultDescription() const override { return "the report at the end of a batch"; }
+
+private:
+    std::function<void(const std::string&)> m_read;
+};
+
+std::string Path(const wxString& path) {
+    return path.ToStdString();
+}
+
+// A block with two spikes on channels 1 and 2, strobes and a stream: what the options
+// dialog would have chosen for it goes into the settings.
+TankBuilder SpikeBlock() {
+    TankBuilder block;
+    block.AddHeader();
+    block.AddMark(100.0, 0);
+    block.AddSnip("eNeu", 1, 1, 100.25, std::vector<float>(32, 0.001f));
+    block.AddStrobe("Tick", 100.5, 3.0);
+    block.AddStream("LFP1", 1, 100.5, 0, std::vector<double>(64, 0.0005));
+    block.AddSnip("eNeu", 2, 2, 100.75, std::vector<float>(32, -0.001f));
+    block.AddMark(101.0, 0);
+    return block;
+}
+
+void ChooseStoresOf(ConversionSettings& settings, const TankBuilder& block) {
+    for (const TankIndexRecord& record : block.Records()) {
+        const StoreInfo info{record.Type, static_cast<uint32_t>(record.Code), record.DataFormat,
+                             record.Frequency};
+        if (record.Type == Snip && settings.SpikeStore.Code == 0) {
+            settings.SpikeStore = info;
+        } else if (record.Type == Stream && settings.LfpStore.Code == 0) {
+            settings.LfpStore = info;
+        } else if (record.Type == StrobeOn && settings.EventStore.Code == 0) {
+            settings.EventStore = info;
+        }
+        if (record.Channel != 0 && record.Code > 2) {
+            settings.ChannelSelection.emplace(record.Channel, true);
+        }
+    }
+}
+
+size_t SpikeCount(const wxString& plxPath) {
+    return testkit::PlxFile::Load(plxPath).SpikeBlocks().size();
+}
+
+class BatchDriver : public testing::Test {
+protected:
+    TempFolder tank;
+    ScopedVorlendApp app;
+};
+
+TEST_F(BatchDriver, CancelledOptionsConvertNothing) {
+    const wxString block = SpikeBlock().WriteBlock(tank.Path(), "Block-1");
+    app->Settings.BlockPath = block;
+    ChooseStoresOf(app->Settings, SpikeBlock());
+
+    bool result = true;
+    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_CANCEL));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(wxFileExists(block + ".plx"));
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
+}
+
+TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
+    const TankBuilder content = SpikeBlock();
+    for (const char* name : {"b1", "b2", "b3", "b4"}) {
+        content.WriteBlock(tank.Path(), name);
+    }
+    wxFileName::Mkdir(tank / "notes"); // no block files: never counted, never mentioned
+    // A block that lost its data file is no block to convert, but is named in the report.
+    content.WriteBlock(tank.Path(), "half");
+    wxRemoveFile(FindFirstBlockFile(tank / "half", "*.tev"));
+    // Only a hidden index: counted as a block, then skipped for want of a visible one.
+    content.WriteBlock(tank.Path(), "hidden");
+    const wxString hiddenIndex = FindFirstBlockFile(tank / "hidden", "*.tsq");
+    wxRenameFile(hiddenIndex, tank / "hidden" / ".index.tsq");
+    testkit::MakeHidden(tank / "hidden" / ".index.tsq");
+
+    // The batch goes in listing order, whatever it is.
+    const std::vector<wxString> listed = ListBlockFolders(tank.Path());
+    ASSERT_EQ(listed.size(), 5u);
+    std::vector<wxString> blocks;
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(blocks),
+                 [&](const wxString& folder) { return folder != tank / "hidden"; });
+    ASSERT_EQ(blocks.size(), 4u);
+    const int count = 5;
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    for (size_t i : {1u, 2u, 3u}) {
+        testkit::WriteFileBytes(blocks[i] + ".plx", old);
+    }
+
+    app->Settings.BlockPath = blocks[2];
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    bool result = true;
+    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_NO,
+                                          [&](ProgressDialog& progress) {
+                                              ExpectBatchShows(progress, "File 1 out of 5", count,
+                                                               1, DisplayNameOf(blocks[0]));
+                                          }),
+                  // The skipped block took no number.
+                  ExpectOverwriteQuestion(blocks[2] + ".plx", wxID_YES,
+                                          [&](ProgressDialog& progress) {
+                                              ExpectBatchShows(progress, "File 1 out of 5", count,
+                                                               1, DisplayNameOf(blocks[0]));
+                                          }),
+                  ExpectOverwriteQuestion(blocks[3] + ".plx", wxID_YES,
+                                          [&](ProgressDialog& progress) {
+                                              ExpectBatchShows(progress, "File 2 out of 5", count,
+                                                               2, DisplayNameOf(blocks[2]));
+                                              // the block before it is done
+                                              EXPECT_EQ(progress.FileGauge->GetValue(), 100);
+                                          }),
+                  // The block the user chose not to overwrite is no failure.
+                  ExpectReport([&](const std::string& text) {
+                      EXPECT_EQ(text,
+                                "2 of 6 blocks were not converted.\n\n"
+                                "half was not converted: no data file (.tev) in the folder.\n\n"
+                                "hidden was not converted: its only index file, .index.tsq, is "
+                                "hidden.");
+                  }));
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(OpenProgressDialog(), nullptr);
+    for (size_t i : {0u, 2u, 3u}) {
+        ASSERT_TRUE(wxFileExists(blocks[i] + ".plx")) << blocks[i];
+        EXPECT_EQ(SpikeCount(blocks[i] + ".plx"), 2u) << blocks[i];
+    }
+    EXPECT_EQ(testkit::ReadFileBytes(blocks[1] + ".plx"), old);
+    for (const char* skipped : {"notes", "half", "hidden"}) {
+        EXPECT_FALSE(wxFileExists(tank / skipped + ".plx")) << skipped;
+    }
+    // The PLX path of the last converted block stays in the settings, and the index and data
+    // paths of the last block looked at (the hidden one, where the folder lists it last).
+    EXPECT_EQ(app->Settings.PlxPath, blocks[3] + ".plx");
+    EXPECT_EQ(app->Settings.TsqPath, FindFirstBlockFile(listed.back(), "*.tsq"));
+    EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(listed.back(), "*.tev"));
+}
+
+// A tank of forty blocks of which all but the first lost their data files: the report names
+// every one of them, in the order of their names, whatever order the folder lists them in.
+TEST_F(BatchDriver, TheReportNamesEveryBlockNotConvertedInNameOrder) {
+    const TankBuilder content = SpikeBlock();
+    for (int n = 1; n <= 40; ++n) {
+        const wxString block = content.WriteBlock(tank.Path(), wxString::Format("Block-%d", n));
+        if (n > 1) {
+            wxRemoveFile(FindFirstBlockFile(block, "*.tev"));
+        }
+    }
+    app->Settings.BlockPath = tank / "Block-1";
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    std::string expected = "39 of 40 blocks were not converted.\n";
+    for (int n = 2; n <= 13; ++n) {
+        expected += "\nBlock-" + std::to_string(n) +
+                    " was not converted: no data file (.tev) in the folder.\n";
+    }
+    expected += "\nBlock-14 to Block-40 were not converted: no data file (.tev) in the folder.";
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectReport([&](const std::string& text) { EXPECT_EQ(text, expected); }));
+    EXPECT_TRUE(wxFileExists(tank / "Block-1.plx"));
+}
+
+TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
+    const TankBuilder content = SpikeBlock();
+    const wxString chosen = content.WriteBlock(tank.Path(), "Block.2");
+    content.WriteBlock(tank.Path(), "Block-3");
+    app->Settings.BlockPath = chosen;
+    ChooseStoresOf(app->Settings, content);
+    app->Settings.ChannelSelection[2] = false;
+
+    bool result = true;
+    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK));
+    EXPECT_FALSE(result);
+    ASSERT_TRUE(wxFileExists(tank / "Block.2.plx"));
+    EXPECT_EQ(SpikeCount(tank / "Block.2.plx"), 1u); // channel 2 was switched off
+    EXPECT_FALSE(wxFileExists(tank / "Block-3.plx"));
+}
+
+TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneReport) {
+    const TankBuilder content = SpikeBlock();
+    content.WriteBlock(tank.Path(), "half");
+    wxRemoveFile(FindFirstBlockFile(tank / "half", "*.tev"));
+    content.WriteBlock(tank.Path(), "tevfolder");
+    wxRemoveFile(FindFirstBlockFile(tank / "tevfolder", "*.tev"));
+    wxFileName::Mkdir(tank / "tevfolder" / "x.tev");
+    wxFileName::Mkdir(tank / "notes" / "drafts", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    testkit::WriteFileBytes(tank / "afile", {1});
+    content.WriteBlock(tank.Path(), "Taken");
+    wxFileName::Mkdir(tank / "Taken.plx"); // a folder where the PLX file would go
+
+    struct Case {
+        wxString BlockPath;
+        bool AllBlocks;
+        std::string Report;
+    };
+    const Case cases[] = {
+        {tank / "half", false, "half was not converted: no data file (.tev) in the folder."},
+        {tank / "tevfolder", false,
+         "tevfolder was not converted: x.tev is a folder, not the block's data file."},
+        // A folder typed after a first scan kept "Convert" enabled.
+        {tank / "notes", false, "notes was not converted: no index file (.tsq) in the folder."},
+        {tank / "missing", false,
+         "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
+        {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
+        // Refused before anything is converted: nothing for the file layer to say.
+        {tank / "Taken", false,
+         "Taken was not converted: " + Path(tank / "Taken.plx") + " is a folder, not a PLX file."},
+        {tank / "Taken", true,
+         "3 of 3 blocks were not converted.\n\n"
+         "half was not converted: no data file (.tev) in the folder.\n\n"
+         "Taken was not converted: " +
+             Path(tank / "Taken.plx") +
+             " is a folder, not a PLX file.\n\n"
+             "tevfolder was not converted: x.tev is a folder, not the block's data file."},
+        {tank / "notes" / "drafts", true,
+         "No block folder (a folder holding a .tsq and a .tev file) was found in " +
+             Path(tank / "notes") + "."},
+    };
+    for (const Case& c : cases) {
+        app->Settings.BlockPath = c.BlockPath;
+        app->Settings.ConvertAllBlocks = c.AllBlocks;
+        ChooseStoresOf(app->Settings, content);
+        bool result = true;
+        wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                      ExpectReport([&](const std::string& text) { EXPECT_EQ(text, c.Report); }));
+        EXPECT_FALSE(result) << c.BlockPath;
+        EXPECT_EQ(OpenProgressDialog(), nullptr);
+    }
+    wxArrayString plxFiles;
+    EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &plxFiles, "*.plx"), 0u);
+}
+
+TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
+    wxFileName::Mkdir(tank / "Broken");
+    if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq") ||
+        !DiskEntryExists(tank / "Broken" / "x.tsq")) {
+        GTEST_SKIP() << "no dangling link here: none can be made, or it reads as missing (Wine)";
+    }
+    testkit::WriteFileBytes(tank / "Broken" / "x.tev", {0, 0, 0, 0});
+    app->Settings.BlockPath = tank / "Broken";
+    ChooseStoresOf(app->Settings, SpikeBlock());
+
+    testkit::LogCapture log;
+    bool result = true;
+    const std::string index = Path(tank / "Broken" / "x.tsq");
+    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectReport([&](const std::string& text) {
+                      EXPECT_EQ(text, "Broken was not converted: cannot open the index file " +
+                                          index + ".\n    can't open file '" + index +
+                                          "' (error 2: No such file or directory)");
+                  }));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(log.Messages().empty()) << testing::PrintToString(log.Messages());
+    EXPECT_FALSE(wxFileExists(tank / "Broken.plx"));
+}
+
+// A PLX file that cannot be written whole (here: the process may write no more than 64 KB to
+// a file, as a full disk refuses the rest): the report names the PLX file, never a file
+// descriptor or the temporary name the file is made under, and says what is left at its path:
+// the older PLX file as it was, or none.
+TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
+    SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
+#ifndef _WIN32
+    TankBuilder content;
+    for (int i = 0; i < 2000; ++i) {
+        content.AddSnip("eNeu", 1, 0, 1.0 + i * 0.001, std::vector<float>(32, 0.001f));
+    }
+    const wxString block = content.WriteBlock(tank.Path(), "Block-2");
+    const std::string plx = Path(block + ".plx");
+    const std::vector<unsigned char> older = {'o', 'l', 'd'};
+    app->Settings.BlockPath = block;
+    ChooseStoresOf(app->Settings, content);
+
+    for (const bool olderThere : {false, true}) {
+        SCOPED_TRACE(olderThere ? "an older PLX file" : "no older PLX file");
+        if (olderThere) {
+            testkit::WriteFileBytes(block + ".plx", older);
+        }
+        testkit::CheckCapture checks; // the write's own check is reported as the batch goes
+        std::string report;
+        {
+            rlimit previous{};
+            getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit small = previous;
+            small.rlim_cur = 64 * 1024;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+            const auto read = [&](const std::string& text) { report = text; };
+            if (olderThere) {
+                wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                              ExpectOverwriteQuestion(block + ".plx", wxID_YES),
+                              ExpectReport(read));
+            } else {
+                wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                              ExpectReport(read));
+            }
+            std::signal(SIGXFSZ, previousSignal);
+            setrlimit(RLIMIT_FSIZE, &previous);
+        }
+        EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk "
+                               "full or I/O error); " +
+                                   (olderThere ? plx + " is as it was"
+                                               : std::string("no PLX file was written")) +
+                                   ".\n",
+                               0),
+                  0u)
+            << report;
+        EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
+        EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
+        if (olderThere) {
+            EXPECT_EQ(testkit::ReadFileBytes(block + ".plx"), older);
+        } else {
+            EXPECT_FALSE(wxFileExists(block + ".plx"));
+        }
+        wxArrayString leftovers;
+        EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &leftovers, "*.plx?*", wxDIR_FILES), 0u);
+    }
+#endif
+}
+
+// A data file that cannot give the samples of any record, a snippet store that is not float32,
+// or a stream store whose records are half of a format no one knows: the same check fails for
+// many records. Each check reaches the assertion handler once per block, and the report counts
+// the records that failed it, each once, though both passes over the index look at them.
+TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
+    const auto snips = [](std::function<void(TankIndexRecord&)> spoil) {
+        return [spoil](TankBuilder& content) {
+            for (int i = 0; i < 5321; ++i) {
+                spoil(content.AddSnip("eNeu", 1 + i % 2, 0, 1.0 + i * 0.01,
+                                      std::vector<float>(8, 0.f)));
+            }
+        };
+    };
+    struct Case {
+        const char* Condition;
+        const char* Function;
+        const char* Count;
+        std::function<void(TankBuilder&)> Build;
+    };
+    const Case cases[] = {
+        {"nBytesInWaveform==cnt", "VorlendApp::DoConversion", "5 321 records",
+         snips([](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; })}, // past the data
+        {"0==db.format", "VorlendApp::DoConversion", "5 321 records",
+         snips([](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; })},
+        {"Uknown data format", "GetNPer", "10 records",
+         [](TankBuilder& content) {
+             for (int i = 0; i < 20; ++i) {
+                 content.AddStream("LFP1", 1, 1.0 + i * 0.01, Int16Samples, {1, 2, 3, 4})
+                     .DataFormat = i % 2 == 0 ? 7 : Int16Samples;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        TankBuilder content;
+        c.Build(content);
+        app->Settings = ConversionSettings{};
+        ChooseStoresOf(app->Settings, content);
+        for (const char* name : {"Block-3", "Block-4"}) {
+            app->Settings.BlockPath = content.WriteBlock(tank.Path(), name);
+        }
+        app->Settings.ConvertAllBlocks = true;
+
+        testkit::CheckCapture checks;
+        std::string report;
+        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                      ExpectReport([&](const std::string& text) { report = text; }));
+        EXPECT_EQ(checks.Count(c.Condition), 2u) << c.Condition; // once for each block
+        EXPECT_EQ(checks.Checks().size(), 2u) << testing::PrintToString(checks.Conditions());
+        EXPECT_EQ(checks.Checks()[0].Function, c.Function);
+        for (const char* name : {"Block-3", "Block-4"}) {
+            EXPECT_NE(report.find(std::string(name) + " was converted, but:\n    '" + c.Condition +
+                                  "' failed for " + c.Count + " of " + name),
+                      std::string::npos)
+                << report;
+            EXPECT_TRUE(wxFileExists(tank / name + ".plx"));
+            wxRemoveFile(tank / name + ".plx");
+        }
+    }
+}
+
+// "Stop" on the box of a failed check: the toolkit marks the request for a debugger to break
+// on. The block stops and leaves its older PLX file as it was, the blocks after it are not
+// started, and the mark is cleared, so no later check of the toolkit breaks on it.
+TEST_F(BatchDriver, StopOnAFailedCheckStopsTheBlockAndTheRestOfTheBatch) {
+    const TankBuilder content = SpikeBlock();
+    for (const char* name : {"b1", "b2", "b3"}) {
+        content.WriteBlock(tank.Path(), name);
+    }
+    const std::vector<wxString> blocks = ListBlockFolders(tank.Path()); // the batch's order
+    ASSERT_EQ(blocks.size(), 3u);
+    TankBuilder int16Spikes = SpikeBlock(); // fails "0==db.format" at its first spike
+    for (const TankIndexRecord& record : content.Records()) {
+        if (record.Type == Snip) {
+            int16Spikes.AddSnip("eNeu", 3, 0, 100.9, std::vector<float>(32, 0.f)).DataFormat =
+                Int16Samples;
+        }
+    }
+    int16Spikes.WriteBlock(tank.Path(), wxFileName(blocks[1]).GetFullName());
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    testkit::WriteFileBytes(blocks[1] + ".plx", old);
+    app->Settings.BlockPath = blocks[0];
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    static int s_boxesShown;
+    s_boxesShown = 0;
+    const wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString&, int, const wxString&, const wxString&, const wxString&) {
+            ++s_boxesShown;
+            wxTrapInAssert = true; // what "Stop" does
+        });
+    std::string report;
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_YES),
+                  ExpectReport([&](const std::string& text) { report = text; }));
+    wxSetAssertHandler(previous);
+
+    EXPECT_EQ(s_boxesShown, 1);
+    EXPECT_FALSE(wxTrapInAssert);
+    EXPECT_EQ(SpikeCount(blocks[0] + ".plx"), 2u);
+    EXPECT_EQ(testkit::ReadFileBytes(blocks[1] + ".plx"), old);
+    EXPECT_FALSE(wxFileExists(blocks[2] + ".plx"));
+    const auto name = [](const wxString& block) {
+        return wxFileName(block).GetFullName().ToStdString();
+    };
+    for (const std::string& line :
+         {name(blocks[1]) + " was not converted: stopped at a failed check, as asked; " +
+              Path(blocks[1]) + ".plx is as it was.",
+          name(blocks[2]) + " was not converted: not started, as the batch was stopped."}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    }
+    EXPECT_EQ(report.find(name(blocks[0])), std::string::npos) << report;
+}
+
+TEST_F(BatchDriver, BlockPathsAreNormalisedBeforeThePlxPathAndTheTankAreDerived) {
+    const TankBuilder content = SpikeBlock();
+    const wxString block = content.WriteBlock(tank.Path(), "B");
+    content.WriteBlock(tank.Path(), "C");
+    content.WriteBlock(block, "inner"); // a block inside the block: never the tank's
+    ChooseStoresOf(app->Settings, content);
+
+    for (const char* typed : {"/.", "//", "/./", "/inner/..", "///"}) {
+        app->Settings.BlockPath = block + typed;
+        app->Settings.ConvertAllBlocks = false;
+        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK));
+        EXPECT_TRUE(wxFileExists(tank / "B.plx")) << typed;
+        EXPECT_EQ(app->Settings.PlxPath, tank / "B.plx") << typed;
+        wxRemoveFile(tank / "B.plx");
+    }
+    wxArrayString inside;
+    EXPECT_EQ(wxDir::GetAllFiles(block, &inside, "*.plx", wxDIR_FILES | wxDIR_HIDDEN), 0u);
+
+    app->Settings.BlockPath = block + "/.";
+    app->Settings.ConvertAllBlocks = true;
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK));
+    EXPECT_TRUE(wxFileExists(tank / "B.plx"));
+    EXPECT_TRUE(wxFileExists(tank / "C.plx"));
+    EXPECT_FALSE(wxFileExists(block / "inner.plx"));
+}
+
+TEST_F(BatchDriver, StartUpTurnsAssertionReportsBackOnWhenAReleaseBuildSwitchedThemOff) {
+    const wxAssertHandler_t testHandler = wxSetAssertHandler(nullptr); // as NDEBUG's main does
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_CANCEL));
+    const wxAssertHandler_t afterStartUp = wxSetAssertHandler(testHandler);
+    EXPECT_NE(afterStartUp, nullptr);
+    EXPECT_NE(afterStartUp, testHandler);
+}
+
+} // namespace

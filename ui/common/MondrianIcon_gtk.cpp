@@ -1,0 +1,7 @@
+#include "ui/common/MondrianIcon.h"
+
+#include "resources/mondrian.xpm"
+
+wxIcon MondrianIcon() {
+    return wxIcon(mondrian_xpm);
+}

@@ -1,0 +1,5 @@
+#include "ui/common/MondrianIcon.h"
+
+wxIcon MondrianIcon() {
+    return wxIcon("mondrian"); // the icon resource of that name, at its default size
+}

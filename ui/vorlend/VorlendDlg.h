@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include <wx/aboutdlg.h>
+#include <wx/dialog.h>
+
+#include "engine/conversion/ConversionSettings.h"
+#include "engine/conversion/StoreCatalog.h"
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxCommandEvent;
+class wxInitDialogEvent;
+class wxTextCtrl;
+
+// The options dialog: the user names a block folder, the dialog reads the block's index and
+// offers its stores; every change of a control goes straight into the settings record, and
+// "Convert" only closes the dialog with wxID_OK.
+class VorlendDlg : public wxDialog {
+public:
+    // The parent is not used: the dialog stands on its own.
+    VorlendDlg(ConversionSettings* settings, wxWindow* parent);
+    ~VorlendDlg() override = default;
+
+    // Identifiers of the controls that have handlers, taken from wxNewId at program start.
+    static const long ID_TEXTCTRL1;
+    static const long ID_BUTTON1;
+    static const long ID_CHOICE4;
+    static const long ID_CHECKBOX2;
+    static const long ID_CHOICE5;
+    static const long ID_CHOICE6;
+    static const long ID_TEXTCTRL2;
+    static const long ID_CHECKBOX1;
+    static const long ID_BUTTON2;
+    static const long ID_CHOICE2;
+    static const long ID_TEXTCTRL3;
+    static const long ID_CHOICE3;
+
+    // What the About box shows.
+    static wxAboutDialogInfo AboutInfo();
+    // Where windows have a system menu (Windows), "About Vorlend..." is an entry of it;
+    // elsewhere a button at the left of the button row.
+    static bool AboutInSystemMenu();
+    void ShowAbout();
+
+    ConversionSettings* Settings; // not owned
+    // Every store met by the scans of this dialog, keyed by Code; only grows.
+    StoreCatalog StoreTable;
+    wxChoice* LfpStoreChoice;
+    wxCheckBox* IncludeWaveformsCheck;
+    wxChoice* EventStoreChoice;
+    wxButton* SelectChannelsButton;
+    wxTextCtrl* MaxPreampText;
+    wxChoice* AdcBitsChoice;
+    wxChoice* SpikeSorterChoice;
+    wxTextCtrl* BlockPathText;
+    wxChoice* SpikeStoreChoice;
+    wxTextCtrl* ScaleFactorText;
+    wxCheckBox* ConvertAllCheck;
+    wxButton* ConvertButton;
+
+    // Enables every option control by the stores chosen; with false, disables them all.
+    void UpdateControlStates(bool enable);
+    // Reads Settings->TsqPath and adds its stores and channels to the lists.
+    void ScanBlockIndex();
+
+    void OnInitDialog(wxInitDialogEvent& event);
+    void OnBlockPathChanged(wxCommandEvent& event);
+    void OnBrowse(wxCommandEvent& event);
+    void OnSpikeStoreSelected(wxCommandEvent& event);
+    void OnIncludeWaveformsClicked(wxCommandEvent& event);
+    void OnEventStoreSelected(wxCommandEvent& event);
+    void OnLfpStoreSelected(wxCommandEvent& event);
+    void OnScaleFactorChanged(wxCommandEvent& event);
+    void OnConvertAllClicked(wxCommandEvent& event);
+    void OnSelectChannels(wxCommandEvent& event);
+    void OnSpikeSorterSelected(wxCommandEvent& event);
+    void OnMaxPreampChanged(wxCommandEvent& event);
+    void OnAdcBitsSelected(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+#ifdef __WXMSW__
+    // Shows the About box for the system menu's entry, before the system takes the command.
+    bool MSWTranslateMessage(WXMSG* message) override;
+#endif
+
+private:
+    void SelectStore(wxChoice* list, StoreInfo& store);
+    void AddAboutToSystemMenu();
+};
+
+// The per-user file that keeps the last folder chosen with "...":
+// $XDG_CONFIG_HOME/Vorlend.conf, or ~/.config/Vorlend.conf when that is not set.
+wxString VorlendConfigPath();

@@ -1,0 +1,3 @@
+#include "ui/vorlend/VorlendApp.h"
+
+wxIMPLEMENT_APP(VorlendApp);
