@@ -416,6 +416,8 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
                   std::string::npos)
             << report;
         EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
+        // The first refused write, and nothing after it: the block stopped there.
+        EXPECT_EQ(checks.Checks().size(), 1u) << testing::PrintToString(checks.Conditions());
         EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
         if (olderThere) {
             EXPECT_EQ(testkit::ReadFileBytes(block + ".plx"), older);
