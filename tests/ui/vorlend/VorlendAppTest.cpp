@@ -541,7 +541,8 @@ TEST_F(BatchDriver, StopOnAFailedCheckStopsTheBlockAndTheRestOfTheBatch) {
           name(blocks[2]) + " was not converted: not started, as the batch was stopped."}) {
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     }
-    EXPECT_EQ(report.find(name(blocks[0])), std::string::npos) << report;
+    // Named as a block, not as letters of the random temporary folder ("b1" in ".../b67b8b17").
+    EXPECT_EQ(report.find(name(blocks[0]) + " was"), std::string::npos) << report;
 }
 
 TEST_F(BatchDriver, BlockPathsAreNormalisedBeforeThePlxPathAndTheTankAreDerived) {
