@@ -4,7 +4,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for FUZZ_SECONDS
 # (default 60) seconds, then the Windows build (scripts/windows.sh: cross-built, tested under
 # Wine, compared with this build's output, packaged). SKIP_SANITIZERS=1, SKIP_FUZZ=1 and
-# SKIP_WINDOWS=1 leave parts out; each part left out is named where it would have run and again
+# SKIP_WINDOWS=1 leave a stage out; each stage left out is named where it would have run and again
 # at the end, so a green run says what it did not test. ctest fails when it finds no tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
