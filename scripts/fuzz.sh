@@ -14,8 +14,15 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
+all_targets=(fuzz_block_scan fuzz_convert fuzz_plx_walk fuzz_transfer)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_block_scan fuzz_convert fuzz_plx_walk fuzz_transfer)
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
+# The targets not named on the command line, said at the start and in the summary.
+left_out=()
+for target in "${all_targets[@]}"; do
+    [[ " ${targets[*]} " == *" $target "* ]] || left_out+=("$target")
+done
+[ ${#left_out[@]} -eq 0 ] || echo "== Left out (not named): ${left_out[*]}"
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 
 bash scripts/deps.sh test >/dev/null
@@ -83,5 +90,5 @@ for target in "${targets[@]}"; do
     fi
     cat "$summary" 2>/dev/null || echo "$target: did not run"
 done
-echo "fuzz: $passed passed, $failed failed"
+echo "fuzz: $passed passed, $failed failed${left_out[0]:+; left out (not named): ${left_out[*]}}"
 [ "$failed" -eq 0 ]

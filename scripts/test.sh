@@ -4,7 +4,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for FUZZ_SECONDS
 # (default 60) seconds, then the Windows build (scripts/windows.sh: cross-built, tested under
 # Wine, compared with this build's output, packaged). SKIP_SANITIZERS=1, SKIP_FUZZ=1 and
-# SKIP_WINDOWS=1 leave parts out.
+# SKIP_WINDOWS=1 leave a stage out; each stage left out is named where it would have run and again
+# at the end, so a green run says what it did not test. ctest fails when it finds no tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -21,7 +22,13 @@ run_suite() {
     # -noreset: by default the X server resets when its last client leaves, and a GUI test that
     # connects during that reset cannot open the display.
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+        ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs"
+}
+
+left_out=()
+leave_out() {
+    echo "== Left out ($1=1): $2"
+    left_out+=("$2 ($1=1)")
 }
 
 echo "== Build and test"
@@ -31,14 +38,27 @@ if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
     echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORLEND_SANITIZE=ON
+else
+    leave_out SKIP_SANITIZERS "the suite built with AddressSanitizer and UndefinedBehaviorSanitizer"
 fi
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
     echo "== Fuzz each target for ${FUZZ_SECONDS:-60} s"
     bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
+else
+    leave_out SKIP_FUZZ "fuzzing"
 fi
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
     echo "== Windows: cross-build, the suite under Wine, the same files as this build, installer"
     LINUX_BUILD_DIR=build bash scripts/windows.sh build-windows
+else
+    leave_out SKIP_WINDOWS "the Windows build, its suite under Wine, the comparison and the installer"
+fi
+
+if [ ${#left_out[@]} -gt 0 ]; then
+    echo "test.sh: passed, but left out:"
+    printf '    %s\n' "${left_out[@]}"
+else
+    echo "test.sh: passed, nothing left out"
 fi

@@ -32,6 +32,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 step_wanted() { [[ $steps == *" $1 "* ]]; }
+# The steps WINDOWS_STEPS leaves out, named at the start and the end of the run.
+left_out=""
+for step in setup build test compare package; do
+    step_wanted "$step" || left_out+=" $step"
+done
+[ -z "$left_out" ] || echo "== Left out (WINDOWS_STEPS):$left_out"
 elapsed() { printf '%dm%02ds' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)); }
 
 # --- Set-up -------------------------------------------------------------------------------------
@@ -249,10 +255,11 @@ if step_wanted test; then
     gui_labels="^ui/"
     # Without a display a log message of a console program stays on stderr; with one it would
     # become a message box waiting for a click.
-    env -u DISPLAY ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE "$gui_labels"
+    env -u DISPLAY ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" \
+        -LE "$gui_labels"
     wait_for_wine
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        sh -c "ctest --test-dir '$build_dir' --output-on-failure -j 1 -L '$gui_labels'; \
+        sh -c "ctest --test-dir '$build_dir' --output-on-failure --no-tests=error -j 1 -L '$gui_labels'; \
                status=\$?; WINEPREFIX='$wine_prefix' /usr/lib/wine/wineserver -w; exit \$status"
     echo "Tested after $(elapsed)"
 fi
@@ -279,4 +286,4 @@ if step_wanted package; then
     ls -l "$build_dir"/Vorlend-*-win64.exe "$build_dir"/Vorlend-*-win64.zip
 fi
 
-echo "windows.sh: done in $(elapsed)"
+echo "windows.sh: done in $(elapsed)${left_out:+; left out (WINDOWS_STEPS):$left_out}"

@@ -80,6 +80,7 @@ TEST(FullDisk, TheConversionPutsAWholePlxInPlaceOrLeavesTheOlderOneAsItWas) {
             if (result.Completed) {
                 ++completions;
                 EXPECT_EQ(hostile::BytesOf(settings.PlxPath), whole);
+                EXPECT_EQ(checks.Conditions(), std::vector<std::string>{});
             } else {
                 ++failures;
                 EXPECT_EQ(result.Failure, "writing the PLX file failed (disk full or I/O error); " +

@@ -1,6 +1,8 @@
 """A converted demo block read back with neo's PLX reader (neo.rawio.PlexonRawIO) and checked
 against the block's own index and data file: every spike, strobe and LFP sample with its time,
-unit and value. Exits 77 (skipped) when neo is not installed.
+unit and value. Exits 77 (skipped) when neo or numpy is not installed, except on a CI machine
+(the environment variable CI set), where a reader that cannot be loaded fails the test instead:
+there a skip would pass unseen.
 
 usage: plx_readback.py MAKE_DEMO_TANK VORLEND_CLI
 """
@@ -13,8 +15,13 @@ import tempfile
 try:
     import numpy as np
     from neo.rawio import PlexonRawIO
-except ImportError:
-    print("neo is not installed: skipped")
+except ImportError as missing:
+    if "CI" in os.environ:
+        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
+              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
+              file=sys.stderr)
+        sys.exit(1)
+    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
     sys.exit(77)
 
 RECORD = np.dtype([("size", "<i4"), ("type", "<i4"), ("code", "<u4"), ("channel", "<u2"),

@@ -10,6 +10,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "FailedChecksFailTests.h"
+
 namespace {
 
 class GuiTestApp : public wxApp {
@@ -17,13 +19,6 @@ public:
     // The command line belongs to GoogleTest.
     bool OnInit() override { return true; }
 };
-
-void FailTheTest(const wxString& file, int line, const wxString& function,
-                 const wxString& condition, const wxString& message) {
-    ADD_FAILURE_AT(file.ToStdString().c_str(), line)
-        << "failed check \"" << condition.ToStdString() << "\" in " << function.ToStdString()
-        << (message.empty() ? std::string() : ": " + message.ToStdString());
-}
 
 } // namespace
 
@@ -41,7 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The GUI tests need a display (run them under xvfb-run).\n");
         return 1;
     }
-    wxSetAssertHandler(FailTheTest);
+    testkit::MakeFailedChecksFailTests();
     wxTheApp->CallOnInit();
 
     const int result = RUN_ALL_TESTS();

@@ -245,7 +245,12 @@ public:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Err()};
     }
 
-    void Signal(int signal) { kill(m_pid, signal); }
+    // Never with a pid of 0 or below, which would signal a whole group or every process.
+    void Signal(int signal) {
+        if (m_pid > 0) {
+            kill(m_pid, signal);
+        }
+    }
 
     // The raw status of its end, as waitpid gives it.
     int WaitStatus() {

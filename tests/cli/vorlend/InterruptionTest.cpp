@@ -72,6 +72,9 @@ public:
     // Stops the run once a temporary file appears in the folder that is not among `known`; that
     // file's name, or empty when the run ended first (or none appeared within a minute).
     std::string StopWhileWriting(const wxString& folder, const std::set<std::string>& known) {
+        if (m_pid <= 0) {
+            return {};
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (std::chrono::steady_clock::now() < deadline) {
             for (const std::string& name : Partials(folder)) {
@@ -91,10 +94,19 @@ public:
         return {};
     }
 
-    void Signal(int signal) { kill(m_pid, signal); }
+    // Never with a pid of 0 or below (a fork that failed), which would signal a whole group or
+    // every process.
+    void Signal(int signal) {
+        if (m_pid > 0) {
+            kill(m_pid, signal);
+        }
+    }
 
-    // The wait status once it has ended, let go on if it was stopped.
+    // The wait status once it has ended, let go on if it was stopped; -1 when it never started.
     int Wait() {
+        if (m_pid <= 0) {
+            return -1;
+        }
         kill(m_pid, SIGCONT);
         int status = 0;
         waitpid(m_pid, &status, 0);

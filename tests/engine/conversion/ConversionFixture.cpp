@@ -28,6 +28,13 @@ ConversionTest::ConversionTest() {
     }
 }
 
+void ConversionTest::TearDown() {
+    if (!m_failedChecksExpected) {
+        EXPECT_EQ(Checks.Conditions(), std::vector<std::string>{})
+            << "failed checks of a case that expects none";
+    }
+}
+
 void ConversionTest::Prepare(const testkit::TankBuilder& tank, const wxString& blockName) {
     Settings.BlockPath = tank.WriteBlock(Tank.Path(), blockName);
     const wxString base =

@@ -21,10 +21,15 @@ StoreInfo EventStore(const char* code = "Strb");
 StoreInfo LfpStore(const char* code = "LFP1", float frequency = 1017.25f);
 
 // Converts blocks built in code: each test states its records, the settings it needs and then
-// looks at the PLX file, the failed checks and the progress.
+// looks at the PLX file, the failed checks and the progress. A failed check fails the test
+// unless the test says it expects failed checks, and then it states which.
 class ConversionTest : public ::testing::Test {
 protected:
     ConversionTest();
+    void TearDown() override;
+
+    // The test looks at the failed checks itself: they are part of its case.
+    void ExpectFailedChecks() { m_failedChecksExpected = true; }
 
     // Writes the block into the tank folder and points the settings' paths at it.
     void Prepare(const testkit::TankBuilder& tank, const wxString& blockName = "Block-1");
@@ -43,6 +48,9 @@ protected:
     ConversionSettings Settings;
     RecordedProgress Progress;
     testkit::CheckCapture Checks;
+
+private:
+    bool m_failedChecksExpected = false;
 };
 
 } // namespace enginetest

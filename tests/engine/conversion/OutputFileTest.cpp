@@ -83,6 +83,7 @@ protected:
 };
 
 TEST_F(OutputFile, AFailedWriteStopsTheBlockAndKeepsTheOlderFile) {
+    ExpectFailedChecks();
     SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
 #ifndef _WIN32
     const struct {
@@ -126,6 +127,7 @@ TEST_F(OutputFile, AFailedWriteStopsTheBlockAndKeepsTheOlderFile) {
 }
 
 TEST_F(OutputFile, HeaderRecordsRefusedAtTheEndAreReportedByName) {
+    ExpectFailedChecks();
     SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
 #ifndef _WIN32
     TankBuilder tank;
@@ -307,6 +309,7 @@ TEST_F(OutputFile, OnlyTemporaryFilesThatNoWriterHoldsAreRemovedAsLeftovers) {
         pause();
         _exit(0);
     }
+    ASSERT_GT(writer, 0) << "fork failed"; // and no pid of -1 is ever signalled
     char created = 0;
     ASSERT_EQ(read(ready[0], &created, 1), 1);
     close(ready[0]);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "FileSystemTesting.h"
+#include "TimeZoneTesting.h"
 #include "engine/conversion/PlxHeaders.h"
 
 TEST(SorterRow, PointsBeforeThresholdAndSortMethodBySorterName) {
@@ -49,6 +50,39 @@ TEST(BlockDate, LocalCalendarWithMonthsFromOne) {
         EXPECT_EQ(header.Hour, local.tm_hour);
         EXPECT_EQ(header.Minute, local.tm_min);
         EXPECT_EQ(header.Second, local.tm_sec);
+    }
+}
+
+// The date is the recording machine's local one. The tests run on machines set to UTC, where a
+// UTC date would pass for it: each case sets its zone.
+TEST(BlockDate, IsTheLocalDateOfTheZoneTheProgramRunsIn) {
+    const struct {
+        const char* Zone;
+        double EndTime;
+        int32_t Year, Month, Day, Hour, Minute, Second;
+    } cases[] = {
+        {"UTC0", 1704020400.7, 2023, 12, 31, 11, 0, 0},  // 2023-12-31 11:00:00.7 UTC
+        {"HST10", 1704070800.0, 2023, 12, 31, 15, 0, 0}, // 2024-01-01 01:00 UTC, back a year
+        {"CHA-12:45", 1704020400.0, 2023, 12, 31, 23, 45, 0},
+        {"CHA-12:45", 1704070800.0, 2024, 1, 1, 13, 45, 0},
+#ifndef _WIN32 // zone names and their summer times are the GNU C library's
+        {"Pacific/Chatham", 1704020400.0, 2024, 1, 1, 0, 45, 0},   // +13:45: on a year
+        {"Pacific/Chatham", 1720958459.0, 2024, 7, 15, 0, 45, 59}, // +12:45 in July
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Zone << " at " << c.EndTime);
+        PL_FileHeader header{};
+        {
+            const testkit::LocalTimeZone zone(c.Zone);
+            FillBlockDate(header, c.EndTime);
+        }
+        EXPECT_EQ(header.Year, c.Year);
+        EXPECT_EQ(header.Month, c.Month);
+        EXPECT_EQ(header.Day, c.Day);
+        EXPECT_EQ(header.Hour, c.Hour);
+        EXPECT_EQ(header.Minute, c.Minute);
+        EXPECT_EQ(header.Second, c.Second);
     }
 }
 

@@ -40,6 +40,7 @@ TEST_F(Samples, EachStreamFormatScaledToCounts) {
 }
 
 TEST_F(Samples, SpikeWaveformsAreFloatVoltsWithoutTheScaleFactor) {
+    ExpectFailedChecks();
     TankBuilder tank;
     tank.AddSnip("eNeu", 1, 0, 1.0, {0.001f, -0.004f, 0.0005f});
     tank.AddSnip("eNeu", 1, 0, 1.1, {0.001f}).DataFormat = 2; // read as float32 all the same
@@ -54,6 +55,7 @@ TEST_F(Samples, SpikeWaveformsAreFloatVoltsWithoutTheScaleFactor) {
 }
 
 TEST_F(Samples, EventsLongerThanTheOldBuffersAreWrittenWholeAndReported) {
+    ExpectFailedChecks();
     TankBuilder tank;
     std::vector<float> wave(300);
     for (size_t i = 0; i < wave.size(); ++i) {
@@ -73,6 +75,7 @@ TEST_F(Samples, EventsLongerThanTheOldBuffersAreWrittenWholeAndReported) {
 }
 
 TEST_F(Samples, EventsBeyondTheSixteenBitCountAreCutToIt) {
+    ExpectFailedChecks();
     TankBuilder tank;
     tank.AddStream("LFP1", 1, 1.0, 3, std::vector<double>(40000, 1)); // 10000 words
     tank.AddSnip("eNeu", 1, 0, 1.1, std::vector<float>(33000, 0.001f));
@@ -84,9 +87,13 @@ TEST_F(Samples, EventsBeyondTheSixteenBitCountAreCutToIt) {
     EXPECT_EQ(plx.Blocks[1].Samples.back(), 8192);
     EXPECT_EQ(plx.Header.EventCounts[300], 32767);
     EXPECT_EQ(plx.Header.PointsPerWaveform, 32767);
+    // Longer than the old buffers as well: each is reported, as the shorter ones are.
+    EXPECT_EQ(Checks.Conditions(), (std::vector<std::string>{"nBytesInWaveform<=1024",
+                                                             "pl.NumberOfWordsInWaveform<=256"}));
 }
 
 TEST_F(Samples, RecordsWithoutSamples) {
+    ExpectFailedChecks();
     TankBuilder tank;
     TankIndexRecord shortStream{};
     shortStream.Type = Stream;
@@ -119,6 +126,7 @@ TEST_F(Samples, RecordsWithoutSamples) {
 }
 
 TEST_F(Samples, UnreadableSamplesAreZeroNotAnotherRecordsSamples) {
+    ExpectFailedChecks();
     TankBuilder tank;
     tank.AddSnip("eNeu", 1, 0, 1.0, std::vector<float>(30, 0.001f)); // fills the buffers
     tank.AddSnip("eNeu", 1, 0, 1.1, std::vector<float>(30, 0.002f)).DataOffset =

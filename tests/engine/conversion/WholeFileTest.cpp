@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "FileSystemTesting.h"
+#include "TimeZoneTesting.h"
 #include "tests/engine/conversion/ConversionFixture.h"
 
 using namespace enginetest;
@@ -35,6 +36,8 @@ PL_DataBlockHeader Block(int16_t type, uint16_t high, uint32_t low, int16_t chan
 class WholeFile : public ConversionTest {};
 
 TEST_F(WholeFile, MatchesTheFileComputedByHand) {
+    // Far from UTC, where the block's local date differs from its UTC date by a day.
+    const testkit::LocalTimeZone zone(testkit::kFarFromUtc);
     TankBuilder tank;
     tank.AddHeader();
     tank.AddMark(kStart, 1);

@@ -12,10 +12,12 @@ TEST(BlockSafety, NotOnWindows) {
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,18 +56,24 @@ std::set<wxString> NamesIn(const wxString& folder) {
     return names;
 }
 
-// The system's files, with the creation of the new index taking a while: long enough for a
-// second run started meanwhile to meet the first one's lock.
-class SlowFileSystem : public IndexFileSystem {
+// The system's files, with the creation of the new index held: the run that holds the block's
+// lock says so on a pipe and waits there until the test closes the other pipe, so that a second
+// run started meanwhile meets the lock however slowly either of them starts.
+class HeldFileSystem : public IndexFileSystem {
 public:
-    explicit SlowFileSystem(useconds_t pause) : m_pause(pause) {}
+    HeldFileSystem(int holdingOut, int releaseIn)
+        : m_holdingOut(holdingOut), m_releaseIn(releaseIn) {}
     bool CreateFresh(wxFile& file, const wxString& path) override {
-        usleep(m_pause);
+        const char holding = 'h';
+        (void)!write(m_holdingOut, &holding, 1);
+        char release = 0;
+        (void)!read(m_releaseIn, &release, 1); // returns when the test closes its end
         return IndexFileSystem::CreateFresh(file, path);
     }
 
 private:
-    useconds_t m_pause;
+    int m_holdingOut;
+    int m_releaseIn;
 };
 
 pid_t StartChild(const std::function<int()>& work) {
@@ -82,6 +90,24 @@ int ExitStatusOf(pid_t child) {
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+// The first of the children to end, with its exit status (-1 when it did not exit); -1 when none
+// ended within a minute. There is no event to wait for one of two given children, so their state
+// is looked at every millisecond.
+pid_t FirstToEnd(const std::vector<pid_t>& children, int& exitStatus) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (pid_t child : children) {
+            int status = 0;
+            if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+                exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return child;
+            }
+        }
+        usleep(1000);
+    }
+    return -1;
 }
 
 const int kBusy = static_cast<int>(TransferFailure::BlockBusy);
@@ -124,6 +150,7 @@ TEST(BlockSafety, ALockDiesWithItsProcessHoweverItEnds) {
         pause();
         return 0;
     });
+    ASSERT_GT(holder, 0) << "fork failed"; // and no pid of -1 is ever signalled
     char held = 0;
     ASSERT_EQ(read(ready[0], &held, 1), 1);
     EXPECT_EQ(held, 'y');
@@ -138,23 +165,42 @@ TEST(BlockSafety, ALockDiesWithItsProcessHoweverItEnds) {
 }
 
 TEST(BlockSafety, OfTwoTransfersStartedTogetherOneChangesTheBlockAndTheOtherFailsWhole) {
-    // Each run spends 200 ms between taking the lock and letting go of it; the second starts
-    // 0 to 80 ms after the first, so the two always meet, whichever takes the lock first, even
-    // on a busy machine.
-    constexpr useconds_t kPause = 200000;
+    // The run that takes the lock holds it until the other run has ended; the second starts 0 to
+    // 80 ms after the first, so that either may take the lock first.
     for (useconds_t offset = 0; offset <= 80000; offset += 8000) {
         SCOPED_TRACE("second run started " + std::to_string(offset) + " µs after the first");
         SortedTank tank;
+        int holding[2];
+        int release[2];
+        ASSERT_EQ(pipe(holding), 0);
+        ASSERT_EQ(pipe(release), 0);
         auto run = [&] {
+            close(holding[0]);
+            close(release[1]); // so that the test's close alone releases the run
             wxLogNull quiet;
-            SlowFileSystem slow(kPause);
-            return static_cast<int>(Transfer(tank.Plx, &slow).Failure);
+            HeldFileSystem held(holding[1], release[0]);
+            return static_cast<int>(Transfer(tank.Plx, &held).Failure);
         };
         const pid_t first = StartChild(run);
         usleep(offset);
         const pid_t second = StartChild(run);
-        const std::multiset<int> outcomes = {ExitStatusOf(first), ExitStatusOf(second)};
+        close(holding[1]);
+        close(release[0]);
 
+        // Once one run holds the lock, the other meets it and ends; then the holder goes on.
+        char holds = 0;
+        const bool oneHolds = read(holding[0], &holds, 1) == 1; // no: both ended without it
+        int endedStatus = -1;
+        const pid_t ended = oneHolds ? FirstToEnd({first, second}, endedStatus) : -1;
+        close(release[1]);
+        close(holding[0]);
+        std::multiset<int> outcomes;
+        for (const pid_t child : {first, second}) {
+            outcomes.insert(child == ended ? endedStatus : ExitStatusOf(child));
+        }
+
+        ASSERT_TRUE(oneHolds) << "neither run came to create the new index";
+        ASSERT_NE(ended, -1) << "with the lock held, the other run did not end within a minute";
         EXPECT_EQ(outcomes, (std::multiset<int>{kDone, kBusy}));
         EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
         EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);

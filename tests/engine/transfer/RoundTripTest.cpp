@@ -85,10 +85,11 @@ TEST(RoundTrip, UnitsChangedInTheConvertedPlxFileComeBackIntoEverySnipRecord) {
     settings.LfpStore = stores.Offered().at(testkit::StoreCode("LFP1"));
     settings.EventStore = stores.Offered().at(testkit::StoreCode("Strb"));
     {
-        testkit::CheckCapture checks; // a converter check is no concern of this test
+        testkit::CheckCapture checks;
         NullSink sink;
         const ConversionResult converted = ConvertBlock(settings, sink);
         ASSERT_TRUE(converted.Completed) << converted.Failure;
+        EXPECT_EQ(checks.Conditions(), std::vector<std::string>{}); // a block without faults
     }
 
     // The sorter's work: a new unit for every spike.

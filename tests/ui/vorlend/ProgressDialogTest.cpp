@@ -160,11 +160,18 @@ TEST(ProgressDialogOnScreen, IsDrawnAndItsFileGaugeMovesWhileTheProgramNeverYiel
     const int earlyFill = FilledLength(early, *progress.FileGauge);
     EXPECT_LE(earlyFill, width * progress.LastPercent / 100 + 2);
 
-    WorkUpTo(progress, progress.LastPercent + 45);
-    const wxImage later = OnScreen(progress);
-    const int laterFill = FilledLength(later, *progress.FileGauge);
-    EXPECT_GE(laterFill, earlyFill + width * 35 / 100); // 45 % more, maybe a frame behind
-    EXPECT_LE(laterFill, width * progress.LastPercent / 100 + 2);
+    // The work goes on until the screen shows the file gauge 35 % further on, however long a
+    // busy machine lags behind; the picture is never ahead of the work.
+    const int laterGoal = earlyFill + width * 35 / 100;
+    wxImage later;
+    int laterFill = 0;
+    do {
+        WorkUpTo(progress, progress.LastPercent + 1);
+        later = OnScreen(progress);
+        laterFill = FilledLength(later, *progress.FileGauge);
+        ASSERT_LE(laterFill, width * progress.LastPercent / 100 + 2);
+    } while (laterFill < laterGoal && progress.LastPercent < 100);
+    EXPECT_GE(laterFill, laterGoal) << "the file gauge on screen stayed behind the work";
     EXPECT_NEAR(FilledLength(later, *progress.BatchGauge), width / 2, width / 10);
 }
 
@@ -190,7 +197,11 @@ public:
         m_button =
             Load<int (*)(void*, unsigned, int, unsigned long)>(m_xtest, "XTestFakeButtonEvent");
         m_key = Load<int (*)(void*, unsigned, int, unsigned long)>(m_xtest, "XTestFakeKeyEvent");
-        if (m_open && m_close && m_sync && m_keycode && m_motion && m_button && m_key) {
+        // The program's own connection, through the toolkit's display (loaded already).
+        m_programDisplay = Load<void* (*)()>(RTLD_DEFAULT, "gdk_display_get_default");
+        m_programSync = Load<void (*)(void*)>(RTLD_DEFAULT, "gdk_display_sync");
+        if (m_open && m_close && m_sync && m_keycode && m_motion && m_button && m_key &&
+            m_programDisplay && m_programSync && m_programDisplay()) {
             m_display = m_open(nullptr);
         }
     }
@@ -220,7 +231,9 @@ public:
             m_key(m_display, keycode, 0, 0);
         }
         m_sync(m_display, 0); // the server has queued them for the program
-        wxMilliSleep(100);
+        // The reply to the program's own round trip comes after every event queued for it
+        // before: the input has reached the program, unread by the toolkit's handlers.
+        m_programSync(m_programDisplay());
     }
 
 private:
@@ -238,6 +251,8 @@ private:
     int (*m_motion)(void*, int, int, int, unsigned long) = nullptr;
     int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
     int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
+    void* (*m_programDisplay)() = nullptr;
+    void (*m_programSync)(void*) = nullptr;
 };
 
 // Counts the mouse and key events that reach any handler of the program while it lives.

@@ -416,6 +416,8 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
                   std::string::npos)
             << report;
         EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
+        // The first refused write, and nothing after it: the block stopped there.
+        EXPECT_EQ(checks.Checks().size(), 1u) << testing::PrintToString(checks.Conditions());
         EXPECT_EQ(report.find(".partial"), std::string::npos) << report;
         if (olderThere) {
             EXPECT_EQ(testkit::ReadFileBytes(block + ".plx"), older);
@@ -539,7 +541,8 @@ TEST_F(BatchDriver, StopOnAFailedCheckStopsTheBlockAndTheRestOfTheBatch) {
           name(blocks[2]) + " was not converted: not started, as the batch was stopped."}) {
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     }
-    EXPECT_EQ(report.find(name(blocks[0])), std::string::npos) << report;
+    // Named as a block, not as letters of the random temporary folder ("b1" in ".../b67b8b17").
+    EXPECT_EQ(report.find(name(blocks[0]) + " was"), std::string::npos) << report;
 }
 
 TEST_F(BatchDriver, BlockPathsAreNormalisedBeforeThePlxPathAndTheTankAreDerived) {
