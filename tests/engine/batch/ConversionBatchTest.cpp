@@ -268,6 +268,7 @@ TEST(ConversionBatch, TheToolkitsMessagesGoToTheBlockTheyCameWithAndToTheFrontEn
     RecordingFrontEnd frontEnd;
 
     const ConversionBatchReport batch = RunConversionBatch(ChoiceFor(tank / "A-1", true), frontEnd);
+    EXPECT_EQ(wxLog::GetActiveTarget(), &kept); // active again after the batch
     wxLog::SetActiveTarget(previous);
 
     ASSERT_EQ(batch.Blocks.size(), 2u);
@@ -280,7 +281,6 @@ TEST(ConversionBatch, TheToolkitsMessagesGoToTheBlockTheyCameWithAndToTheFrontEn
     EXPECT_FALSE(broken.LastSystemError().empty());
     EXPECT_EQ(frontEnd.LoggedMessages, std::vector<std::string>{Str(broken.Messages[0].Text)});
     EXPECT_TRUE(kept.Messages.empty()) << testing::PrintToString(kept.Messages);
-    EXPECT_EQ(wxLog::GetActiveTarget(), previous);
 }
 
 TEST(ConversionBatch, ATankWithoutABlockHasNothingToConvertAndSaysWhere) {
