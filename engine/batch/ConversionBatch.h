@@ -8,6 +8,8 @@
 #include "base/FailedCheck.h"
 #include "engine/conversion/ConversionSettings.h"
 
+class ProgressSink;
+
 // Vorlend's batch, the same for the desktop program and vorlend-cli: which folders of the user's
 // choice are blocks, in the order of their names, why each other one is left alone, the
 // conversion of each block, and one report of it all. The front-ends differ only in how they ask
@@ -96,7 +98,6 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
 
 // The conversion of one block under a tally of its failed checks: what a front-end's Convert
 // does unless it has its own way.
-class ProgressSink;
 BlockConversion ConvertCountingChecks(const ConversionSettings& settings, ProgressSink& progress);
 
 // Why a folder holds no block to convert, or empty when it holds both files; the settings get
