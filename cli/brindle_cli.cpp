@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "ConsoleProgress.h"
 #include "SummaryLine.h"
-#include "engine/progress/ProgressSink.h"
-#include "engine/transfer/IndexRestore.h"
-#include "engine/transfer/SortCodeTransfer.h"
+#include "engine/batch/TransferBatch.h"
 #include "platform/DeferredSignals.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/ProgramArguments.h"
@@ -57,49 +54,6 @@ const char* const kUsage =
 std::string Bytes(const wxString& text) {
     return FileNameBytes(text);
 }
-
-// Progress on stderr: a bar redrawn in place on a terminal, otherwise one line per file.
-class ConsoleProgress : public ProgressSink {
-public:
-    ConsoleProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
-
-    void StartFile(int ordinal, int count, const std::string& name) {
-        m_title =
-            std::string(wxString::Format("File %d out of %d: ", ordinal, count).utf8_str()) + name;
-        if (m_terminal) {
-            LastPercent = 0; // the bar starts empty, though the rule keeps the last file's figure
-            Draw(0);
-        } else {
-            std::fprintf(stderr, "%s\n", m_title.c_str());
-        }
-    }
-
-    void EndFile() {
-        if (m_terminal) {
-            std::fputc('\n', stderr);
-        }
-    }
-
-protected:
-    void ShowFilePercent(int32_t percent) override {
-        if (m_terminal) {
-            Draw(percent);
-        }
-    }
-
-private:
-    void Draw(int32_t percent) {
-        constexpr int kWidth = 30;
-        const int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "\r%s [%s%s] %3d%%", m_title.c_str(),
-                     std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), percent);
-        std::fflush(stderr);
-    }
-
-    bool m_terminal;
-    std::string m_title;
-};
 
 void ReportDryRun(const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
@@ -206,25 +160,122 @@ void PrintFailure(const TransferResult& result) {
     }
 }
 
-void PrintSummary(size_t done, const std::vector<Outcome>& skipped,
-                  const std::vector<Outcome>& failed) {
-    std::fprintf(stderr, "%s\n", SummaryLine("brindle-cli", done, skipped, failed).c_str());
+void PrintRestored(const std::string& given, const TransferResult& result) {
+    const TransferPaths& paths = result.Paths;
+    std::printf("%s: put %s back as %s", given.c_str(), Bytes(paths.FirstBackup).c_str(),
+                Bytes(paths.ChangedIndex).c_str());
+    if (!result.BackupPath.empty()) {
+        std::printf("; the index it replaced is kept as %s", Bytes(result.BackupPath).c_str());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The batch as brindle-cli runs it: a bar for each transfer, each file's outcome on stdout and
+// stderr as it is settled, and the stop signals held off until the file at hand is done.
+class ConsoleFrontEnd : public TransferFrontEnd {
+public:
+    explicit ConsoleFrontEnd(const Options& options) : m_options(options) {}
+
+    ProgressSink& Progress() override { return m_progress; }
+
+    void FileStarting(int ordinal, int count, const wxString&) override {
+        if (!m_options.Restore) { // an undo is a few renames: no bar
+            m_progress.Start(
+                std::string(wxString::Format("File %d out of %d: ", ordinal, count).utf8_str()) +
+                m_options.Files[static_cast<size_t>(ordinal - 1)]);
+        }
+    }
+
+    void FileSettled(const TransferItem& item) override {
+        // Paths are printed as they were given, byte for byte.
+        const std::string& given = m_options.Files[m_settled++];
+        if (item.Fate != TransferFate::Done && item.Fate != TransferFate::Failed) {
+            return;
+        }
+        m_progress.End();
+        const TransferResult& result = item.Result;
+        // The counts, where both files were read whole.
+        if (m_options.DryRun &&
+            (result.Completed || result.Failure == TransferFailure::SpikeCountMismatch)) {
+            ReportDryRun(result);
+        }
+        if (!result.Completed) {
+            PrintFailure(result);
+            return;
+        }
+        PrintNotes(given, result);
+        if (m_options.Restore) {
+            PrintRestored(given, result);
+        }
+    }
+
+    int Interruption() const override { return m_holdOff.Waiting(); }
+
+private:
+    const Options& m_options;
+    size_t m_settled = 0;
+    ConsoleProgress m_progress;
+    // Ctrl-C, a terminate or a hang-up waits for the end of the file at hand, and the run ends
+    // there with its summary.
+    const DeferredSignals m_holdOff;
+};
+
+// The closing line, and the exit status: 2 when a failure was the input's (a file or folder
+// that is not what it must be), 1 for another failure, 0 when every file was done.
+int Summarise(const Options& options, const TransferBatchReport& batch) {
+    std::vector<Outcome> skipped;
+    std::vector<Outcome> failed;
+    bool wrongInput = false;
+    for (size_t n = 0; n < batch.Items.size(); ++n) {
+        const TransferItem& item = batch.Items[n];
+        const Outcome outcome{options.Files[n], Bytes(item.Reason)};
+        if (item.Fate == TransferFate::Failed) {
+            failed.push_back(outcome);
+            wrongInput = wrongInput || IsWrongInput(item.Result);
+        } else if (item.Fate != TransferFate::Done) {
+            skipped.push_back(outcome);
+        }
+    }
+    std::fprintf(
+        stderr, "%s\n",
+        SummaryLine("brindle-cli", batch.Count(TransferFate::Done), skipped, failed).c_str());
+    if (failed.empty()) {
+        return 0;
+    }
+    return wrongInput ? kExitUsage : kExitFailed;
+}
+
+int TransferFiles(const Options& options) {
+    std::vector<wxString> files;
+    for (const std::string& given : options.Files) {
+        files.push_back(wxString(given.c_str(), wxConvFile));
+    }
+    TransferBatchOptions batchOptions;
+    batchOptions.DryRun = options.DryRun;
+    batchOptions.KeepGoing = options.KeepGoing;
+    batchOptions.Restore = options.Restore;
+    ConsoleFrontEnd frontEnd(options);
+    const TransferBatchReport batch = RunTransferBatch(files, batchOptions, frontEnd);
+    const int status = Summarise(options, batch);
+    if (batch.Interruption != 0) {
+        std::fflush(nullptr);
+        EndBySignal(batch.Interruption);
+    }
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     ProgramArguments arguments(argc, argv);
-    argc = arguments.Count();
-    argv = arguments.Values();
     UseUtf8Console();
     UseDesktopFileNameEncoding();
     Options options;
     int exitStatus = 0;
-    if (!ParseCommandLine(argc, argv, options, exitStatus)) {
+    if (!ParseCommandLine(arguments.Count(), arguments.Values(), options, exitStatus)) {
         return exitStatus;
     }
-
     wxInitializer toolkit;
     if (!toolkit.IsOk()) {
         std::fprintf(stderr, "brindle-cli: the toolkit did not start\n");
@@ -233,71 +284,5 @@ int main(int argc, char** argv) {
     // The engine says every failure itself, with the system's reason; nothing else is logged.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxLog::DisableTimestamp();
-
-    ConsoleProgress progress;
-    TransferOptions transferOptions;
-    transferOptions.DryRun = options.DryRun;
-    const int count = static_cast<int>(options.Files.size());
-    size_t done = 0;
-    std::vector<Outcome> skipped;
-    std::vector<Outcome> failed;
-    bool wrongInput = false;
-    // Ctrl-C, a terminate or a hang-up waits for the end of the file at hand, and the run ends
-    // there with its summary.
-    const DeferredSignals holdOff;
-    int interruption = 0;
-    for (int n = 1; n <= count; ++n) {
-        const std::string& given = options.Files[static_cast<size_t>(n - 1)];
-        if (interruption) {
-            skipped.push_back({given, "not tried after an interruption"});
-            continue;
-        }
-        if (!failed.empty() && !options.KeepGoing) {
-            skipped.push_back({given, "not tried after a failure"});
-            continue;
-        }
-        const wxString file(given.c_str(), wxConvFile);
-        TransferResult result;
-        if (options.Restore) {
-            result = RestoreOriginalIndex(file);
-        } else {
-            progress.StartFile(n, count, given);
-            result = TransferSortCodes(file, progress, transferOptions);
-            progress.EndFile();
-        }
-        // The counts, where both files were read whole.
-        if (options.DryRun &&
-            (result.Completed || result.Failure == TransferFailure::SpikeCountMismatch)) {
-            ReportDryRun(result);
-        }
-        interruption = holdOff.Waiting();
-        if (!result.Completed) {
-            PrintFailure(result);
-            failed.push_back({given, Bytes(result.Reason)});
-            wrongInput = wrongInput || IsWrongInput(result);
-            continue;
-        }
-        ++done;
-        PrintNotes(given, result);
-        if (options.Restore) {
-            const TransferPaths& paths = result.Paths;
-            std::printf("%s: put %s back as %s", given.c_str(), Bytes(paths.FirstBackup).c_str(),
-                        Bytes(paths.ChangedIndex).c_str());
-            if (!result.BackupPath.empty()) {
-                std::printf("; the index it replaced is kept as %s",
-                            Bytes(result.BackupPath).c_str());
-            }
-            std::printf("\n");
-            std::fflush(stdout);
-        }
-    }
-    PrintSummary(done, skipped, failed);
-    if (interruption) {
-        std::fflush(nullptr);
-        EndBySignal(interruption);
-    }
-    if (failed.empty()) {
-        return 0;
-    }
-    return wrongInput ? kExitUsage : kExitFailed;
+    return TransferFiles(options);
 }

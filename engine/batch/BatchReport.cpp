@@ -174,6 +174,35 @@ wxString GroupedCount(uint64_t count) {
     return digits;
 }
 
+BatchReport BatchReport::Of(const ConversionBatchReport& batch) {
+    const auto told = [&](const BlockReport& block) {
+        return block.Fate != BlockFate::NotABlock || !batch.AllBlocks || block.HoldsBlockFiles;
+    };
+    BatchReport report(
+        static_cast<int>(std::count_if(batch.Blocks.begin(), batch.Blocks.end(), told)));
+    for (const LoggedMessage& message : batch.Messages) {
+        report.AddMessage(message.Text, message.SystemError);
+    }
+    if (!batch.NothingToConvert.empty()) {
+        report.NothingToConvert(batch.NothingToConvert.Left(1).Upper() +
+                                batch.NothingToConvert.Mid(1));
+    }
+    for (const BlockReport& block : batch.Blocks) {
+        if (!told(block)) {
+            continue;
+        }
+        report.StartBlock(block.Name, block.PlxPath);
+        if (block.Fate != BlockFate::Converted && block.Fate != BlockFate::SkippedByChoice) {
+            report.NotConverted(block.Reason);
+        }
+        report.AddChecks(block.Checks);
+        for (const LoggedMessage& message : block.Messages) {
+            report.AddMessage(message.Text, message.SystemError);
+        }
+    }
+    return report;
+}
+
 BatchReport::Entry& BatchReport::Current() {
     if (m_entries.empty()) {
         m_entries.push_back(Entry{});
@@ -349,25 +378,4 @@ wxString BatchReport::Text() const {
     }
     text.Trim();
     return text;
-}
-
-BatchReportLog::BatchReportLog(BatchReport& report)
-    : m_report(report), m_previous(wxLog::GetActiveTarget()) {
-    wxLog::SetActiveTarget(this);
-}
-
-BatchReportLog::~BatchReportLog() {
-    wxLog::SetActiveTarget(m_previous);
-}
-
-void BatchReportLog::DoLogRecord(wxLogLevel level, const wxString& message,
-                                 const wxLogRecordInfo& info) {
-    if (level <= wxLOG_Message) {
-        wxUIntPtr systemError = 0;
-        m_report.AddMessage(message, info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &systemError)
-                                         ? wxSysErrorMsgStr(static_cast<unsigned long>(systemError))
-                                         : wxString());
-    } else if (m_previous) {
-        m_previous->LogRecord(level, message, info);
-    }
 }

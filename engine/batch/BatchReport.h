@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include <wx/log.h>
 #include <wx/string.h>
 
 #include "base/FailedCheck.h"
+#include "engine/batch/ConversionBatch.h"
 
 // What a batch of blocks did not do, told to the user once, at its end: each block that was not
 // converted with its reason, the failed checks of each block with their counts, and the
@@ -14,6 +14,11 @@
 class BatchReport {
 public:
     explicit BatchReport(int blockCount) : m_blockCount(blockCount) {}
+
+    // The report of a batch as Vorlend's box tells it: every block of the batch counts, and so
+    // does each folder that looks like a block that lost a file; a folder of the tank that holds
+    // nothing of a block goes unmentioned. A block the user chose not to overwrite is no failure.
+    static BatchReport Of(const ConversionBatchReport& batch);
 
     // Messages and checks from now on belong to this block, whose PLX file is named so.
     void StartBlock(const wxString& name, const wxString& plxPath);
@@ -63,25 +68,6 @@ private:
     int m_notConverted = 0;
     wxString m_nothingToConvert;
     std::vector<Entry> m_entries;
-};
-
-// While it lives, the toolkit's errors, warnings and messages go into the report instead of
-// boxes of their own; its other messages (status, information, debugging) go on to the target
-// that was active before, which is active again when this ends.
-class BatchReportLog : public wxLog {
-public:
-    explicit BatchReportLog(BatchReport& report);
-    ~BatchReportLog() override;
-    BatchReportLog(const BatchReportLog&) = delete;
-    BatchReportLog& operator=(const BatchReportLog&) = delete;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& message,
-                     const wxLogRecordInfo& info) override;
-
-private:
-    BatchReport& m_report;
-    wxLog* m_previous;
 };
 
 // A count with its thousands apart: 5 321.

@@ -5,9 +5,49 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
-#include "engine/transfer/SortCodeTransfer.h"
+#include "engine/batch/TransferBatch.h"
 #include "formats/tdt/BlockFolder.h"
 #include "ui/common/ProgressDialog.h"
+
+namespace {
+
+// The batch as Brindle runs it: progress in the window, and each file's outcome in boxes as it
+// is settled: its failure in an error box (which ends the batch), its notes in a warning box;
+// nothing when it went through.
+class DesktopFrontEnd : public TransferFrontEnd {
+public:
+    explicit DesktopFrontEnd(ProgressDialog& progress) : m_progress(progress) {}
+
+    ProgressSink& Progress() override { return m_progress; }
+
+    void FileStarting(int ordinal, int count, const wxString& file) override {
+        m_progress.BatchGauge->SetRange(count);
+        m_progress.BatchLabel->SetLabel(wxString::Format("File %d out of %d", ordinal, count));
+        m_progress.BatchGauge->SetValue(ordinal);
+        // Shown as it is: a '&' in a file name is no mnemonic.
+        m_progress.ItemLabel->SetLabelText(DisplayNameOf(file));
+    }
+
+    void FileSettled(const TransferItem& item) override {
+        if (item.Fate == TransferFate::Failed) {
+            // The transfer logs nothing through the toolkit: each failure reaches the user once,
+            // in its own box, with the system's reason in it.
+            wxMessageBox(item.Result.Message, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+        } else if (item.Fate == TransferFate::Done && !item.Result.Notes.empty()) {
+            // What the user could not guess: the file a linked index led to, an owner not kept.
+            wxString text;
+            for (const wxString& note : item.Result.Notes) {
+                text << (text.empty() ? "" : "\n\n") << note << ".";
+            }
+            wxMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
+        }
+    }
+
+private:
+    ProgressDialog& m_progress;
+};
+
+} // namespace
 
 bool BrindleApp::OnInit() {
     // The toolkit's own command-line handling (wxApp::OnInit) never runs: Brindle takes no
@@ -24,40 +64,17 @@ bool BrindleApp::OnInit() {
     if (files.empty()) {
         return false;
     }
-    const int fileCount = static_cast<int>(files.size());
-
     ProgressDialog progress("Copying sortcodes...");
-    progress.BatchGauge->SetRange(fileCount);
+    progress.BatchGauge->SetRange(static_cast<int>(files.size()));
     progress.Show(true);
-    for (int n = 1; n <= fileCount; ++n) {
-        const wxString& file = files[static_cast<size_t>(n - 1)];
-        progress.BatchLabel->SetLabel(wxString::Format("File %d out of %d", n, fileCount));
-        progress.BatchGauge->SetValue(n);
-        // Shown as it is: a '&' in a file name is no mnemonic.
-        progress.ItemLabel->SetLabelText(DisplayNameOf(file));
-        if (!Copying(file, &progress)) {
-            break;
-        }
-    }
+    DesktopFrontEnd frontEnd(progress);
+    RunTransferBatch(std::vector<wxString>(files.begin(), files.end()), {}, frontEnd);
     progress.Destroy();
     return false;
 }
 
 bool BrindleApp::Copying(const wxString& plxPath, ProgressDialog* progress) {
-    // The transfer logs nothing through the toolkit: each failure reaches the user once, in its
-    // own box, with the system's reason in it.
-    const TransferResult result = TransferSortCodes(plxPath, *progress);
-    if (!result.Completed) {
-        wxMessageBox(result.Message, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
-        return false;
-    }
-    // What the user could not guess: the file a linked index led to, an owner not kept.
-    if (!result.Notes.empty()) {
-        wxString text;
-        for (const wxString& note : result.Notes) {
-            text << (text.empty() ? "" : "\n\n") << note << ".";
-        }
-        wxMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
-    }
-    return true;
+    DesktopFrontEnd frontEnd(*progress);
+    const TransferBatchReport batch = RunTransferBatch({plxPath}, {}, frontEnd);
+    return batch.Items.front().Fate == TransferFate::Done;
 }

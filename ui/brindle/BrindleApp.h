@@ -14,7 +14,8 @@ public:
     // Does the whole job; always false, so the toolkit ends the program without an event loop.
     bool OnInit() override;
 
-    // Transfers the sort codes of one PLX file into its block's index, driving the window's
-    // within-file gauge. A failure is shown to the user here; false tells the loop to stop.
+    // Transfers the sort codes of one PLX file into its block's index as a batch of one, driving
+    // the window's gauges. A failure is shown to the user here, as in a batch; false when it
+    // failed.
     static bool Copying(const wxString& plxPath, ProgressDialog* progress);
 };

@@ -26,6 +26,7 @@ using testkit::RunProgram;
 #include "TankBuilder.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/TankIndexRecord.h"
+#include "tests/engine/batch/BrokenTank.h"
 
 using testkit::PlxFile;
 using testkit::StoreCode;
@@ -170,7 +171,8 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
 #else
         {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": Not a directory"},
 #endif
-        {{Str(Tank / "Empty")}, "is not a tank block: it has no .tsq index or .tev data file"},
+        {{Str(Tank / "Empty")},
+         "is not a tank block: no index file (.tsq) or data file (.tev) in the folder"},
         {{"--spike", "Snp9", Str(Block)},
          "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},
         {{"--lfp", "eNeu", Str(Block)}, "no stream store 'eNeu'"},
@@ -297,7 +299,8 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
          {"Half"},
          false,
          0,
-         "1 done, 1 skipped, 0 failed; skipped T/Half (not a block: it has no .tev data file)"},
+         "1 done, 1 skipped, 0 failed; skipped T/Half (not a block: no data file (.tev) in the "
+         "folder)"},
         // A block whose PLX file's name is taken by a folder fails before it is converted:
         // --overwrite cannot help.
         {"a block that fails",
@@ -305,22 +308,24 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
          {"Blocked"},
          true,
          1,
-         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
-         ".tev data file); failed T/Blocked (T/Blocked.plx is a folder, not a PLX file)"},
+         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: no index file (.tsq) or "
+         "data file (.tev) in the folder); failed T/Blocked (T/Blocked.plx is a folder, not a PLX "
+         "file)"},
         {"a block that fails, not one skipped for want of --overwrite",
          {"--all-blocks"},
          {"Blocked"},
          false,
          1,
-         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: it has no .tsq index or "
-         ".tev data file); failed T/Blocked (T/Blocked.plx is a folder, not a PLX file)"},
+         "1 done, 1 skipped, 1 failed; skipped T/Blocked.plx (not a block: no index file (.tsq) or "
+         "data file (.tev) in the folder); failed T/Blocked (T/Blocked.plx is a folder, not a PLX "
+         "file)"},
         {"an empty folder",
          {"--all-blocks"},
          {"Notes"},
          false,
          0,
-         "1 done, 1 skipped, 0 failed; skipped T/Notes (not a block: it has no .tsq index or .tev "
-         "data file)"},
+         "1 done, 1 skipped, 0 failed; skipped T/Notes (not a block: no index file (.tsq) or data "
+         "file (.tev) in the folder)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -509,4 +514,61 @@ TEST(VorlendCliDemo, ADemoBlockConvertsWithEveryRecordAccountedFor) {
     }
     EXPECT_EQ(types, expectedTypes);
     EXPECT_GT(std::count(types.begin(), types.end(), PlxSpikeBlock), 100);
+}
+
+// Every kind of broken block in one tank, converted as the user "nobody" (whom the folder that
+// may not be read stops, as root it does not): each folder is named with the reason Vorlend's
+// report gives it (see the batch's tests and Vorlend's), the blocks in the order of their names.
+TEST(VorlendCliBrokenTank, EveryFolderIsNamedWithItsReasonInNameOrder) {
+    SKIP_ON_WINDOWS("a folder that may not be read is made with POSIX access rights");
+    brokentank::BrokenTank tank;
+    testkit::RunOptions asNobody;
+    asNobody.AsUnprivilegedUser = true;
+    const ProgramRun run = RunProgram(
+        VORLEND_CLI_PATH, {"--all-blocks", Str(brokentank::Join(tank.Tank, "Block-1"))}, asNobody);
+    if (run.ExitStatus == testkit::kCannotDropPrivileges ||
+        run.ExitStatus == testkit::kCannotStartProgram) {
+        GTEST_SKIP() << "vorlend-cli cannot run as nobody here";
+    }
+    EXPECT_EQ(run.ExitStatus, 1) << run.Err;
+    const std::string t = Str(tank.Tank) + "/";
+    std::string written;
+    std::vector<std::string> lines;
+    std::string skipped;
+    std::string failed;
+    for (const brokentank::Expected& block : tank.Blocks()) {
+        const std::string folder = t + block.Name;
+        switch (block.Fate) {
+        case brokentank::Expected::ConvertedWithChecks:
+            lines.push_back("vorlend-cli: warning: failed check \"" +
+                            std::string(brokentank::kShortDataCheck) + "\"");
+            [[fallthrough]];
+        case brokentank::Expected::Converted:
+            written += folder + ".plx\n";
+            break;
+        case brokentank::Expected::NotABlock:
+            lines.push_back("vorlend-cli: " + folder + ": skipped: not a block: " + block.Reason);
+            skipped += "; skipped " + folder + " (not a block: " + block.Reason + ")";
+            break;
+        case brokentank::Expected::Failed:
+            lines.push_back("vorlend-cli: " + folder + ": not converted: " + block.Reason);
+            failed += "; failed " + folder + " (" + block.Reason + ")";
+            break;
+        }
+        if (std::string(block.Name) == "Block-7") { // the folders that hold nothing of a block
+            skipped += "; skipped " + folder +
+                       ".plx (not a block: no index file (.tsq) or data file (.tev) in the folder)";
+        }
+    }
+    skipped += "; skipped " + t +
+               "Notes (not a block: no index file (.tsq) or data file (.tev) in the folder)";
+    EXPECT_EQ(run.Out, written);
+    size_t from = 0;
+    for (const std::string& line : lines) {
+        const size_t at = run.Err.find(line, from);
+        EXPECT_NE(at, std::string::npos) << "in this order: " << line << "\n" << run.Err;
+        from = at == std::string::npos ? from : at;
+    }
+    EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 3 done, 6 skipped, 2 failed" + skipped + failed)
+        << run.Err;
 }

@@ -261,3 +261,98 @@ TEST(BatchReport, AbsurdlyManyBlocksAreCountedBeyondTheNamesThatFit) {
 }
 
 } // namespace
+
+namespace {
+
+BlockReport Folder(const char* name, BlockFate fate, const char* reason, bool holdsBlockFiles,
+                   std::vector<FailedCheckTally::Check> checks = {}) {
+    BlockReport block;
+    block.Folder = wxString("/t/") + name;
+    block.Name = name;
+    block.PlxPath = block.Folder + ".plx";
+    block.Fate = fate;
+    block.Reason = reason;
+    block.HoldsBlockFiles = holdsBlockFiles;
+    block.Checks = std::move(checks);
+    return block;
+}
+
+} // namespace
+
+// Vorlend's box from the batch's value: a kept PLX file is no failure but a block of the batch;
+// a folder of the tank that holds nothing of a block is not mentioned, though the chosen folder
+// always is.
+TEST(BatchReportOfABatch, NamesTheBlocksNotConvertedAndLeavesOutFoldersThatAreNoBlocks) {
+    struct Case {
+        const char* Name;
+        bool AllBlocks;
+        std::vector<BlockReport> Blocks;
+        wxString NothingToConvert;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {"a tank",
+         true,
+         {Folder("A", BlockFate::Converted, "", false),
+          Folder("B", BlockFate::SkippedByChoice, "the user chose to keep /t/B.plx", false),
+          Folder("C", BlockFate::NotABlock, "no data file (.tev) in the folder", true),
+          Folder("D", BlockFate::NotABlock,
+                 "no index file (.tsq) or data file (.tev) in the folder", false),
+          Folder("E", BlockFate::Failed, "the folder cannot be read (Permission denied)", false),
+          Folder("F", BlockFate::Converted, "", false, {{"Write", "n==cnt", 3}}),
+          Folder("G", BlockFate::NotStarted, "not started, as the batch was stopped", false)},
+         "",
+         "3 of 6 blocks were not converted.\n\n"
+         "C was not converted: no data file (.tev) in the folder.\n\n"
+         "E was not converted: the folder cannot be read (Permission denied).\n\n"
+         "F was converted, but:\n"
+         "    'n==cnt' failed for 3 records of F\n\n"
+         "G was not converted: not started, as the batch was stopped."},
+        {"the chosen folder",
+         false,
+         {Folder("D", BlockFate::NotABlock,
+                 "no index file (.tsq) or data file (.tev) in the folder", false)},
+         "",
+         "D was not converted: no index file (.tsq) or data file (.tev) in the folder."},
+        {"a tank without blocks",
+         true,
+         {Folder("D", BlockFate::NotABlock,
+                 "no index file (.tsq) or data file (.tev) in the folder", false)},
+         "no block folder (a folder holding a .tsq and a .tev file) was found in /t",
+         "No block folder (a folder holding a .tsq and a .tev file) was found in /t."},
+        {"all converted, one kept",
+         true,
+         {Folder("A", BlockFate::Converted, "", false),
+          Folder("B", BlockFate::SkippedByChoice, "the user chose to keep /t/B.plx", false)},
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConversionBatchReport batch;
+        batch.AllBlocks = c.AllBlocks;
+        batch.Blocks = c.Blocks;
+        batch.NothingToConvert = c.NothingToConvert;
+        const BatchReport report = BatchReport::Of(batch);
+        EXPECT_EQ(report.Text().ToStdString(), c.Text);
+        EXPECT_EQ(report.Empty(), c.Text.empty());
+    }
+}
+
+TEST(BatchReportOfABatch, MessagesStayWithTheirBlockAndTheBatchsOwnComeFirst) {
+    ConversionBatchReport batch;
+    batch.AllBlocks = true;
+    batch.Messages = {{"the tank's own message", ""}};
+    BlockReport failed =
+        Folder("B-2", BlockFate::Failed, "cannot open the data file /t/B-2/x.tev", false);
+    failed.Messages = {
+        {"can't open file '/t/B-2/x.tev' (error 13: Permission denied)", "Permission denied"},
+        {"something else", ""}};
+    batch.Blocks = {Folder("B-1", BlockFate::Converted, "", false), failed};
+    EXPECT_EQ(BatchReport::Of(batch).Text().ToStdString(),
+              "1 of 2 blocks was not converted.\n\n"
+              "    the tank's own message\n\n"
+              "B-2 was not converted: cannot open the data file /t/B-2/x.tev.\n"
+              "    can't open file '/t/B-2/x.tev' (error 13: Permission denied)\n"
+              "    something else");
+}

@@ -24,6 +24,7 @@
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/SampleFormat.h"
 #include "platform/DiskFile.h"
+#include "tests/engine/batch/BrokenTank.h"
 #include "tests/ui/vorlend/VorlendGuiFixtures.h"
 #include "ui/vorlend/VorlendDlg.h"
 
@@ -179,14 +180,10 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     wxRenameFile(hiddenIndex, tank / "hidden" / ".index.tsq");
     testkit::MakeHidden(tank / "hidden" / ".index.tsq");
 
-    // The batch goes in listing order, whatever it is.
-    const std::vector<wxString> listed = ListBlockFolders(tank.Path());
-    ASSERT_EQ(listed.size(), 5u);
-    std::vector<wxString> blocks;
-    std::copy_if(listed.begin(), listed.end(), std::back_inserter(blocks),
-                 [&](const wxString& folder) { return folder != tank / "hidden"; });
-    ASSERT_EQ(blocks.size(), 4u);
-    const int count = 5;
+    // The batch goes in the order of the blocks' names, whatever order the folder lists them in;
+    // the folder with a hidden index only is no block of it.
+    const std::vector<wxString> blocks = {tank / "b1", tank / "b2", tank / "b3", tank / "b4"};
+    const int count = 4;
     const std::vector<unsigned char> old = {'o', 'l', 'd'};
     for (size_t i : {1u, 2u, 3u}) {
         testkit::WriteFileBytes(blocks[i] + ".plx", old);
@@ -200,18 +197,18 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
                   ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_NO,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 1 out of 5", count,
+                                              ExpectBatchShows(progress, "File 1 out of 4", count,
                                                                1, DisplayNameOf(blocks[0]));
                                           }),
                   // The skipped block took no number.
                   ExpectOverwriteQuestion(blocks[2] + ".plx", wxID_YES,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 1 out of 5", count,
+                                              ExpectBatchShows(progress, "File 1 out of 4", count,
                                                                1, DisplayNameOf(blocks[0]));
                                           }),
                   ExpectOverwriteQuestion(blocks[3] + ".plx", wxID_YES,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 2 out of 5", count,
+                                              ExpectBatchShows(progress, "File 2 out of 4", count,
                                                                2, DisplayNameOf(blocks[2]));
                                               // the block before it is done
                                               EXPECT_EQ(progress.FileGauge->GetValue(), 100);
@@ -235,11 +232,10 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     for (const char* skipped : {"notes", "half", "hidden"}) {
         EXPECT_FALSE(wxFileExists(tank / skipped + ".plx")) << skipped;
     }
-    // The PLX path of the last converted block stays in the settings, and the index and data
-    // paths of the last block looked at (the hidden one, where the folder lists it last).
+    // The paths of the last converted block stay in the settings.
     EXPECT_EQ(app->Settings.PlxPath, blocks[3] + ".plx");
-    EXPECT_EQ(app->Settings.TsqPath, FindFirstBlockFile(listed.back(), "*.tsq"));
-    EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(listed.back(), "*.tev"));
+    EXPECT_EQ(app->Settings.TsqPath, FindFirstBlockFile(blocks[3], "*.tsq"));
+    EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(blocks[3], "*.tev"));
 }
 
 // A tank of forty blocks of which all but the first lost their data files: the report names
@@ -305,7 +301,8 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         {tank / "tevfolder", false,
          "tevfolder was not converted: x.tev is a folder, not the block's data file."},
         // A folder typed after a first scan kept "Convert" enabled.
-        {tank / "notes", false, "notes was not converted: no index file (.tsq) in the folder."},
+        {tank / "notes", false,
+         "notes was not converted: no index file (.tsq) or data file (.tev) in the folder."},
         {tank / "missing", false,
          "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
         {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
@@ -498,8 +495,7 @@ TEST_F(BatchDriver, StopOnAFailedCheckStopsTheBlockAndTheRestOfTheBatch) {
     for (const char* name : {"b1", "b2", "b3"}) {
         content.WriteBlock(tank.Path(), name);
     }
-    const std::vector<wxString> blocks = ListBlockFolders(tank.Path()); // the batch's order
-    ASSERT_EQ(blocks.size(), 3u);
+    const std::vector<wxString> blocks = {tank / "b1", tank / "b2", tank / "b3"}; // name order
     TankBuilder int16Spikes = SpikeBlock(); // fails "0==db.format" at its first spike
     for (const TankIndexRecord& record : content.Records()) {
         if (record.Type == Snip) {
@@ -543,6 +539,61 @@ TEST_F(BatchDriver, StopOnAFailedCheckStopsTheBlockAndTheRestOfTheBatch) {
     }
     // Named as a block, not as letters of the random temporary folder ("b1" in ".../b67b8b17").
     EXPECT_EQ(report.find(name(blocks[0]) + " was"), std::string::npos) << report;
+}
+
+// Every kind of broken block in one tank, converted as the user "nobody" (whom the folder that
+// may not be read stops, as root it does not): the report names each block that was not
+// converted with the reason vorlend-cli gives it (see its tests and the batch's), and the one
+// converted with failed checks; folders that hold nothing of a block go unmentioned.
+TEST_F(BatchDriver, TheReportOfABrokenTankNamesEachBlockWithItsReason) {
+    SKIP_ON_WINDOWS("a folder that may not be read is made with POSIX access rights");
+#ifndef _WIN32
+    brokentank::BrokenTank broken;
+    app->Settings.BlockPath = brokentank::Join(broken.Tank, "Block-1");
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, brokentank::Content());
+
+    testkit::CheckCapture checks; // the short block's check is reported as the batch goes
+    std::string report;
+    {
+        brokentank::ActingAsNobody nobody;
+        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                      ExpectReport([&](const std::string& text) { report = text; }));
+    }
+    EXPECT_EQ(checks.Count(brokentank::kShortDataCheck), 1u);
+    // In the order of the blocks' names, each after a blank line.
+    std::vector<std::string> told = {"6 of 9 blocks were not converted.\n"};
+    for (const brokentank::Expected& block : broken.Blocks()) {
+        const std::string name = block.Name;
+        switch (block.Fate) {
+        case brokentank::Expected::Converted:
+            EXPECT_EQ(report.find(name + " "), std::string::npos) << report;
+            break;
+        case brokentank::Expected::ConvertedWithChecks:
+            told.push_back("\n" + name + " was converted, but:\n    '" +
+                           brokentank::kShortDataCheck + "' failed for ");
+            break;
+        case brokentank::Expected::NotABlock:
+        case brokentank::Expected::Failed:
+            told.push_back("\n" + name + " was not converted: " + block.Reason + ".");
+            break;
+        }
+        EXPECT_EQ(wxFileExists(broken.Tank + "/" + name + ".plx"),
+                  block.Fate == brokentank::Expected::Converted ||
+                      block.Fate == brokentank::Expected::ConvertedWithChecks)
+            << name;
+    }
+    size_t from = 0;
+    for (const std::string& part : told) {
+        const size_t at = report.find(part, from);
+        EXPECT_NE(at, std::string::npos) << "in this order: " << part << "\n" << report;
+        from = at == std::string::npos ? from : at;
+    }
+    EXPECT_EQ(report.rfind(told[0], 0), 0u) << report;
+    for (const char* unmentioned : {"Notes", "Block-7.plx was", "Block-7.plx to"}) {
+        EXPECT_EQ(report.find(unmentioned), std::string::npos) << report;
+    }
+#endif
 }
 
 TEST_F(BatchDriver, BlockPathsAreNormalisedBeforeThePlxPathAndTheTankAreDerived) {

@@ -1,0 +1,113 @@
+#include "BlockListing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+std::string CodeText(uint32_t code) {
+    std::string text;
+    for (int i = 0; i < 4 && (code >> (8 * i)) & 0xFF; ++i) {
+        text += static_cast<char>((code >> (8 * i)) & 0xFF);
+    }
+    return text;
+}
+
+namespace {
+
+const char* KindName(StoreKind kind) {
+    switch (kind) {
+    case StoreKind::Spike:
+        return "spike";
+    case StoreKind::Event:
+        return "event";
+    case StoreKind::Lfp:
+        return "lfp";
+    default:
+        return "other";
+    }
+}
+
+std::string FormatName(int32_t format) {
+    switch (format) {
+    case 0:
+        return "float32";
+    case 1:
+        return "int32";
+    case 2:
+        return "int16";
+    case 3:
+        return "int8";
+    default:
+        return "format " + std::to_string(format);
+    }
+}
+
+// Channels as ranges: 1-4,7.
+template <typename AscendingChannels> std::string ChannelRanges(const AscendingChannels& channels) {
+    std::string text;
+    for (auto it = channels.begin(); it != channels.end();) {
+        const uint16_t first = *it;
+        uint16_t last = first;
+        while (++it != channels.end() && *it == last + 1) {
+            last = *it;
+        }
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += std::to_string(first);
+        if (last != first) {
+            text += '-';
+            text += std::to_string(last);
+        }
+    }
+    return text.empty() ? "none" : text;
+}
+
+// At most this many stores of other types are named; an index that names more is not what a
+// recording makes, and naming them all would bury the listing.
+constexpr size_t kUnofferedStoresNamed = 16;
+
+} // namespace
+
+void PrintListing(const std::string& block, const BlockIndexScan& scan) {
+    std::printf("Block %s\n\n", block.c_str());
+    std::printf("%-6s %-6s %-9s %12s %10s  %s\n", "store", "kind", "format", "rate (Hz)", "records",
+                "channels");
+    for (const auto& [code, store] : scan.Stores) {
+        std::printf("%-6s %-6s %-9s %12.7g %10llu  %s\n", CodeText(code).c_str(),
+                    KindName(StoreKindOf(store.Info.Type)), FormatName(store.Info.Format).c_str(),
+                    static_cast<double>(store.Info.Frequency),
+                    static_cast<unsigned long long>(store.RecordCount),
+                    ChannelRanges(store.Channels).c_str());
+    }
+    if (scan.Stores.empty()) {
+        std::printf("(no snippet, strobe or stream stores)\n");
+    }
+    const std::vector<StoreInfo>& unoffered = scan.UnofferedStores;
+    if (unoffered.size() > kUnofferedStoresNamed) {
+        std::printf("\nStores of other types, not offered: %zu\n", unoffered.size());
+    } else if (!unoffered.empty()) {
+        std::vector<uint32_t> codes;
+        for (const StoreInfo& store : unoffered) {
+            codes.push_back(store.Code);
+        }
+        std::sort(codes.begin(), codes.end());
+        std::string names;
+        for (uint32_t code : codes) {
+            names += (names.empty() ? "" : ", ") + CodeText(code);
+        }
+        std::printf("\nStores of other types, not offered: %s\n", names.c_str());
+    }
+    std::printf("\nChannels: %s\n", ChannelRanges(scan.Channels).c_str());
+    // What the options dialog would choose: the first offered store of each kind in code order.
+    std::printf("Chosen by default:");
+    for (StoreKind kind : {StoreKind::Spike, StoreKind::Event, StoreKind::Lfp}) {
+        const auto first =
+            std::find_if(scan.Stores.begin(), scan.Stores.end(), [&](const auto& store) {
+                return StoreKindOf(store.second.Info.Type) == kind;
+            });
+        const uint32_t code = first == scan.Stores.end() ? 0 : first->first;
+        std::printf(" %s %s", KindName(kind), code ? CodeText(code).c_str() : "none");
+    }
+    std::printf("\n");
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "base/FailedCheck.h"
+#include "engine/conversion/ConversionSettings.h"
+
+class ProgressSink;
+
+// Vorlend's batch, the same for the desktop program and vorlend-cli: which folders of the user's
+// choice are blocks, in the order of their names, why each other one is left alone, the
+// conversion of each block, and one report of it all. The front-ends differ only in how they ask
+// (ConversionFrontEnd) and in how they show the report.
+
+// How the conversion of one block ended, with the checks that failed during it.
+struct BlockConversion {
+    bool Completed = false;
+    wxString Failure;     // why not, in one line for the user
+    bool Stopped = false; // the user asked to stop at one of its failed checks
+    std::vector<FailedCheckTally::Check> Checks;
+};
+
+// What became of a folder of the batch.
+enum class BlockFate {
+    Converted,
+    SkippedByChoice, // its PLX file exists, and the user would not have it overwritten
+    NotABlock,       // the folder lacks a usable index or data file
+    Failed,          // it could not be converted, or cannot ever be (a folder where the PLX goes)
+    NotStarted,      // the user stopped the batch before it
+};
+
+// A message of the toolkit, with the system's reason it carries (empty when none).
+struct LoggedMessage {
+    wxString Text;
+    wxString SystemError;
+};
+
+struct BlockReport {
+    wxString Folder;
+    wxString Name; // as shown: what follows the folder's last separator
+    wxString PlxPath;
+    BlockFate Fate = BlockFate::NotStarted;
+    wxString Reason; // in the user's words, one line, no full stop; empty when converted
+    // For a folder that is not a block: something of a block's file names is in it (a lone
+    // index, a hidden data file, a folder named like one), so it looks like a block that lost a
+    // file, and the user must hear of it.
+    bool HoldsBlockFiles = false;
+    std::vector<FailedCheckTally::Check> Checks;
+    std::vector<LoggedMessage> Messages; // in the order they were logged
+    // Temporary files of its PLX file that runs killed outright had left, removed before it.
+    std::vector<wxString> RemovedLeftovers;
+
+    // The system's reason of the last message that carried one: what a failure's own words may
+    // leave out.
+    wxString LastSystemError() const;
+};
+
+struct ConversionBatchReport {
+    bool AllBlocks = false;
+    wxString TankFolder;
+    // Why nothing could be converted at all (no block in the tank), empty otherwise.
+    wxString NothingToConvert;
+    // Every folder looked at, in the order of their names.
+    std::vector<BlockReport> Blocks;
+    // Messages logged outside any block.
+    std::vector<LoggedMessage> Messages;
+
+    size_t Count(BlockFate fate) const;
+};
+
+// What the batch asks of the front-end while it runs.
+class ConversionFrontEnd {
+public:
+    virtual ~ConversionFrontEnd() = default;
+
+    // The PLX file exists: true when it may be replaced; false with the reason when not.
+    virtual bool MayOverwrite(const wxString& plxPath, wxString& whyNot) = 0;
+    // The conversion of a block starts: the ordinal-th of count blocks (those skipped by choice
+    // take no number).
+    virtual void BlockStarting(int ordinal, int count, const wxString& name) = 0;
+    // Converts the block whose paths the settings name.
+    virtual BlockConversion Convert(const ConversionSettings& settings) = 0;
+    // A folder is settled, as it happens; the whole report comes at the end all the same.
+    virtual void BlockSettled(const BlockReport&) {}
+    // The toolkit logged an error, a warning or a message during the batch, as it happens.
+    virtual void Logged(const wxString&) {}
+};
+
+// Converts the block the settings name, or every block of its tank when they say
+// ConvertAllBlocks. The block path is taken as given (normalised by the caller). The toolkit's
+// errors, warnings and messages of the batch go into the report and to the front-end's Logged,
+// never to the active log target.
+ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
+                                         ConversionFrontEnd& frontEnd);
+
+// The conversion of one block under a tally of its failed checks: what a front-end's Convert
+// does unless it has its own way.
+BlockConversion ConvertCountingChecks(const ConversionSettings& settings, ProgressSink& progress);
+
+// Why a folder holds no block to convert, or empty when it holds both files; the settings get
+// the paths of the files found.
+wxString FindBlockFiles(const wxString& folder, ConversionSettings& settings);
