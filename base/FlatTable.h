@@ -17,7 +17,8 @@ template <typename Key> struct Slot<Key, void> { Key key; };
 // Open addressing over a power-of-two table of slots, where key 0 marks a free slot (so 0 cannot
 // be a key). A lookup costs one multiplication and, nearly always, one probe, whether the table
 // holds three keys or a million, and nothing is allocated per key. A table without values is a
-// set and keeps only its keys.
+// set and keeps only its keys. With std::unordered_map instead, bench/scan_bench.sh scans an
+// index of random bytes (a new store in nearly every record) two to three times slower.
 template <typename Key, typename Value = void> class FlatTable {
     using Slot = flat_table_detail::Slot<Key, Value>;
 

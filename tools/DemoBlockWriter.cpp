@@ -13,6 +13,7 @@
 #include "DemoRandom.h"
 #include "DemoSignals.h"
 #include "formats/tdt/SampleFormat.h"
+#include "formats/tdt/StoreCode.h"
 #include "formats/tdt/TankIndexRecord.h"
 #include "platform/BufferedFileWriter.h"
 
@@ -22,11 +23,8 @@ constexpr int32_t HeaderRecordType = 0x8000;
 constexpr int32_t StartMarkCode = 1;
 constexpr int32_t StopMarkCode = 2;
 
-constexpr int32_t StoreCodeOf(const char (&text)[5]) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned char>(text[0])) |
-                                static_cast<uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
-                                static_cast<uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
-                                static_cast<uint32_t>(static_cast<unsigned char>(text[3])) << 24);
+constexpr int32_t StoreCodeOf(std::string_view text) {
+    return static_cast<int32_t>(StoreCodeFromBytes(text));
 }
 
 constexpr int32_t SpikeStore = StoreCodeOf("eNeu");

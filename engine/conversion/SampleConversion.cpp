@@ -131,17 +131,3 @@ int16_t StrobeUnit(double strobeValue) {
     const double low = std::fmod(std::trunc(strobeValue), 65536.0);
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(low)));
 }
-
-int32_t RoundedRate(double hertz) {
-    const double rate = hertz + 0.5;
-    if (std::isnan(rate)) {
-        return 0;
-    }
-    if (rate >= 2147483648.0) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (rate <= -2147483649.0) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(rate);
-}

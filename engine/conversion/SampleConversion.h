@@ -82,6 +82,3 @@ uint16_t TickHigh(int64_t ticks);
 // A strobe word as a PLX event unit: truncated toward zero, low 16 bits (70000 gives 4464,
 // −1 gives −1). NaN and infinities give 0.
 int16_t StrobeUnit(double strobeValue);
-
-// A sampling rate in whole hertz: rate + 0.5 truncated, limited to the int32 range; NaN gives 0.
-int32_t RoundedRate(double hertz);

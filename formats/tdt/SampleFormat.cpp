@@ -23,3 +23,18 @@ int32_t GetNPer(int32_t dataFormat) {
     }
     return perWord;
 }
+
+std::string SampleFormatName(int32_t dataFormat) {
+    switch (dataFormat) {
+    case Float32Samples:
+        return "float32";
+    case Int32Samples:
+        return "int32";
+    case Int16Samples:
+        return "int16";
+    case Int8Samples:
+        return "int8";
+    default:
+        return "format " + std::to_string(dataFormat);
+    }
+}

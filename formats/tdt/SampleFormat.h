@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum SampleFormat : int32_t {
     Float32Samples = 0,
@@ -17,3 +18,7 @@ int32_t GetNPer(int32_t dataFormat);
 // conversion's second pass over the records its first pass took): the check counts records, not
 // the times a record's format is looked at.
 int32_t SamplesPerWord(int32_t dataFormat);
+
+// The format's name as the command line and the lists show it: "float32", "int32", "int16",
+// "int8"; "format N" for any other number.
+std::string SampleFormatName(int32_t dataFormat);

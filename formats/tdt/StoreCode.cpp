@@ -1,20 +1,20 @@
 #include "formats/tdt/StoreCode.h"
 
-wxString StoreCodeToText(uint32_t code) {
-    char bytes[5] = {};
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((code >> (8 * i)) & 0xFF);
+std::string StoreCodeBytes(uint32_t code) {
+    std::string bytes;
+    for (; bytes.size() < 4 && (code & 0xFF) != 0; code >>= 8) {
+        bytes += static_cast<char>(code & 0xFF);
     }
+    return bytes;
+}
+
+wxString StoreCodeToText(uint32_t code) {
     // Single-byte characters: every byte maps to one character, also above 0x7F.
-    return wxString(bytes, wxConvISO8859_1);
+    const std::string bytes = StoreCodeBytes(code);
+    return wxString(bytes.data(), wxConvISO8859_1, bytes.size());
 }
 
 uint32_t StoreCodeFromText(const wxString& text) {
     const wxCharBuffer bytes = text.mb_str(wxConvISO8859_1);
-    const size_t length = bytes.length();
-    uint32_t code = 0;
-    for (size_t i = 0; i < 4 && i < length; ++i) {
-        code |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    }
-    return code;
+    return StoreCodeFromBytes(std::string_view(bytes.data(), bytes.length()));
 }

@@ -22,30 +22,30 @@ SelectChannelDlg::SelectChannelDlg(std::map<uint16_t, bool>* selection) : Select
     auto* grid = new wxGridSizer(0, 5, 5, 5);
 
     for (const auto& [channel, selected] : *Selection) {
-        auto* box = new wxCheckBox(this, wxID_ANY, wxString::Format(_("Ch %2d"), channel),
-                                   wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                   wxString::Format("ID_CHECKBOX%d", channel));
-        CheckBoxes.push_back(box);
-        box->SetValue(selected);
-        grid->Add(box, 0, wxALIGN_CENTER | wxALL, 5);
+        auto* channelBox = new wxCheckBox(this, wxID_ANY, wxString::Format(_("Ch %2d"), channel),
+                                          wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                          wxString::Format("ID_CHECKBOX%d", channel));
+        CheckBoxes.push_back(channelBox);
+        channelBox->SetValue(selected);
+        grid->Add(channelBox, 0, wxALIGN_CENTER | wxALL, 5);
     }
     topSizer->Add(grid, 0, wxALIGN_CENTER | wxALL, 10);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* ok = new wxButton(this, wxID_OK, _("Ok"), wxDefaultPosition, wxDefaultSize, 0,
-                            wxDefaultValidator, "ID_BUTTON1");
-    buttons->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    auto* cancel = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition, wxDefaultSize, 0,
-                                wxDefaultValidator, "ID_BUTTON2");
-    buttons->Add(cancel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
-    topSizer->Add(buttons, 1, wxALIGN_RIGHT | wxALL, 10);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* okButton = new wxButton(this, wxID_OK, _("Ok"), wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, "ID_BUTTON1");
+    buttonRow->Add(okButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    auto* cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
+    buttonRow->Add(cancelButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
+    topSizer->Add(buttonRow, 1, wxALIGN_RIGHT | wxALL, 10);
 
     SetSizer(topSizer);
     ScrollGridIfTooTall(topSizer, grid);
     topSizer->Fit(this);
     topSizer->SetSizeHints(this);
 
-    Connect(wxID_OK, wxEVT_BUTTON, wxCommandEventHandler(SelectChannelDlg::OnOk));
+    Bind(wxEVT_BUTTON, &SelectChannelDlg::OnOk, this, wxID_OK);
 }
 
 void SelectChannelDlg::ScrollGridIfTooTall(wxSizer* topSizer, wxGridSizer* grid) {

@@ -17,7 +17,9 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "base/Version.h"
 #include "engine/conversion/BlockScan.h"
+#include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/StoreCode.h"
 #include "formats/tdt/TankIndexRecord.h"
@@ -28,18 +30,18 @@
 #include "ui/vorlend/VorlendConfig.h"
 
 // Allocated when the program starts, in this order.
-const long VorlendDlg::ID_TEXTCTRL1 = wxNewId();
-const long VorlendDlg::ID_BUTTON1 = wxNewId();
-const long VorlendDlg::ID_CHOICE4 = wxNewId();
-const long VorlendDlg::ID_CHECKBOX2 = wxNewId();
-const long VorlendDlg::ID_CHOICE5 = wxNewId();
-const long VorlendDlg::ID_CHOICE6 = wxNewId();
-const long VorlendDlg::ID_TEXTCTRL2 = wxNewId();
-const long VorlendDlg::ID_CHECKBOX1 = wxNewId();
-const long VorlendDlg::ID_BUTTON2 = wxNewId();
-const long VorlendDlg::ID_CHOICE2 = wxNewId();
-const long VorlendDlg::ID_TEXTCTRL3 = wxNewId();
-const long VorlendDlg::ID_CHOICE3 = wxNewId();
+const long VorlendDlg::ID_BLOCK_PATH = wxNewId();
+const long VorlendDlg::ID_BROWSE = wxNewId();
+const long VorlendDlg::ID_SPIKE_STORE = wxNewId();
+const long VorlendDlg::ID_INCLUDE_WAVEFORMS = wxNewId();
+const long VorlendDlg::ID_EVENT_STORE = wxNewId();
+const long VorlendDlg::ID_LFP_STORE = wxNewId();
+const long VorlendDlg::ID_SCALE_FACTOR = wxNewId();
+const long VorlendDlg::ID_CONVERT_ALL = wxNewId();
+const long VorlendDlg::ID_SELECT_CHANNELS = wxNewId();
+const long VorlendDlg::ID_SPIKE_SORTER = wxNewId();
+const long VorlendDlg::ID_MAX_PREAMP = wxNewId();
+const long VorlendDlg::ID_ADC_BITS = wxNewId();
 
 namespace {
 
@@ -139,106 +141,131 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     Create(nullptr, wxID_ANY, _("Vorlend"), wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_DIALOG_STYLE, "wxID_ANY");
 
+    // The controls are made from the top down: that is the keyboard's order through them.
     auto* topBox = new wxBoxSizer(wxVERTICAL);
+    topBox->Add(MakeBlockBox(), 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+    topBox->Add(MakeExportBox(), 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+    topBox->Add(MakeSystemBox(), 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+    topBox->Add(MakeButtonRow(), 1, wxALL | wxEXPAND, 10);
+    SetSizer(topBox);
+    topBox->Fit(this);
+    topBox->SetSizeHints(this);
 
-    // TTank Block
+    BindHandlers();
+}
+
+wxSizer* VorlendDlg::MakeBlockBox() {
     auto* blockBox = new wxStaticBoxSizer(wxVERTICAL, this, _("TTank Block"));
     auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
-    BlockPathText = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition,
+    BlockPathText = new wxTextCtrl(this, ID_BLOCK_PATH, wxEmptyString, wxDefaultPosition,
                                    WidthOnly(256), 0, wxDefaultValidator, "ID_TEXTCTRL1");
     pathRow->Add(BlockPathText, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     // GTK draws a button's frame wider than 23 pixels: the narrowest the theme allows.
-    auto* browseButton = new wxButton(this, ID_BUTTON1, _("..."), wxDefaultPosition, wxDefaultSize,
+    auto* browseButton = new wxButton(this, ID_BROWSE, _("..."), wxDefaultPosition, wxDefaultSize,
                                       wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON1");
     pathRow->Add(browseButton, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 5);
     blockBox->Add(pathRow, 0, wxBOTTOM | wxEXPAND, 5);
-    topBox->Add(blockBox, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+    return blockBox;
+}
 
-    // Data to export
-    auto* dataBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Data to export"));
+wxSizer* VorlendDlg::MakeExportBox() {
+    auto* exportBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Data to export"));
+    exportBox->Add(MakeStoreGrid(), 1, wxTOP | wxBOTTOM | wxALIGN_CENTER, 5);
+    ConvertAllCheck =
+        new wxCheckBox(this, ID_CONVERT_ALL, _("Convert all the blocks in the selected tank"),
+                       wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
+    ConvertAllCheck->SetValue(false);
+    exportBox->Add(ConvertAllCheck, 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    SelectChannelsButton =
+        new wxButton(this, ID_SELECT_CHANNELS, _("Select channels to export"), wxDefaultPosition,
+                     wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
+    exportBox->Add(SelectChannelsButton, 0, wxALL | wxEXPAND, 5);
+    return exportBox;
+}
+
+// Three rows: each kind of store with its list, and next to it the option that goes with it.
+wxSizer* VorlendDlg::MakeStoreGrid() {
     auto* storeGrid = new wxFlexGridSizer(3, 3, 0, 0);
-    storeGrid->Add(MakeLabel(this, _("Spike :")), 0,
-                   wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
-    SpikeStoreChoice = new wxChoice(this, ID_CHOICE4, wxDefaultPosition, WidthOnly(70), 0, nullptr,
-                                    0, wxDefaultValidator, "ID_CHOICE4");
-    WidenToFit(SpikeStoreChoice, kWidestStoreName);
+    AddRowLabel(storeGrid, _("Spike :"));
+    SpikeStoreChoice = MakeStoreChoice(ID_SPIKE_STORE, "ID_CHOICE4");
     storeGrid->Add(SpikeStoreChoice, 0, wxALIGN_CENTER_VERTICAL, 5);
     IncludeWaveformsCheck =
-        new wxCheckBox(this, ID_CHECKBOX2, _("Include waveforms"), wxDefaultPosition, wxDefaultSize,
-                       0, wxDefaultValidator, "ID_CHECKBOX2");
+        new wxCheckBox(this, ID_INCLUDE_WAVEFORMS, _("Include waveforms"), wxDefaultPosition,
+                       wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX2");
     IncludeWaveformsCheck->SetValue(false);
     storeGrid->Add(IncludeWaveformsCheck, 1, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
-    storeGrid->Add(MakeLabel(this, _("Event code :")), 0,
-                   wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
-    EventStoreChoice = new wxChoice(this, ID_CHOICE5, wxDefaultPosition, WidthOnly(70), 0, nullptr,
-                                    0, wxDefaultValidator, "ID_CHOICE5");
-    WidenToFit(EventStoreChoice, kWidestStoreName);
+
+    AddRowLabel(storeGrid, _("Event code :"));
+    EventStoreChoice = MakeStoreChoice(ID_EVENT_STORE, "ID_CHOICE5");
     storeGrid->Add(EventStoreChoice, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 5);
     storeGrid->Add(new wxBoxSizer(wxHORIZONTAL), 1, wxALIGN_CENTER, 5);
-    storeGrid->Add(MakeLabel(this, _("LFP :")), 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL,
-                   5);
-    LfpStoreChoice = new wxChoice(this, ID_CHOICE6, wxDefaultPosition, WidthOnly(70), 0, nullptr, 0,
-                                  wxDefaultValidator, "ID_CHOICE6");
-    WidenToFit(LfpStoreChoice, kWidestStoreName);
+
+    AddRowLabel(storeGrid, _("LFP :"));
+    LfpStoreChoice = MakeStoreChoice(ID_LFP_STORE, "ID_CHOICE6");
     storeGrid->Add(LfpStoreChoice, 0, wxALIGN_CENTER_VERTICAL, 5);
     auto* scaleRow = new wxBoxSizer(wxHORIZONTAL);
     scaleRow->Add(MakeLabel(this, _("Scale factor :")), 0,
                   wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
-    ScaleFactorText = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition,
+    ScaleFactorText = new wxTextCtrl(this, ID_SCALE_FACTOR, wxEmptyString, wxDefaultPosition,
                                      WidthOnly(60), wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
     WidenToFit(ScaleFactorText, "10000000");
     scaleRow->Add(ScaleFactorText, 0, wxALIGN_CENTER_VERTICAL, 5);
     storeGrid->Add(scaleRow, 0, wxLEFT | wxALIGN_CENTER, 10);
-    dataBox->Add(storeGrid, 1, wxTOP | wxBOTTOM | wxALIGN_CENTER, 5);
-    ConvertAllCheck =
-        new wxCheckBox(this, ID_CHECKBOX1, _("Convert all the blocks in the selected tank"),
-                       wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
-    ConvertAllCheck->SetValue(false);
-    dataBox->Add(ConvertAllCheck, 0, wxLEFT | wxRIGHT | wxTOP, 5);
-    SelectChannelsButton =
-        new wxButton(this, ID_BUTTON2, _("Select channels to export"), wxDefaultPosition,
-                     wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
-    dataBox->Add(SelectChannelsButton, 0, wxALL | wxEXPAND, 5);
-    topBox->Add(dataBox, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+    return storeGrid;
+}
 
-    // TDT system information
+wxChoice* VorlendDlg::MakeStoreChoice(long id, const char* name) {
+    auto* list = new wxChoice(this, id, wxDefaultPosition, WidthOnly(70), 0, nullptr, 0,
+                              wxDefaultValidator, name);
+    WidenToFit(list, kWidestStoreName);
+    return list;
+}
+
+void VorlendDlg::AddRowLabel(wxSizer* grid, const wxString& text) {
+    grid->Add(MakeLabel(this, text), 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+}
+
+wxSizer* VorlendDlg::MakeSystemBox() {
     auto* systemBox = new wxStaticBoxSizer(wxVERTICAL, this, _("TDT system information"));
     auto* systemGrid = new wxFlexGridSizer(3, 2, 0, 0);
-    systemGrid->Add(MakeLabel(this, _("Spike sorter :")), 0,
-                    wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+
+    AddRowLabel(systemGrid, _("Spike sorter :"));
     auto* sorterRow = new wxBoxSizer(wxHORIZONTAL);
-    SpikeSorterChoice = new wxChoice(this, ID_CHOICE2, wxDefaultPosition, WidthOnly(90), 0, nullptr,
-                                     0, wxDefaultValidator, "ID_CHOICE2");
-    for (const char* sorter : {"FindSpike", "SortSpike", "SortSpike2", "SortSpike3", "BoxSort"}) {
-        SpikeSorterChoice->Append(_(sorter));
+    SpikeSorterChoice = new wxChoice(this, ID_SPIKE_SORTER, wxDefaultPosition, WidthOnly(90), 0,
+                                     nullptr, 0, wxDefaultValidator, "ID_CHOICE2");
+    for (const SpikeSorter& sorter : kSpikeSorters) {
+        SpikeSorterChoice->Append(wxGetTranslation(sorter.Name));
     }
     WidenToFit(SpikeSorterChoice, wxEmptyString);
     sorterRow->Add(SpikeSorterChoice, 1, wxALIGN_CENTER_VERTICAL, 5);
     systemGrid->Add(sorterRow, 1, wxALIGN_CENTER_VERTICAL, 5);
-    systemGrid->Add(MakeLabel(this, _("Max preamp volt input :")), 0,
-                    wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+
+    AddRowLabel(systemGrid, _("Max preamp volt input :"));
     auto* preampRow = new wxBoxSizer(wxHORIZONTAL);
     preampRow->Add(MakeLabel(this, _("+/-")), 0, wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER, 5);
-    MaxPreampText = new wxTextCtrl(this, ID_TEXTCTRL3, wxEmptyString, wxDefaultPosition,
+    MaxPreampText = new wxTextCtrl(this, ID_MAX_PREAMP, wxEmptyString, wxDefaultPosition,
                                    WidthOnly(50), 0, wxDefaultValidator, "ID_TEXTCTRL3");
     WidenToFit(MaxPreampText, "8888");
     preampRow->Add(MaxPreampText, 1, wxALIGN_CENTER, 5);
     preampRow->Add(MakeLabel(this, _("mV")), 0, wxALL | wxALIGN_CENTER, 5);
     systemGrid->Add(preampRow, 1, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 4);
-    systemGrid->Add(MakeLabel(this, _("Preamp A/D resolution :")), 0,
-                    wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL, 5);
+
+    AddRowLabel(systemGrid, _("Preamp A/D resolution :"));
     auto* bitsRow = new wxBoxSizer(wxHORIZONTAL);
-    AdcBitsChoice = new wxChoice(this, ID_CHOICE3, wxDefaultPosition, WidthOnly(70), 0, nullptr, 0,
+    AdcBitsChoice = new wxChoice(this, ID_ADC_BITS, wxDefaultPosition, WidthOnly(70), 0, nullptr, 0,
                                  wxDefaultValidator, "ID_CHOICE3");
     WidenToFit(AdcBitsChoice, "32");
     bitsRow->Add(AdcBitsChoice, 0, wxALIGN_CENTER, 5);
     bitsRow->Add(MakeLabel(this, _("bits")), 0, wxALL | wxALIGN_CENTER, 5);
     systemGrid->Add(bitsRow, 1, wxALIGN_CENTER_VERTICAL, 5);
-    systemBox->Add(systemGrid, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER, 5);
-    topBox->Add(systemBox, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
 
-    // The bottom row. Where dialogs have no system menu, "About" sits where GNOME puts it: at
-    // the left of the button row.
+    systemBox->Add(systemGrid, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER, 5);
+    return systemBox;
+}
+
+// Where dialogs have no system menu, "About" sits where GNOME puts it: at the left of the
+// button row.
+wxSizer* VorlendDlg::MakeButtonRow() {
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     if (!AboutInSystemMenu()) {
         auto* aboutButton = new wxButton(this, wxID_ABOUT, _("About Vorlend..."), wxDefaultPosition,
@@ -252,33 +279,30 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     auto* cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition,
                                       wxDefaultSize, 0, wxDefaultValidator, "wxID_CANCEL");
     buttonRow->Add(cancelButton, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 3);
-    topBox->Add(buttonRow, 1, wxALL | wxEXPAND, 10);
+    return buttonRow;
+}
 
-    SetSizer(topBox);
-    topBox->Fit(this);
-    topBox->SetSizeHints(this);
-
-    Connect(ID_TEXTCTRL1, wxEVT_TEXT, wxCommandEventHandler(VorlendDlg::OnBlockPathChanged));
-    Connect(ID_BUTTON1, wxEVT_BUTTON, wxCommandEventHandler(VorlendDlg::OnBrowse));
-    Connect(ID_CHOICE4, wxEVT_CHOICE, wxCommandEventHandler(VorlendDlg::OnSpikeStoreSelected));
-    Connect(ID_CHECKBOX2, wxEVT_CHECKBOX,
-            wxCommandEventHandler(VorlendDlg::OnIncludeWaveformsClicked));
-    Connect(ID_CHOICE5, wxEVT_CHOICE, wxCommandEventHandler(VorlendDlg::OnEventStoreSelected));
-    Connect(ID_CHOICE6, wxEVT_CHOICE, wxCommandEventHandler(VorlendDlg::OnLfpStoreSelected));
-    Connect(ID_TEXTCTRL2, wxEVT_TEXT, wxCommandEventHandler(VorlendDlg::OnScaleFactorChanged));
-    Connect(ID_CHECKBOX1, wxEVT_CHECKBOX, wxCommandEventHandler(VorlendDlg::OnConvertAllClicked));
-    Connect(ID_BUTTON2, wxEVT_BUTTON, wxCommandEventHandler(VorlendDlg::OnSelectChannels));
-    Connect(ID_CHOICE2, wxEVT_CHOICE, wxCommandEventHandler(VorlendDlg::OnSpikeSorterSelected));
-    Connect(ID_TEXTCTRL3, wxEVT_TEXT, wxCommandEventHandler(VorlendDlg::OnMaxPreampChanged));
-    Connect(ID_CHOICE3, wxEVT_CHOICE, wxCommandEventHandler(VorlendDlg::OnAdcBitsSelected));
-    Connect(wxID_ANY, wxEVT_INIT_DIALOG, wxInitDialogEventHandler(VorlendDlg::OnInitDialog));
-    Connect(wxID_ABOUT, wxEVT_BUTTON, wxCommandEventHandler(VorlendDlg::OnAbout));
+void VorlendDlg::BindHandlers() {
+    Bind(wxEVT_TEXT, &VorlendDlg::OnBlockPathChanged, this, ID_BLOCK_PATH);
+    Bind(wxEVT_BUTTON, &VorlendDlg::OnBrowse, this, ID_BROWSE);
+    Bind(wxEVT_CHOICE, &VorlendDlg::OnSpikeStoreSelected, this, ID_SPIKE_STORE);
+    Bind(wxEVT_CHECKBOX, &VorlendDlg::OnIncludeWaveformsClicked, this, ID_INCLUDE_WAVEFORMS);
+    Bind(wxEVT_CHOICE, &VorlendDlg::OnEventStoreSelected, this, ID_EVENT_STORE);
+    Bind(wxEVT_CHOICE, &VorlendDlg::OnLfpStoreSelected, this, ID_LFP_STORE);
+    Bind(wxEVT_TEXT, &VorlendDlg::OnScaleFactorChanged, this, ID_SCALE_FACTOR);
+    Bind(wxEVT_CHECKBOX, &VorlendDlg::OnConvertAllClicked, this, ID_CONVERT_ALL);
+    Bind(wxEVT_BUTTON, &VorlendDlg::OnSelectChannels, this, ID_SELECT_CHANNELS);
+    Bind(wxEVT_CHOICE, &VorlendDlg::OnSpikeSorterSelected, this, ID_SPIKE_SORTER);
+    Bind(wxEVT_TEXT, &VorlendDlg::OnMaxPreampChanged, this, ID_MAX_PREAMP);
+    Bind(wxEVT_CHOICE, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
+    Bind(wxEVT_INIT_DIALOG, &VorlendDlg::OnInitDialog, this);
+    Bind(wxEVT_BUTTON, &VorlendDlg::OnAbout, this, wxID_ABOUT);
 }
 
 wxAboutDialogInfo VorlendDlg::AboutInfo() {
     wxAboutDialogInfo info;
     info.SetName("Vorlend");
-    info.SetVersion("2.1 (Dec 28, 2014)");
+    info.SetVersion(VORLEND_VERSION_TEXT);
     info.SetDescription(_("This app converts TTanks to PLX files!"));
     info.SetIcon(MondrianIcon());
     info.AddDeveloper("The Vorlend developers");

@@ -14,6 +14,7 @@ class wxCheckBox;
 class wxChoice;
 class wxCommandEvent;
 class wxInitDialogEvent;
+class wxSizer;
 class wxTextCtrl;
 
 // The options dialog: the user names a block folder, the dialog reads the block's index and
@@ -26,18 +27,18 @@ public:
     ~VorlendDlg() override = default;
 
     // Identifiers of the controls that have handlers, taken from wxNewId at program start.
-    static const long ID_TEXTCTRL1;
-    static const long ID_BUTTON1;
-    static const long ID_CHOICE4;
-    static const long ID_CHECKBOX2;
-    static const long ID_CHOICE5;
-    static const long ID_CHOICE6;
-    static const long ID_TEXTCTRL2;
-    static const long ID_CHECKBOX1;
-    static const long ID_BUTTON2;
-    static const long ID_CHOICE2;
-    static const long ID_TEXTCTRL3;
-    static const long ID_CHOICE3;
+    static const long ID_BLOCK_PATH;
+    static const long ID_BROWSE;
+    static const long ID_SPIKE_STORE;
+    static const long ID_INCLUDE_WAVEFORMS;
+    static const long ID_EVENT_STORE;
+    static const long ID_LFP_STORE;
+    static const long ID_SCALE_FACTOR;
+    static const long ID_CONVERT_ALL;
+    static const long ID_SELECT_CHANNELS;
+    static const long ID_SPIKE_SORTER;
+    static const long ID_MAX_PREAMP;
+    static const long ID_ADC_BITS;
 
     // What the About box shows.
     static wxAboutDialogInfo AboutInfo();
@@ -87,6 +88,18 @@ public:
 #endif
 
 private:
+    // The parts of the dialog from the top down; each makes its controls and lays them out.
+    wxSizer* MakeBlockBox();
+    wxSizer* MakeExportBox();
+    wxSizer* MakeStoreGrid();
+    wxSizer* MakeSystemBox();
+    wxSizer* MakeButtonRow();
+    // A store list, as wide as a four-character code needs.
+    wxChoice* MakeStoreChoice(long id, const char* name);
+    // A label at the start of a row of a grid, aligned to the right.
+    void AddRowLabel(wxSizer* grid, const wxString& text);
+    void BindHandlers();
+
     void SelectStore(wxChoice* list, StoreInfo& store);
     void AddAboutToSystemMenu();
 };

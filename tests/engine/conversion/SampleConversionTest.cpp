@@ -119,15 +119,6 @@ TEST(StrobeUnit, TruncatedLow16Bits) {
     }
 }
 
-TEST(RoundedRate, HalfUpTruncatedAndLimited) {
-    EXPECT_EQ(RoundedRate(24414.0625), 24414);
-    EXPECT_EQ(RoundedRate(1017.5), 1018);
-    EXPECT_EQ(RoundedRate(0.0), 0);
-    EXPECT_EQ(RoundedRate(kNaN), 0);
-    EXPECT_EQ(RoundedRate(kInf), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(RoundedRate(-1e20), std::numeric_limits<int32_t>::min());
-}
-
 TEST(CountScale, BlockConversionAndTablesGiveTheCountsOfTheScalarFormula) {
     // Every int16 and int8 value, and float samples around the rounding edges, under settings
     // that take the vectorised loops and the careful paths alike.

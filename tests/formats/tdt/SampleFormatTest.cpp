@@ -21,3 +21,16 @@ TEST(GetNPer, UnsupportedFormatGivesNoSamplesAndReportsTheCheck) {
     EXPECT_EQ(checks.Checks()[0].Condition, "Uknown data format");
     EXPECT_EQ(checks.Checks()[0].Function, "GetNPer");
 }
+
+TEST(SampleFormatName, KnownFormatsByNameOthersByNumber) {
+    const struct {
+        int32_t Format;
+        const char* Name;
+    } cases[] = {
+        {Float32Samples, "float32"}, {Int32Samples, "int32"}, {Int16Samples, "int16"},
+        {Int8Samples, "int8"},       {4, "format 4"},         {-1, "format -1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SampleFormatName(c.Format), c.Name) << c.Format;
+    }
+}

@@ -65,12 +65,18 @@ protected:
 
 TEST_F(OptionsDialog, ControlsCarryTheirIdentifiersInAllocationOrderAndAreNamedAfterThem) {
     const std::vector<std::pair<long, const char*>> identifiers = {
-        {VorlendDlg::ID_TEXTCTRL1, "ID_TEXTCTRL1"}, {VorlendDlg::ID_BUTTON1, "ID_BUTTON1"},
-        {VorlendDlg::ID_CHOICE4, "ID_CHOICE4"},     {VorlendDlg::ID_CHECKBOX2, "ID_CHECKBOX2"},
-        {VorlendDlg::ID_CHOICE5, "ID_CHOICE5"},     {VorlendDlg::ID_CHOICE6, "ID_CHOICE6"},
-        {VorlendDlg::ID_TEXTCTRL2, "ID_TEXTCTRL2"}, {VorlendDlg::ID_CHECKBOX1, "ID_CHECKBOX1"},
-        {VorlendDlg::ID_BUTTON2, "ID_BUTTON2"},     {VorlendDlg::ID_CHOICE2, "ID_CHOICE2"},
-        {VorlendDlg::ID_TEXTCTRL3, "ID_TEXTCTRL3"}, {VorlendDlg::ID_CHOICE3, "ID_CHOICE3"},
+        {VorlendDlg::ID_BLOCK_PATH, "ID_TEXTCTRL1"},
+        {VorlendDlg::ID_BROWSE, "ID_BUTTON1"},
+        {VorlendDlg::ID_SPIKE_STORE, "ID_CHOICE4"},
+        {VorlendDlg::ID_INCLUDE_WAVEFORMS, "ID_CHECKBOX2"},
+        {VorlendDlg::ID_EVENT_STORE, "ID_CHOICE5"},
+        {VorlendDlg::ID_LFP_STORE, "ID_CHOICE6"},
+        {VorlendDlg::ID_SCALE_FACTOR, "ID_TEXTCTRL2"},
+        {VorlendDlg::ID_CONVERT_ALL, "ID_CHECKBOX1"},
+        {VorlendDlg::ID_SELECT_CHANNELS, "ID_BUTTON2"},
+        {VorlendDlg::ID_SPIKE_SORTER, "ID_CHOICE2"},
+        {VorlendDlg::ID_MAX_PREAMP, "ID_TEXTCTRL3"},
+        {VorlendDlg::ID_ADC_BITS, "ID_CHOICE3"},
     };
     long previous = 0;
     for (const auto& [id, name] : identifiers) {
@@ -151,7 +157,8 @@ TEST_F(OptionsDialog, AboutSitsAtTheLeftOfTheButtonRowAndTellsWhatTheProgramIs) 
 
     const wxAboutDialogInfo info = VorlendDlg::AboutInfo();
     EXPECT_EQ(info.GetName(), "Vorlend");
-    EXPECT_EQ(info.GetVersion(), "2.1 (Dec 28, 2014)");
+    // The build's version as CMake's project() states it, not a text of its own.
+    EXPECT_EQ(info.GetVersion(), PROJECT_VERSION_TEXT);
     EXPECT_EQ(info.GetDescription(), "This app converts TTanks to PLX files!");
     EXPECT_TRUE(info.GetIcon().IsOk());
     EXPECT_EQ(info.GetDevelopers().size(), 1u);

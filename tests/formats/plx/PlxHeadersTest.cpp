@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "FileSystemTesting.h"
 #include "TimeZoneTesting.h"
-#include "engine/conversion/PlxHeaders.h"
+#include "formats/plx/PlxHeaders.h"
 
 TEST(SorterRow, PointsBeforeThresholdAndSortMethodBySorterName) {
     const struct {
@@ -26,6 +27,15 @@ TEST(SorterRow, PointsBeforeThresholdAndSortMethodBySorterName) {
         EXPECT_EQ(row.PointsBeforeThreshold, c.Before) << c.Sorter << " N=" << c.N;
         EXPECT_EQ(row.SortMethod, c.Method) << c.Sorter;
     }
+}
+
+TEST(RoundedRate, HalfUpTruncatedAndLimited) {
+    EXPECT_EQ(RoundedRate(24414.0625), 24414);
+    EXPECT_EQ(RoundedRate(1017.5), 1018);
+    EXPECT_EQ(RoundedRate(0.0), 0);
+    EXPECT_EQ(RoundedRate(std::nan("")), 0);
+    EXPECT_EQ(RoundedRate(HUGE_VAL), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(RoundedRate(-1e20), std::numeric_limits<int32_t>::min());
 }
 
 TEST(BlockDate, LocalCalendarWithMonthsFromOne) {

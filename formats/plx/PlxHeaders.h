@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <wx/string.h>
+
+#include "formats/plx/PlxRecords.h"
+
+// A spike sorter of the recording system, and what the snippets it cut imply for a PLX header:
+// a waveform of N points has (N + ThresholdOffset) / ThresholdDivisor points before the
+// threshold, and its channels have this sort method.
+struct SpikeSorter {
+    const char* Name;
+    int32_t ThresholdOffset;
+    int32_t ThresholdDivisor;
+    int32_t SortMethod; // 1 for BoxSort
+};
+
+// The sorters a user chooses from, in the order they are offered.
+inline constexpr SpikeSorter kSpikeSorters[] = {
+    {"FindSpike", 1, 2, 0},  {"SortSpike", 2, 2, 0}, {"SortSpike2", 2, 4, 0},
+    {"SortSpike3", 2, 4, 0}, {"BoxSort", 2, 4, 1},
+};
+
+// What a sorter implies for the header of a file whose waveforms have a given length.
+struct SorterRow {
+    int32_t PointsBeforeThreshold;
+    int32_t SortMethod;
+};
+
+// Looks the sorter name up in kSpikeSorters without regard to case; a name not there is taken
+// for a sorter with (N + 2) / 4 points before the threshold and sort method 0.
+SorterRow SorterRowFor(const wxString& spikeSorter, int32_t waveformLength);
+
+// A sampling rate in whole hertz: rate + 0.5 truncated, limited to the int32 range; NaN gives 0.
+int32_t RoundedRate(double hertz);
+
+// The block's date: the end time truncated to whole seconds, broken down in the local time of
+// this machine, months counted from 1. All six fields are 0 for an end time of 0 or less, or
+// one no calendar reaches.
+void FillBlockDate(PL_FileHeader& header, double endTime);
+
+// The headers of one channel each: spike channels are named "sig001" and onwards, continuous
+// ones "LFP001" and onwards (more digits past 999), the strobed events "Strobed".
+PL_ChanHeader MakeSpikeChannelHeader(uint16_t channel, size_t unitCount, int32_t sortMethod);
+PL_EventHeader MakeStrobedEventHeader();
+PL_SlowChannelHeader MakeContinuousChannelHeader(uint16_t channel, float sampleRate);
