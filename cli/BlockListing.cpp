@@ -4,13 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-std::string CodeText(uint32_t code) {
-    std::string text;
-    for (int i = 0; i < 4 && (code >> (8 * i)) & 0xFF; ++i) {
-        text += static_cast<char>((code >> (8 * i)) & 0xFF);
-    }
-    return text;
-}
+#include "formats/tdt/SampleFormat.h"
+#include "formats/tdt/StoreCode.h"
 
 namespace {
 
@@ -24,21 +19,6 @@ const char* KindName(StoreKind kind) {
         return "lfp";
     default:
         return "other";
-    }
-}
-
-std::string FormatName(int32_t format) {
-    switch (format) {
-    case 0:
-        return "float32";
-    case 1:
-        return "int32";
-    case 2:
-        return "int16";
-    case 3:
-        return "int8";
-    default:
-        return "format " + std::to_string(format);
     }
 }
 
@@ -74,8 +54,9 @@ void PrintListing(const std::string& block, const BlockIndexScan& scan) {
     std::printf("%-6s %-6s %-9s %12s %10s  %s\n", "store", "kind", "format", "rate (Hz)", "records",
                 "channels");
     for (const auto& [code, store] : scan.Stores) {
-        std::printf("%-6s %-6s %-9s %12.7g %10llu  %s\n", CodeText(code).c_str(),
-                    KindName(StoreKindOf(store.Info.Type)), FormatName(store.Info.Format).c_str(),
+        std::printf("%-6s %-6s %-9s %12.7g %10llu  %s\n", StoreCodeBytes(code).c_str(),
+                    KindName(StoreKindOf(store.Info.Type)),
+                    SampleFormatName(store.Info.Format).c_str(),
                     static_cast<double>(store.Info.Frequency),
                     static_cast<unsigned long long>(store.RecordCount),
                     ChannelRanges(store.Channels).c_str());
@@ -94,7 +75,7 @@ void PrintListing(const std::string& block, const BlockIndexScan& scan) {
         std::sort(codes.begin(), codes.end());
         std::string names;
         for (uint32_t code : codes) {
-            names += (names.empty() ? "" : ", ") + CodeText(code);
+            names += (names.empty() ? "" : ", ") + StoreCodeBytes(code);
         }
         std::printf("\nStores of other types, not offered: %s\n", names.c_str());
     }
@@ -107,7 +88,7 @@ void PrintListing(const std::string& block, const BlockIndexScan& scan) {
                 return StoreKindOf(store.second.Info.Type) == kind;
             });
         const uint32_t code = first == scan.Stores.end() ? 0 : first->first;
-        std::printf(" %s %s", KindName(kind), code ? CodeText(code).c_str() : "none");
+        std::printf(" %s %s", KindName(kind), code ? StoreCodeBytes(code).c_str() : "none");
     }
     std::printf("\n");
 }

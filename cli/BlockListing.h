@@ -9,9 +9,6 @@
 
 // vorlend-cli's --list: a block's stores and channels as a table on stdout.
 
-// A store code as typed and shown: its bytes up to the first zero.
-std::string CodeText(uint32_t code);
-
 // The table of the block's stores, the channels, and the stores the options dialog would choose.
 // The block's name is printed as it is given.
 void PrintListing(const std::string& block, const BlockIndexScan& scan);

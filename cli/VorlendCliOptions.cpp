@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "formats/plx/PlxHeaders.h"
+#include "formats/tdt/StoreCode.h"
+
 const char* const kVorlendCliUsage =
     "Usage: vorlend-cli [options] BLOCK_FOLDER\n"
     "\n"
@@ -48,7 +51,6 @@ const char* const kVorlendCliUsage =
     "line or a folder that is not a block (then nothing is written).\n";
 
 namespace {
-const char* const kSorters[] = {"FindSpike", "SortSpike", "SortSpike2", "SortSpike3", "BoxSort"};
 
 bool ParseWholeLong(const std::string& text, long& value) {
     if (text.empty()) {
@@ -72,10 +74,7 @@ bool ParseStore(const std::string& option, const std::string& text, StoreOption&
         return false;
     }
     store.Mode = StoreOption::Choice::Code;
-    store.Code = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        store.Code |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-    }
+    store.Code = StoreCodeFromBytes(text);
     return true;
 }
 
@@ -250,9 +249,9 @@ bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& optio
                 return false;
             }
             options.SpikeSorter.reset();
-            for (const char* name : kSorters) {
-                if (strcasecmp(name, value.c_str()) == 0) {
-                    options.SpikeSorter = name;
+            for (const SpikeSorter& sorter : kSpikeSorters) {
+                if (strcasecmp(sorter.Name, value.c_str()) == 0) {
+                    options.SpikeSorter = sorter.Name;
                 }
             }
             if (!options.SpikeSorter) {

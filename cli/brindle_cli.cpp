@@ -13,14 +13,11 @@
 
 #include "ConsoleProgress.h"
 #include "SummaryLine.h"
+#include "base/Version.h"
 #include "engine/batch/TransferBatch.h"
 #include "platform/DeferredSignals.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/ProgramArguments.h"
-
-#ifndef BRINDLE_VERSION
-#define BRINDLE_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -117,7 +114,7 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
             exitStatus = 0;
             return false;
         } else if (argument == "--version") {
-            std::printf("brindle-cli %s\n", BRINDLE_VERSION);
+            std::printf("brindle-cli %s\n", VORLEND_VERSION_TEXT);
             exitStatus = 0;
             return false;
         } else if (argument == "--dry-run") {

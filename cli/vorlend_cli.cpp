@@ -16,18 +16,16 @@
 #include "ConsoleProgress.h"
 #include "SummaryLine.h"
 #include "VorlendCliOptions.h"
+#include "base/Version.h"
 #include "engine/batch/ConversionBatch.h"
 #include "engine/conversion/BlockScan.h"
 #include "formats/tdt/BlockFolder.h"
+#include "formats/tdt/StoreCode.h"
 #include "platform/DiskFile.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/PathNormalisation.h"
 #include "platform/ProgramArguments.h"
 #include "platform/TemporaryFileGuard.h"
-
-#ifndef VORLEND_VERSION
-#define VORLEND_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -98,7 +96,7 @@ bool ChooseStore(const StoreOption& option, StoreKind kind, const char* kindWord
     std::string known;
     for (const auto& [code, info] : stores.Offered()) {
         if (StoreKindOf(info.Type) == kind) {
-            known += (known.empty() ? "" : ", ") + CodeText(code);
+            known += (known.empty() ? "" : ", ") + StoreCodeBytes(code);
         }
     }
     error =
@@ -385,7 +383,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.Version) {
-        std::printf("vorlend-cli %s\n", VORLEND_VERSION);
+        std::printf("vorlend-cli %s\n", VORLEND_VERSION_TEXT);
         return 0;
     }
     wxInitializer toolkit;

@@ -149,7 +149,7 @@ TEST(BrindleCli, CommandLineMistakesAreUsageErrors) {
     }
     const ProgramRun version = BrindleCli({"--version"});
     EXPECT_EQ(version.ExitStatus, 0);
-    EXPECT_TRUE(Contains(version.Out, "brindle-cli ")) << version.Out;
+    EXPECT_EQ(version.Out, "brindle-cli " PROJECT_VERSION_TEXT "\n");
 
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {}, {"--dry-run"}, {"-x"}, {"--restore"}, {"--restore", "--dry-run", "a.plx"}}) {

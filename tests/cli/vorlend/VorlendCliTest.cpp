@@ -477,7 +477,7 @@ TEST(VorlendCliInfo, HelpAndVersion) {
     }
     ProgramRun run = Cli({"--version"});
     EXPECT_EQ(run.ExitStatus, 0);
-    EXPECT_EQ(run.Out.rfind("vorlend-cli ", 0), 0u) << run.Out;
+    EXPECT_EQ(run.Out, "vorlend-cli " PROJECT_VERSION_TEXT "\n");
 }
 
 TEST(VorlendCliDemo, ADemoBlockConvertsWithEveryRecordAccountedFor) {
