@@ -37,12 +37,6 @@ bool RemoveDiskEntry(const wxString& path);
 // Gives an existing file a second name; false where the file system has no hard links.
 bool MakeHardLink(const wxString& existing, const wxString& link);
 
-// Gives a file the access rights of another. False where they cannot be set.
-bool CopyAccessRights(const wxString& from, const wxString& to);
-
-// Makes the folder's entries (names created, renamed or removed) last through a power cut.
-bool SyncFolderEntries(const wxString& folder);
-
 // True when the folder's entries can be listed (and its files reached).
 bool CanListFolder(const wxString& folder, long& systemError);
 

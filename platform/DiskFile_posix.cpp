@@ -93,26 +93,6 @@ bool MakeHardLink(const wxString& existing, const wxString& link) {
     return !error;
 }
 
-bool CopyAccessRights(const wxString& from, const wxString& to) {
-    std::error_code error;
-    const fs::file_status source = fs::status(ToPath(from), error);
-    if (error) {
-        return false;
-    }
-    fs::permissions(ToPath(to), source.permissions(), fs::perm_options::replace, error);
-    return !error;
-}
-
-bool SyncFolderEntries(const wxString& folder) {
-    const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return synced;
-}
-
 bool CanListFolder(const wxString& folder, long& systemError) {
     if (::access(folder.fn_str(), R_OK | X_OK) != 0) {
         systemError = errno;

@@ -133,36 +133,6 @@ bool MakeHardLink(const wxString& existing, const wxString& link) {
            0;
 }
 
-bool CopyAccessRights(const wxString& from, const wxString& to) {
-    // The access list the file's owner set on it; what it inherits from its folder the new file
-    // inherits anyway.
-    std::wstring source = WindowsPath(from);
-    std::wstring target = WindowsPath(to);
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(source.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return false;
-    }
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
-    const SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION |
-        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    const DWORD result = ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr,
-                                                 nullptr, dacl, nullptr);
-    ::LocalFree(descriptor);
-    return result == ERROR_SUCCESS;
-}
-
-bool SyncFolderEntries(const wxString&) {
-    // A folder cannot be flushed on its own here; NTFS journals its entries, and every rename
-    // above is written through.
-    return true;
-}
-
 bool CanListFolder(const wxString& folder, long& systemError) {
     std::wstring pattern = WindowsPath(folder);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {

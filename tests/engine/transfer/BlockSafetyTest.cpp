@@ -28,7 +28,7 @@ TEST(BlockSafety, NotOnWindows) {
 #include "engine/transfer/IndexRestore.h"
 #include "engine/transfer/SortCodeTransfer.h"
 #include "platform/BlockLock.h"
-#include "platform/IndexFileSystem.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/transfer/CopierFixture.h"
 
 using copiertest::Exists;
@@ -39,7 +39,7 @@ using testkit::ReadFileBytes;
 
 namespace {
 
-TransferResult Transfer(const wxString& plx, IndexFileSystem* files = nullptr) {
+TransferResult Transfer(const wxString& plx, FileSystem* files = nullptr) {
     RecordingSink sink;
     TransferOptions options;
     options.Files = files;
@@ -56,12 +56,12 @@ std::set<wxString> NamesIn(const wxString& folder) {
 
 // The system's files, with the creation of the new index taking a while: long enough for a
 // second run started meanwhile to meet the first one's lock.
-class SlowFileSystem : public IndexFileSystem {
+class SlowFileSystem : public FileSystem {
 public:
     explicit SlowFileSystem(useconds_t pause) : m_pause(pause) {}
-    bool CreateFresh(wxFile& file, const wxString& path) override {
+    Result CreateFresh(File& file, const wxString& path) override {
         usleep(m_pause);
-        return IndexFileSystem::CreateFresh(file, path);
+        return FileSystem::CreateFresh(file, path);
     }
 
 private:
