@@ -147,6 +147,15 @@ void ExpectNamed(const Result& told, const Result& failed, const std::string& ru
     EXPECT_FALSE(told.Words().empty()) << run;
 }
 
+// A failed call a run may go around and still complete: a listing (of leftovers to remove), a
+// hard link (the backup is copied instead) or the flush of a folder's entries once the new index
+// has its name. Any other failure must fail the run.
+bool CanBeGoneAround(const Result& failed, const wxString& folder) {
+    return failed.Ok() || failed.FailedStep() == Step::List ||
+           failed.FailedStep() == Step::Link ||
+           (failed.FailedStep() == Step::Flush && failed.Path() == folder);
+}
+
 std::string RunName(const char* engine, int n, Fault fault) {
     return std::string(engine) + ", call " + std::to_string(n) + " failed with " + NameOf(fault);
 }
@@ -179,8 +188,8 @@ TEST(FaultInjection, ATransferWhoseNthCallFailsLeavesTheOldIndexOrTheWholeNewOne
             const TransferResult result = Transfer(tank, files);
             Snapshot after = copiertest::Snapshot(tank.BlockFolder);
             if (result.Completed) {
-                // A failure the transfer could go around (a hard link refused: the backup is
-                // copied) or one that came too late to matter (a full disk after the last write).
+                EXPECT_TRUE(CanBeGoneAround(files.Failed(), tank.BlockFolder))
+                    << run << ": " << files.Failed().Words();
                 EXPECT_EQ(after[wxFileName(tank.Index).GetFullName()], tank.NewIndex) << run;
                 EXPECT_EQ(after[wxFileName(tank.Index).GetFullName() + ".orig"], tank.OldIndex)
                     << run;
@@ -283,6 +292,8 @@ TEST(FaultInjection, AConversionWhoseNthCallFailsLeavesNoTornPlxFileAndSaysWhy) 
                         ExpectNamed(result.DataReadProblem, files.Failed(), run);
                         EXPECT_EQ(after[plxName].size(), whole.size()) << run;
                     } else {
+                        EXPECT_TRUE(CanBeGoneAround(files.Failed(), wxString()))
+                            << run << ": " << files.Failed().Words();
                         EXPECT_EQ(after[plxName], whole) << run;
                     }
                     continue;
