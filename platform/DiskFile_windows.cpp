@@ -45,28 +45,6 @@ DWORD AttributesOf(const wxString& path) {
 
 } // namespace
 
-bool OpenDiskFileForReading(wxFile& file, const wxString& path) {
-    // Backup semantics let a folder open, as it does elsewhere; its first read then fails.
-    const HANDLE handle =
-        ::CreateFileW(WindowsPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        wxLogSysError(static_cast<long>(::GetLastError()), _("can't open file '%s'"), path);
-        return false;
-    }
-    // A pipe, a console or a device such as NUL or COM1 is no file on a disk.
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        ::CloseHandle(handle);
-        wxLogError(_("can't open file '%s' (not a file on a disk)"), path);
-        return false;
-    }
-    if (!AttachHandle(file, handle, _O_RDONLY)) {
-        wxLogError(_("can't open file '%s'"), path);
-        return false;
-    }
-    return true;
-}
-
 bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bool& nameTaken) {
     // CREATE_NEW fails on any existing name; with FILE_FLAG_OPEN_REPARSE_POINT a link of that
     // name, dangling or not, is never followed.
@@ -92,11 +70,6 @@ bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bo
     return true;
 }
 
-bool FlushDiskFile(wxFile& file) {
-    const HANDLE handle = HandleOf(file);
-    return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle) != 0;
-}
-
 bool ReplaceByRename(const wxString& from, const wxString& to, long& systemError) {
     // Write-through: the call returns when the new name is on the disk. No copying: a rename
     // that cannot happen in one step fails instead.
@@ -111,20 +84,6 @@ bool ReplaceByRename(const wxString& from, const wxString& to, long& systemError
 bool DiskEntryExists(const wxString& path) {
     // The attributes of a link are its own: a dangling link exists.
     return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool RemoveDiskEntry(const wxString& path) {
-    const DWORD attributes = AttributesOf(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return false; // a folder, or a link to one (which RemoveDirectory would take)
-    }
-    // DeleteFile removes a link itself, not its target.
-    return ::DeleteFileW(WindowsPath(path).c_str()) != 0 ||
-           ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 bool MakeHardLink(const wxString& existing, const wxString& link) {

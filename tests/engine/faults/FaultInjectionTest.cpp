@@ -151,8 +151,7 @@ void ExpectNamed(const Result& told, const Result& failed, const std::string& ru
 // hard link (the backup is copied instead) or the flush of a folder's entries once the new index
 // has its name. Any other failure must fail the run.
 bool CanBeGoneAround(const Result& failed, const wxString& folder) {
-    return failed.Ok() || failed.FailedStep() == Step::List ||
-           failed.FailedStep() == Step::Link ||
+    return failed.Ok() || failed.FailedStep() == Step::List || failed.FailedStep() == Step::Link ||
            (failed.FailedStep() == Step::Flush && failed.Path() == folder);
 }
 
