@@ -8,20 +8,18 @@
 #include "engine/transfer/TransferPaths.h"
 #include "platform/FileSystem.h"
 
-bool FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
+Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
     dataFile.clear();
     if (wxFileName::FileExists(paths.ExpectedDataFile)) {
         dataFile = paths.ExpectedDataFile;
-        return true;
+        return Result();
     }
     std::vector<wxString> names;
-    if (!files.ListFiles(paths.BlockFolder, "*.tev", false, names)) {
-        return false;
-    }
-    if (!names.empty()) {
+    const Result listed = files.ListFiles(paths.BlockFolder, "*.tev", false, names);
+    if (listed && !names.empty()) {
         dataFile = paths.BlockFolder + wxFileName::GetPathSeparator() + names.front();
     }
-    return true;
+    return listed;
 }
 
 wxString FollowIndexLink(FileSystem& files, TransferPaths& paths) {
@@ -165,17 +163,18 @@ TransferResult FailedTransfer(TransferResult result, TransferStage stage, const 
         told = Result::Failure(Step::Open, wxString(), wxString(), ENOENT);
     }
     const FailureWords words = WordsFor(stage, result, told);
-    const bool systemCaused = told.SystemError() != 0 && told.FailedStep() != Step::Check;
+    const bool systemCaused = !told.Ok() && told.FailedStep() != Step::Check;
+    const int systemError = systemCaused ? told.SystemError() : 0;
     result.Completed = false;
     result.Failure = words.Kind;
     result.Message = words.Message;
     result.Reason = words.Reason;
-    result.SystemError =
-        systemCaused || stage == TransferStage::NoDataFile ? told.SystemError() : 0;
-    const Step step =
-        told.Ok() || told.FailedStep() == Step::Check ? StepOf(stage) : told.FailedStep();
+    // A block folder that cannot be listed is told as one that is not there, whatever the
+    // listing's error: the command line reads the field so.
+    result.SystemError = stage == TransferStage::NoTankFolder ? 0 : systemError;
+    const Step step = systemCaused ? told.FailedStep() : StepOf(stage);
     const wxString path = told.Path().empty() ? PathOf(stage, result) : told.Path();
-    result.Problem = Result::Failure(step, path, words.Message, result.SystemError);
+    result.Problem = Result::Failure(step, path, words.Message, systemError);
     return result;
 }
 

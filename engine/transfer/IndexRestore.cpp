@@ -16,8 +16,8 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
     TransferPaths& paths = result.Paths;
 
     wxString dataFile;
-    if (!FindDataFile(files, paths, dataFile)) {
-        return FailedTransfer(result, TransferStage::NoTankFolder);
+    if (Result listed = FindDataFile(files, paths, dataFile); !listed) {
+        return FailedTransfer(result, TransferStage::NoTankFolder, listed);
     }
     if (dataFile.empty()) {
         return FailedTransfer(result, TransferStage::NoDataFile);

@@ -58,8 +58,8 @@ private:
     }
 
     bool FindIndex() {
-        if (!FindDataFile(m_files, Paths(), m_dataFile)) {
-            return Fail(TransferStage::NoTankFolder);
+        if (Result listed = FindDataFile(m_files, Paths(), m_dataFile); !listed) {
+            return Fail(TransferStage::NoTankFolder, listed);
         }
         return true;
     }
