@@ -34,11 +34,6 @@ bool AttachHandle(wxFile& file, HANDLE handle, int flags) {
     return true;
 }
 
-HANDLE HandleOf(const wxFile& file) {
-    return file.IsOpened() ? reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd()))
-                           : INVALID_HANDLE_VALUE;
-}
-
 DWORD AttributesOf(const wxString& path) {
     return ::GetFileAttributesW(WindowsPath(path).c_str());
 }
@@ -64,7 +59,7 @@ bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bo
     if (!AttachHandle(file, handle, 0)) {
         systemError = ERROR_TOO_MANY_OPEN_FILES;
         nameTaken = false;
-        RemoveDiskEntry(path);
+        ::DeleteFileW(WindowsPath(path).c_str()); // the file just made, never a link or a folder
         return false;
     }
     return true;
