@@ -8,6 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "formats/plx/PlxBlockWalker.h"
+#include "platform/FileSystem.h"
 
 #include <wx/file.h>
 
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(path, bytes);
     const std::vector<fuzz::ReferenceBlock> expected = fuzz::ReferencePlxBlocks(bytes);
 
-    wxFile file(fuzz::ToWx(path), wxFile::read);
+    wxFile fileOpened(fuzz::ToWx(path), wxFile::read);
+    File file = File::Adopt(fileOpened, fuzz::ToWx(path));
     FUZZ_REQUIRE(file.IsOpened(), "");
     PlxBlockWalker walker(file, bufferBytes);
     FUZZ_REQUIRE(walker.Length() == bytes.size(), "");

@@ -1,26 +1,31 @@
 #include "platform/BufferedFileWriter.h"
 
+#include <cerrno>
 #include <cstring>
 
-#include <wx/file.h>
+#include "platform/FileSystem.h"
 
-BufferedFileWriter::BufferedFileWriter(wxFile& file, size_t bufferBytes)
+BufferedFileWriter::BufferedFileWriter(File& file, size_t bufferBytes)
     : m_file(file), m_buffer(bufferBytes ? bufferBytes : 1) {}
 
 bool BufferedFileWriter::Drain(const unsigned char* data, size_t count) {
-    while (count > 0 && !m_failed) {
-        const size_t written = m_file.Write(data, count);
-        if (written == 0) {
-            m_failed = true;
+    while (count > 0 && m_failure.Ok()) {
+        const ResultOr<size_t> written = m_file.Write(data, count);
+        if (!written) {
+            m_failure = written.Failure();
+        } else if (written.Value() == 0) {
+            // A write that takes nothing and says no more: the disk is full.
+            m_failure = SystemFailure(Step::Write, m_file.Path(), ENOSPC);
+        } else {
+            data += written.Value();
+            count -= written.Value();
         }
-        data += written;
-        count -= written;
     }
-    return !m_failed;
+    return m_failure.Ok();
 }
 
 size_t BufferedFileWriter::Write(const void* data, size_t count) {
-    if (m_failed) {
+    if (Failed()) {
         return 0;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);

@@ -22,27 +22,6 @@ fs::path ToPath(const wxString& path) {
 }
 } // namespace
 
-bool OpenDiskFileForReading(wxFile& file, const wxString& path) {
-    // Without O_NONBLOCK the open of a named pipe waits for a writer.
-    const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        wxLogSysError(errno, _("can't open file '%s'"), path);
-        return false;
-    }
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !(S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))) {
-        ::close(fd);
-        wxLogError(_("can't open file '%s' (not a file on a disk)"), path);
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    file.Attach(fd);
-    return true;
-}
-
 bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bool& nameTaken) {
     // O_EXCL refuses any existing name, a dangling link included; the mode is the usual one for
     // a new file, narrowed by the user's umask.
@@ -55,10 +34,6 @@ bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bo
     }
     file.Attach(fd);
     return true;
-}
-
-bool FlushDiskFile(wxFile& file) {
-    return file.Flush(); // fsync
 }
 
 bool ReplaceByRename(const wxString& from, const wxString& to, long& systemError) {
@@ -74,43 +49,10 @@ bool DiskEntryExists(const wxString& path) {
     return fs::exists(fs::symlink_status(ToPath(path), error));
 }
 
-bool RemoveDiskEntry(const wxString& path) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(ToPath(path), error);
-    if (!fs::exists(status)) {
-        return true;
-    }
-    if (fs::is_directory(status)) {
-        return false;
-    }
-    fs::remove(ToPath(path), error);
-    return !error;
-}
-
 bool MakeHardLink(const wxString& existing, const wxString& link) {
     std::error_code error;
     fs::create_hard_link(ToPath(existing), ToPath(link), error);
     return !error;
-}
-
-bool CopyAccessRights(const wxString& from, const wxString& to) {
-    std::error_code error;
-    const fs::file_status source = fs::status(ToPath(from), error);
-    if (error) {
-        return false;
-    }
-    fs::permissions(ToPath(to), source.permissions(), fs::perm_options::replace, error);
-    return !error;
-}
-
-bool SyncFolderEntries(const wxString& folder) {
-    const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
-    ::close(fd);
-    return synced;
 }
 
 bool CanListFolder(const wxString& folder, long& systemError) {

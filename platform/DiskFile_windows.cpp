@@ -34,38 +34,11 @@ bool AttachHandle(wxFile& file, HANDLE handle, int flags) {
     return true;
 }
 
-HANDLE HandleOf(const wxFile& file) {
-    return file.IsOpened() ? reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd()))
-                           : INVALID_HANDLE_VALUE;
-}
-
 DWORD AttributesOf(const wxString& path) {
     return ::GetFileAttributesW(WindowsPath(path).c_str());
 }
 
 } // namespace
-
-bool OpenDiskFileForReading(wxFile& file, const wxString& path) {
-    // Backup semantics let a folder open, as it does elsewhere; its first read then fails.
-    const HANDLE handle =
-        ::CreateFileW(WindowsPath(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        wxLogSysError(static_cast<long>(::GetLastError()), _("can't open file '%s'"), path);
-        return false;
-    }
-    // A pipe, a console or a device such as NUL or COM1 is no file on a disk.
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        ::CloseHandle(handle);
-        wxLogError(_("can't open file '%s' (not a file on a disk)"), path);
-        return false;
-    }
-    if (!AttachHandle(file, handle, _O_RDONLY)) {
-        wxLogError(_("can't open file '%s'"), path);
-        return false;
-    }
-    return true;
-}
 
 bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bool& nameTaken) {
     // CREATE_NEW fails on any existing name; with FILE_FLAG_OPEN_REPARSE_POINT a link of that
@@ -86,15 +59,10 @@ bool CreateNewDiskFile(wxFile& file, const wxString& path, long& systemError, bo
     if (!AttachHandle(file, handle, 0)) {
         systemError = ERROR_TOO_MANY_OPEN_FILES;
         nameTaken = false;
-        RemoveDiskEntry(path);
+        ::DeleteFileW(WindowsPath(path).c_str()); // the file just made, never a link or a folder
         return false;
     }
     return true;
-}
-
-bool FlushDiskFile(wxFile& file) {
-    const HANDLE handle = HandleOf(file);
-    return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle) != 0;
 }
 
 bool ReplaceByRename(const wxString& from, const wxString& to, long& systemError) {
@@ -113,54 +81,10 @@ bool DiskEntryExists(const wxString& path) {
     return AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool RemoveDiskEntry(const wxString& path) {
-    const DWORD attributes = AttributesOf(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return false; // a folder, or a link to one (which RemoveDirectory would take)
-    }
-    // DeleteFile removes a link itself, not its target.
-    return ::DeleteFileW(WindowsPath(path).c_str()) != 0 ||
-           ::GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
 bool MakeHardLink(const wxString& existing, const wxString& link) {
     // Fails on FAT, exFAT and most network shares; the caller copies instead.
     return ::CreateHardLinkW(WindowsPath(link).c_str(), WindowsPath(existing).c_str(), nullptr) !=
            0;
-}
-
-bool CopyAccessRights(const wxString& from, const wxString& to) {
-    // The access list the file's owner set on it; what it inherits from its folder the new file
-    // inherits anyway.
-    std::wstring source = WindowsPath(from);
-    std::wstring target = WindowsPath(to);
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetNamedSecurityInfoW(source.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-        return false;
-    }
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
-    const SECURITY_INFORMATION what =
-        DACL_SECURITY_INFORMATION |
-        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-    const DWORD result = ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, what, nullptr,
-                                                 nullptr, dacl, nullptr);
-    ::LocalFree(descriptor);
-    return result == ERROR_SUCCESS;
-}
-
-bool SyncFolderEntries(const wxString&) {
-    // A folder cannot be flushed on its own here; NTFS journals its entries, and every rename
-    // above is written through.
-    return true;
 }
 
 bool CanListFolder(const wxString& folder, long& systemError) {

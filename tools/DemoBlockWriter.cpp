@@ -16,6 +16,7 @@
 #include "formats/tdt/StoreCode.h"
 #include "formats/tdt/TankIndexRecord.h"
 #include "platform/BufferedFileWriter.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct PendingEvent {
 class BlockFiles {
 public:
     bool Open(const DemoBlockPlan& plan) {
-        return m_indexFile.Create(plan.IndexPath, true) && m_dataFile.Create(plan.DataPath, true);
+        return Create(m_indexFile, plan.IndexPath) && Create(m_dataFile, plan.DataPath);
     }
 
     void Add(const TankIndexRecord& record) {
@@ -87,8 +88,8 @@ public:
     }
 
     bool Finish() {
-        const bool indexDone = m_index.Flush() && m_indexFile.Close();
-        const bool dataDone = m_data.Flush() && m_dataFile.Close();
+        const bool indexDone = m_index.Flush() && Close(m_indexFile);
+        const bool dataDone = m_data.Flush() && Close(m_dataFile);
         return indexDone && dataDone;
     }
 
@@ -98,8 +99,24 @@ public:
     uint64_t Records() const { return m_records; }
 
 private:
-    wxFile m_indexFile;
-    wxFile m_dataFile;
+    // Made new, or emptied where a file of that name was.
+    static bool Create(File& file, const wxString& path) {
+        wxFile made;
+        if (!made.Create(path, true)) {
+            return false;
+        }
+        file = File::Adopt(made, path);
+        return true;
+    }
+
+    // Closed as the toolkit closes a file: false where the system reports a failure.
+    static bool Close(File& file) {
+        wxFile closing(file.Release());
+        return closing.Close();
+    }
+
+    File m_indexFile;
+    File m_dataFile;
     BufferedFileWriter m_index{m_indexFile};
     BufferedFileWriter m_data{m_dataFile};
     uint64_t m_dataBytes = 0;

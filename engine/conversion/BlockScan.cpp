@@ -1,16 +1,16 @@
 #include "engine/conversion/BlockScan.h"
 
+#include "engine/conversion/FileNamingLog.h"
+
 #include <algorithm>
 #include <bitset>
 #include <iterator>
 #include <utility>
 #include <vector>
 
-#include <wx/file.h>
-
 #include "base/FlatTable.h"
 #include "formats/tdt/IndexReader.h"
-#include "platform/DiskFile.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -30,8 +30,9 @@ uint64_t StoreChannelKey(size_t place, uint16_t channel) {
 
 BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
     BlockIndexScan scan;
-    wxFile file;
-    if (!OpenDiskFileForReading(file, tsqPath)) {
+    File file;
+    if (const Result opened = SystemFileSystem().OpenForReading(file, tsqPath); !opened) {
+        LogOpenFailure(opened);
         return scan;
     }
     scan.Opened = true;

@@ -1,6 +1,7 @@
 #include "engine/conversion/ConversionEngine.h"
 
-#include <wx/file.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include "base/FailedCheck.h"
 #include "engine/conversion/BlockSummary.h"
@@ -15,13 +16,20 @@
 #include "formats/tdt/DataFileReader.h"
 #include "formats/tdt/IndexReader.h"
 #include "platform/BufferedFileWriter.h"
-#include "platform/DiskFile.h"
+#include "platform/FileSystem.h"
 
 namespace {
-ConversionResult Failed(const wxString& reason) {
+// The failure, told to the user in the words given; the cause names the step, path and error.
+ConversionResult Failed(const Result& cause, const wxString& words) {
     ConversionResult result;
-    result.Failure = reason;
+    result.Failure = words;
+    result.Problem =
+        cause.Ok() ? Result::Failure(Step::Check, wxString(), words) : cause.Reworded(words);
     return result;
+}
+
+ConversionResult Failed(const Result& cause) {
+    return Failed(cause, cause.Words());
 }
 
 bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
@@ -54,41 +62,67 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
     return true;
 }
 
-wxString WriteFailure(const PlxOutputFile& output) {
-    return "writing the PLX file failed (disk full or I/O error); " + output.LeftAsItWas();
+ConversionResult WriteFailed(const PlxOutputFile& output, const Result& cause) {
+    return Failed(cause,
+                  "writing the PLX file failed (disk full or I/O error); " + output.LeftAsItWas());
 }
 
 ConversionResult Stopped(const PlxOutputFile& output) {
-    ConversionResult result =
-        Failed("stopped at a failed check, as asked; " + output.LeftAsItWas());
+    const wxString words = "stopped at a failed check, as asked; " + output.LeftAsItWas();
+    ConversionResult result = Failed(Result::Failure(Step::Stop, wxString(), words));
     result.Stopped = true;
     return result;
+}
+
+ConversionResult IndexReadFailed(const ConversionSettings& settings, const Result& cause) {
+    return Failed(cause, wxString::Format("reading the index file %s failed", settings.TsqPath));
+}
+
+// Opens an input of the conversion; a failure is logged as the toolkit logs it and told in the
+// words given.
+bool OpenInput(FileSystem& files, File& file, const wxString& path, const wxString& words,
+               ConversionResult& failure) {
+    const Result opened = files.OpenForReading(file, path);
+    if (!opened) {
+        LogOpenFailure(opened);
+        failure = Failed(opened, words);
+        return false;
+    }
+    return true;
 }
 } // namespace
 
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress) {
+    return ConvertBlock(settings, progress, SystemFileSystem());
+}
+
+ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress,
+                              FileSystem& files) {
     // A block whose PLX file can never be put in place is not worth converting.
-    if (const wxString refusal = PlxOutputFile::FolderInTheWay(settings.PlxPath);
+    if (const wxString refusal = PlxOutputFile::FolderInTheWay(settings.PlxPath, files);
         !refusal.empty()) {
-        return Failed(refusal);
+        return Failed(Result::Failure(Step::Check, settings.PlxPath, refusal));
     }
     FileNamingLog log;
-    wxFile index;
-    if (!OpenDiskFileForReading(index, settings.TsqPath)) {
-        return Failed(wxString::Format("cannot open the index file %s", settings.TsqPath));
+    ConversionResult failed;
+    File index;
+    if (!OpenInput(files, index, settings.TsqPath,
+                   wxString::Format("cannot open the index file %s", settings.TsqPath), failed)) {
+        return failed;
     }
-    log.Name(index.fd(), settings.TsqPath);
-    wxFile data;
-    if (!OpenDiskFileForReading(data, settings.TevPath)) {
-        return Failed(wxString::Format("cannot open the data file %s", settings.TevPath));
+    log.Name(index.Descriptor(), settings.TsqPath);
+    File data;
+    if (!OpenInput(files, data, settings.TevPath,
+                   wxString::Format("cannot open the data file %s", settings.TevPath), failed)) {
+        return failed;
     }
-    log.Name(data.fd(), settings.TevPath);
-    PlxOutputFile output(settings.PlxPath);
+    log.Name(data.Descriptor(), settings.TevPath);
+    PlxOutputFile output(settings.PlxPath, files);
     wxString failure;
-    if (!output.Create(failure)) {
-        return Failed(failure);
+    if (Result created = output.Create(failure); !created) {
+        return Failed(created, failure);
     }
-    log.Name(output.File().fd(), settings.PlxPath);
+    log.Name(output.Output().Descriptor(), settings.PlxPath);
 
     IndexReader reader(index);
     progress.ByteTotal = 2 * reader.Length(); // the index is read twice
@@ -116,18 +150,19 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     }
     // Headers built from part of an index would describe a file that is not the block.
     if (reader.ReadFailed()) {
-        return Failed(wxString::Format("reading the index file %s failed", settings.TsqPath));
+        return IndexReadFailed(settings, reader.Failure());
     }
     const uint64_t indexLength = reader.Length();
     if (!reader.Rewind()) {
-        return Failed(wxString::Format("cannot read the index file %s again", settings.TsqPath));
+        return Failed(reader.Failure(),
+                      wxString::Format("cannot read the index file %s again", settings.TsqPath));
     }
 
     CompleteFileHeader(summary, settings);
-    BufferedFileWriter writer(output.File());
+    BufferedFileWriter writer(output.Output());
     CheckedOutput out(writer);
     if (!WriteHeaders(out, summary, settings)) {
-        return Failed(WriteFailure(output));
+        return WriteFailed(output, writer.Failure());
     }
     if (StopAskedAtFailedCheck()) {
         return Stopped(output);
@@ -157,7 +192,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                 break;
             }
             if (!written) {
-                return Failed(WriteFailure(output));
+                return WriteFailed(output, writer.Failure());
             }
             if (StopAskedAtFailedCheck()) {
                 return Stopped(output);
@@ -166,16 +201,17 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         pacer.Report(indexLength + reader.Position());
     }
     if (recordsAgain < recordCount) {
-        return Failed(wxString::Format("reading the index file %s failed", settings.TsqPath));
+        return IndexReadFailed(settings, reader.Failure());
     }
 
     if (!out.Finish()) {
-        return Failed(WriteFailure(output));
+        return WriteFailed(output, writer.Failure());
     }
-    if (!output.Commit(failure)) {
-        return Failed(failure);
+    if (Result committed = output.Commit(failure); !committed) {
+        return Failed(committed, failure);
     }
     ConversionResult result;
     result.Completed = true;
+    result.DataReadProblem = samples.Failure();
     return result;
 }

@@ -2,8 +2,10 @@
 
 #include <wx/string.h>
 
+#include "base/Result.h"
 #include "engine/conversion/ConversionSettings.h"
 
+class FileSystem;
 class ProgressSink;
 
 // How the conversion of one block ended.
@@ -11,9 +13,17 @@ struct ConversionResult {
     bool Completed = false; // the PLX file is complete under its final name
     wxString Failure;       // one line for the user when it is not
     bool Stopped = false;   // the user asked to stop at a failed check; Failure says so
+    // What failed: the step, the path and the system's error, with Failure as its words.
+    Result Problem;
+    // A read of the data file that failed while the conversion went on: the samples it should
+    // have given are missing from the PLX file, and a failed check said so.
+    Result DataReadProblem;
 };
 
 // Converts the block whose TsqPath and TevPath the settings name into settings.PlxPath.
 // Failed checks go to the toolkit's assertion handler under "VorlendApp::DoConversion";
-// progress goes to the sink by the progress rule.
+// progress goes to the sink by the progress rule. Every file and folder call goes through
+// `files`; the first form uses the system's.
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress);
+ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress,
+                              FileSystem& files);

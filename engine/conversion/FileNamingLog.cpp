@@ -1,5 +1,7 @@
 #include "engine/conversion/FileNamingLog.h"
 
+#include <wx/intl.h>
+
 namespace {
 
 // Replaces "file descriptor <descriptor>" (and not a longer number) with "file '<path>'".
@@ -69,4 +71,12 @@ wxString NamePlxFileBeingMade(const wxString& original, const wxString& plxPath)
         from = nameEnd + 7;
     }
     return message;
+}
+
+void LogOpenFailure(const Result& failure) {
+    if (failure.SystemError() == 0) {
+        wxLogError(_("can't open file '%s' (not a file on a disk)"), failure.Path());
+    } else {
+        wxLogSysError(failure.SystemError(), _("can't open file '%s'"), failure.Path());
+    }
 }

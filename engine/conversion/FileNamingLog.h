@@ -5,6 +5,8 @@
 
 #include <wx/log.h>
 
+#include "base/Result.h"
+
 // While it lives, the toolkit's log messages name the files of one conversion: the toolkit's
 // file layer names a file it fails to read or write by its descriptor ("can't write to file
 // descriptor 8"), which tells the user nothing; the message names the file's path instead. The
@@ -36,3 +38,7 @@ private:
 // name. A quoted name in the message that is the PLX path with something after it becomes
 // "'<PLX path>' (new)".
 wxString NamePlxFileBeingMade(const wxString& message, const wxString& plxPath);
+
+// The toolkit's own message for a file that could not be opened, as its file class logs it, for
+// whoever listens to the log (the programs' reports scrape the system's reason from it).
+void LogOpenFailure(const Result& failure);

@@ -3,13 +3,11 @@
 #include <cerrno>
 #include <random>
 
-#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
 #include "formats/tdt/BlockFolder.h"
-#include "platform/DiskFile.h"
 
 namespace {
 const char kTemporaryInfix[] = ".partial-";
@@ -26,7 +24,8 @@ wxString RandomSuffix(std::mt19937& random) {
 }
 } // namespace
 
-PlxOutputFile::PlxOutputFile(const wxString& finalPath) : m_finalPath(finalPath) {}
+PlxOutputFile::PlxOutputFile(const wxString& finalPath, FileSystem& files)
+    : m_finalPath(finalPath), m_files(files) {}
 
 PlxOutputFile::~PlxOutputFile() {
     Discard();
@@ -45,87 +44,81 @@ bool PlxOutputFile::IsTemporaryName(const wxString& name, const wxString& finalN
     return true;
 }
 
-std::vector<wxString> PlxOutputFile::RemoveLeftovers(const wxString& finalPath) {
+std::vector<wxString> PlxOutputFile::RemoveLeftovers(const wxString& finalPath, FileSystem& files) {
     std::vector<wxString> removed;
     const wxString folder = TankFolderOf(finalPath);
     const wxString finalName = DisplayNameOf(finalPath);
-    if (!wxDir::Exists(folder)) {
-        return removed;
-    }
-    wxLogNull quiet; // a folder that cannot be listed has no leftovers we could remove
-    wxDir dir(folder);
-    if (!dir.IsOpened()) {
-        return removed;
-    }
     // Names first, removals after: a folder changed while it is listed may list names twice
-    // or not at all.
+    // or not at all. A folder that cannot be listed has no leftovers we could remove.
+    std::vector<wxString> names;
+    if (!files.ListFiles(folder, wxEmptyString, true, names)) {
+        return removed;
+    }
     std::vector<wxString> candidates;
-    wxString name;
-    for (bool found = dir.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); found;
-         found = dir.GetNext(&name)) {
+    for (const wxString& name : names) {
         if (IsTemporaryName(name, finalName)) {
             candidates.push_back(folder + wxFileName::GetPathSeparator() + name);
         }
     }
     for (const wxString& path : candidates) {
-        if (RemoveIfAbandoned(path)) {
+        if (files.RemoveIfAbandoned(path)) {
             removed.push_back(path);
         }
     }
     return removed;
 }
 
-wxString PlxOutputFile::FolderInTheWay(const wxString& finalPath) {
-    if (wxFileName::Exists(finalPath, wxFILE_EXISTS_DIR | wxFILE_EXISTS_NO_FOLLOW)) {
+wxString PlxOutputFile::FolderInTheWay(const wxString& finalPath, FileSystem& files) {
+    if (files.KindOf(finalPath) == FileKind::Folder) {
         return finalPath + " is a folder, not a PLX file";
     }
     return wxString();
 }
 
-bool PlxOutputFile::Create(wxString& failure) {
-    RemoveLeftovers(m_finalPath);
-    m_earlierFileThere = DiskEntryExists(m_finalPath);
+Result PlxOutputFile::Create(wxString& failure) {
+    RemoveLeftovers(m_finalPath, m_files);
+    m_earlierFileThere = m_files.KindOf(m_finalPath) != FileKind::Missing;
     std::random_device seed;
     std::mt19937 random(seed());
+    Result created;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const wxString path = m_finalPath + kTemporaryInfix + RandomSuffix(random);
-        int error = 0;
-        const int descriptor = m_guard.Create(path, error);
-        if (descriptor >= 0) {
-            m_file.Attach(descriptor);
+        created = m_files.CreateTemporary(m_file, m_guard, path);
+        if (created) {
             m_temporaryPath = path;
-            return true;
+            return created;
         }
+        const int error = created.SystemError();
         if (error != EEXIST) {
             wxLogSysError(error, _("can't create file '%s'"), path);
             failure = wxString::Format("cannot create a file beside %s: %s", m_finalPath,
                                        wxSysErrorMsgStr(error));
-            return false;
+            return created.Reworded(failure);
         }
     }
     failure = wxString::Format("cannot find a free temporary name beside %s", m_finalPath);
-    return false;
+    return created.Reworded(failure);
 }
 
-bool PlxOutputFile::Commit(wxString& failure) {
+Result PlxOutputFile::Commit(wxString& failure) {
     // The data must be on the disk before the new name points at it, or a crash could leave an
     // empty file where an older PLX was.
-    int error = TemporaryFileGuard::FlushAndClose(m_file.Detach());
-    if (error != 0) {
-        failure = wxString::Format("writing the PLX file failed (%s); %s", wxSysErrorMsgStr(error),
-                                   LeftAsItWas());
-        return false;
+    const Result flushed = m_file.FlushAndClose();
+    if (!flushed) {
+        failure = wxString::Format("writing the PLX file failed (%s); %s",
+                                   SystemReason(flushed.SystemError()), LeftAsItWas());
+        return flushed.Reworded(failure);
     }
-    error = m_guard.MoveTo(m_finalPath);
-    if (error != 0) {
+    const Result moved = m_files.MoveTemporary(m_guard, m_finalPath);
+    if (!moved) {
         // Said by the failure alone, which names the PLX file: a log message would have to name
         // the new file too, by the temporary name the user never chose.
         failure = wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
-                                   wxSysErrorMsgStr(error));
-        return false;
+                                   wxSysErrorMsgStr(moved.SystemError()));
+        return moved.Reworded(failure);
     }
     m_committed = true;
-    return true;
+    return moved;
 }
 
 wxString PlxOutputFile::LeftAsItWas() const {

@@ -1,34 +1,28 @@
 #include "engine/transfer/BlockIndex.h"
 
 #include <cerrno>
+#include <vector>
 
-#include <wx/dir.h>
 #include <wx/filename.h>
 
 #include "engine/transfer/TransferPaths.h"
-#include "platform/IndexFileSystem.h"
+#include "platform/FileSystem.h"
 
-bool FindDataFile(const TransferPaths& paths, wxString& dataFile) {
+Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
     dataFile.clear();
     if (wxFileName::FileExists(paths.ExpectedDataFile)) {
         dataFile = paths.ExpectedDataFile;
-        return true;
+        return Result();
     }
-    if (!wxDir::Exists(paths.BlockFolder)) {
-        return false;
+    std::vector<wxString> names;
+    const Result listed = files.ListFiles(paths.BlockFolder, "*.tev", false, names);
+    if (listed && !names.empty()) {
+        dataFile = paths.BlockFolder + wxFileName::GetPathSeparator() + names.front();
     }
-    wxDir folder(paths.BlockFolder);
-    if (!folder.IsOpened()) {
-        return false;
-    }
-    wxString name;
-    if (folder.GetFirst(&name, "*.tev", wxDIR_FILES)) {
-        dataFile = paths.BlockFolder + wxFileName::GetPathSeparator() + name;
-    }
-    return true;
+    return listed;
 }
 
-wxString FollowIndexLink(IndexFileSystem& files, TransferPaths& paths) {
+wxString FollowIndexLink(FileSystem& files, TransferPaths& paths) {
     if (files.KindOf(paths.IndexFile) != FileKind::SymbolicLink) {
         return wxString();
     }
@@ -41,77 +35,173 @@ wxString FollowIndexLink(IndexFileSystem& files, TransferPaths& paths) {
            ", the file it points to, and its backups lie beside it";
 }
 
-BlockClaim ClaimBlock(const TransferPaths& paths) {
-    BlockClaim claim;
-    const wxString folder = FolderOf(paths.ChangedIndex);
-    claim.Lock = std::make_unique<BlockLock>(folder);
+namespace {
+
+struct FailureWords {
+    TransferFailure Kind;
+    wxString Message;
+    wxString Reason;
+};
+
+FailureWords WordsFor(TransferStage stage, const TransferResult& result, const Result& cause) {
+    const TransferPaths& paths = result.Paths;
+    const wxString because = Because(cause.SystemError());
+    switch (stage) {
+    case TransferStage::NoTankFolder:
+        return {TransferFailure::TankFolder,
+                "Could not open TTank. Please chech if " + paths.BlockFolder +
+                    " is a valid TTank folder.",
+                "no tank block folder " + paths.BlockFolder};
+    case TransferStage::NoDataFile:
+        return {TransferFailure::IndexFile,
+                "Could not open " + ExpectedIndexFile(paths) +
+                    ": the block folder holds no data file (.tev)",
+                "no data file (.tev) in " + paths.BlockFolder};
+    case TransferStage::OpenPlx:
+        return {TransferFailure::PlxFile, "Could not open " + paths.PlxFile + because,
+                "cannot open it" + because};
+    case TransferStage::OpenIndex:
+        return {TransferFailure::IndexFile, "Could not open " + paths.IndexFile + because,
+                "cannot open the index " + paths.IndexFile + because};
+    case TransferStage::BlockBusy:
+        return {TransferFailure::BlockBusy,
+                "The block " + paths.BlockFolder +
+                    " is being changed by another run of Brindle or brindle-cli, so " +
+                    paths.IndexFile + " was left as it is. Try again when that run has ended.",
+                "the block is being changed by another run"};
+    case TransferStage::LockFailed:
+        return {TransferFailure::LockFailed,
+                "Could not lock " + cause.Path() + " against other runs" + because,
+                "cannot lock the block" + because};
+    case TransferStage::BackupTaken:
+        return {TransferFailure::BackupTaken,
+                "Could not keep " + paths.IndexFile + " as " + result.BackupPath + ": " +
+                    cause.Words() + ". Nothing was changed.",
+                result.BackupPath + " is taken"};
+    case TransferStage::CreateNewIndex:
+        return {TransferFailure::NewIndex, "Could not open " + paths.NewIndex + because,
+                "cannot create a new index beside " + paths.ChangedIndex + because};
+    case TransferStage::ReadPlx:
+        return {TransferFailure::ReadFailed, "Could not read " + paths.PlxFile + because,
+                "cannot read it" + because};
+    case TransferStage::ReadIndex:
+        return {TransferFailure::ReadFailed, "Could not read " + paths.IndexFile + because,
+                "cannot read the index " + paths.IndexFile + because};
+    case TransferStage::WriteNewIndex:
+        return {TransferFailure::WriteFailed, "Could not write " + result.NewIndexPath + because,
+                "cannot write the new index" + because};
+    case TransferStage::CountMismatch:
+        return {TransferFailure::SpikeCountMismatch,
+                paths.PlxFile + " does not seem to contain the same spike data as\n" +
+                    paths.IndexFile +
+                    "\nPlease check if the PLX file was exported by Vorlend correctly.",
+                wxString::Format("%llu spikes in the PLX file, %llu Snip records in the index",
+                                 static_cast<unsigned long long>(result.SpikeCount),
+                                 static_cast<unsigned long long>(result.SnipCount))};
+    case TransferStage::KeepBackup:
+        return {TransferFailure::BackupFailed,
+                "Could not keep " + paths.ChangedIndex + " as " + result.BackupPath + because,
+                "cannot keep the index as " + result.BackupPath + because};
+    case TransferStage::Swap:
+        return {TransferFailure::SwapFailed,
+                "Could not replace " + paths.ChangedIndex + " with " + result.NewIndexPath +
+                    because,
+                "cannot replace the index" + because};
+    case TransferStage::NothingToRestore:
+        return {TransferFailure::NothingToRestore,
+                "Nothing to restore for " + paths.IndexFile + ": " + paths.FirstBackup +
+                    cause.Words() + ". Nothing was changed.",
+                "no index as recorded: " + paths.FirstBackup + cause.Words()};
+    case TransferStage::CopyOriginal:
+        return {TransferFailure::WriteFailed,
+                "Could not copy " + paths.FirstBackup + " beside it" + because,
+                "cannot copy " + paths.FirstBackup + because};
+    }
+    return {TransferFailure::None, wxString(), wxString()};
+}
+
+// The step a stage that no system call caused is told as.
+Step StepOf(TransferStage stage) {
+    switch (stage) {
+    case TransferStage::NoTankFolder:
+        return Step::List;
+    case TransferStage::NoDataFile:
+    case TransferStage::OpenPlx:
+    case TransferStage::OpenIndex:
+        return Step::Open;
+    case TransferStage::BlockBusy:
+    case TransferStage::LockFailed:
+        return Step::Lock;
+    default:
+        return Step::Check;
+    }
+}
+
+// The path a stage that no system call caused is about.
+wxString PathOf(TransferStage stage, const TransferResult& result) {
+    switch (stage) {
+    case TransferStage::NoTankFolder:
+        return result.Paths.BlockFolder;
+    case TransferStage::NoDataFile:
+        return ExpectedIndexFile(result.Paths);
+    case TransferStage::BackupTaken:
+        return result.BackupPath;
+    case TransferStage::NothingToRestore:
+        return result.Paths.FirstBackup;
+    case TransferStage::BlockBusy:
+        return result.Paths.BlockFolder;
+    default:
+        return result.Paths.IndexFile;
+    }
+}
+
+} // namespace
+
+TransferResult FailedTransfer(TransferResult result, TransferStage stage, const Result& cause) {
+    Result told = cause;
+    if (stage == TransferStage::NoDataFile) {
+        told = Result::Failure(Step::Open, wxString(), wxString(), ENOENT);
+    }
+    const FailureWords words = WordsFor(stage, result, told);
+    const bool systemCaused = !told.Ok() && told.FailedStep() != Step::Check;
+    const int systemError = systemCaused ? told.SystemError() : 0;
+    result.Completed = false;
+    result.Failure = words.Kind;
+    result.Message = words.Message;
+    result.Reason = words.Reason;
+    // A block folder that cannot be listed is told as one that is not there, whatever the
+    // listing's error: the command line reads the field so.
+    result.SystemError = stage == TransferStage::NoTankFolder ? 0 : systemError;
+    const Step step = systemCaused ? told.FailedStep() : StepOf(stage);
+    const wxString path = told.Path().empty() ? PathOf(stage, result) : told.Path();
+    result.Problem = Result::Failure(step, path, words.Message, systemError);
+    return result;
+}
+
+bool ClaimBlockFor(FileSystem& files, TransferResult& result, BlockClaim& claim) {
+    const wxString folder = FolderOf(result.Paths.ChangedIndex);
+    claim.Lock = files.LockBlock(folder);
     switch (claim.Lock->GetState()) {
     case BlockLock::State::Held:
-        break;
-    case BlockLock::State::Busy:
-        claim.Busy = true;
-        claim.Error = "The block " + paths.BlockFolder +
-                      " is being changed by another run of Brindle or brindle-cli, so " +
-                      paths.IndexFile + " was left as it is. Try again when that run has ended.";
-        break;
+        return true;
     case BlockLock::State::Unsupported:
         claim.Warning = "The file system of " + folder +
                         " keeps no locks, so another run could have changed the block at the "
                         "same time (" +
                         SystemReason(claim.Lock->Error()) + ")";
-        break;
+        result.Notes.push_back(claim.Warning);
+        return true;
+    case BlockLock::State::Busy:
+        result = FailedTransfer(result, TransferStage::BlockBusy);
+        return false;
     case BlockLock::State::Failed:
-        claim.SystemError = claim.Lock->Error();
-        claim.Error =
-            "Could not lock " + folder + " against other runs: " + SystemReason(claim.SystemError);
         break;
     }
-    return claim;
-}
-
-TransferResult FailedTransfer(TransferResult result, TransferFailure failure,
-                              const wxString& message, const wxString& reason, int systemError) {
-    result.Completed = false;
-    result.Failure = failure;
-    result.Message = message;
-    result.Reason = reason;
-    result.SystemError = systemError;
-    return result;
-}
-
-TransferResult NoTankFolder(const TransferResult& result) {
-    const wxString& folder = result.Paths.BlockFolder;
-    return FailedTransfer(result, TransferFailure::TankFolder,
-                          "Could not open TTank. Please chech if " + folder +
-                              " is a valid TTank folder.",
-                          "no tank block folder " + folder);
-}
-
-TransferResult NoDataFile(const TransferResult& result) {
-    const TransferPaths& paths = result.Paths;
-    return FailedTransfer(result, TransferFailure::IndexFile,
-                          "Could not open " + ExpectedIndexFile(paths) +
-                              ": the block folder holds no data file (.tev)",
-                          "no data file (.tev) in " + paths.BlockFolder, ENOENT);
+    result = FailedTransfer(result, TransferStage::LockFailed,
+                            Result::Failure(Step::Lock, folder, wxString(), claim.Lock->Error()));
+    return false;
 }
 
 wxString Because(int systemError) {
     return ": " + SystemReason(systemError);
-}
-
-bool ClaimBlockFor(TransferResult& result, BlockClaim& claim) {
-    claim = ClaimBlock(result.Paths);
-    if (!claim.Error.empty()) {
-        result = FailedTransfer(
-            result, claim.Busy ? TransferFailure::BlockBusy : TransferFailure::LockFailed,
-            claim.Error,
-            claim.Busy ? wxString("the block is being changed by another run")
-                       : "cannot lock the block" + Because(claim.SystemError),
-            claim.SystemError);
-        return false;
-    }
-    if (!claim.Warning.empty()) {
-        result.Notes.push_back(claim.Warning);
-    }
-    return true;
 }

@@ -4,47 +4,60 @@
 
 #include <wx/string.h>
 
+#include "base/Result.h"
 #include "engine/transfer/SortCodeTransfer.h"
 #include "platform/BlockLock.h"
 
-class IndexFileSystem;
+class FileSystem;
 struct TransferPaths;
 
-// Finding a block's index, and claiming the block, the same way for every change of it.
+// Finding a block's index, claiming the block, and telling why a change of it failed, the same
+// way for every change of it.
 
 // The data file: the expected one if it exists, else the first *.tev the block folder lists
-// (plain, visible files only). False when the folder cannot be listed; an empty name when it
-// holds no data file.
-bool FindDataFile(const TransferPaths& paths, wxString& dataFile);
+// (plain, visible files only). The listing's failure when the folder cannot be listed; an empty
+// name when it holds no data file.
+Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile);
 
 // Where the index is a symbolic link, makes the file it points to the one read and replaced, and
 // says so in a line for the user; empty when the index is no link (or leads nowhere, which the
 // open of the index then reports).
-wxString FollowIndexLink(IndexFileSystem& files, TransferPaths& paths);
+wxString FollowIndexLink(FileSystem& files, TransferPaths& paths);
+
+// Every way a change of a block stops short, each told to the user in words of its own.
+enum class TransferStage {
+    NoTankFolder,     // the block folder cannot be listed
+    NoDataFile,       // it holds no data file, so the index cannot be named
+    OpenPlx,          // the PLX file
+    OpenIndex,        // the index
+    BlockBusy,        // another run holds the block
+    LockFailed,       // the block cannot be locked
+    BackupTaken,      // the first backup's name is taken (the cause's words say by what)
+    CreateNewIndex,   // no new index can be made beside the index
+    ReadPlx,          // reading the PLX file failed part way
+    ReadIndex,        // reading the index failed part way
+    WriteNewIndex,    // the new index could not be written, flushed or closed whole
+    CountMismatch,    // spikes and Snip records differ in number
+    KeepBackup,       // the index could not be kept under the result's BackupPath
+    Swap,             // the new index could not take the index's name
+    NothingToRestore, // no index as recorded (the cause's words say why)
+    CopyOriginal,     // the index as recorded could not be copied beside it
+};
+
+// The result of a change that failed at the stage: its kind, the message for the user, the short
+// reason for a summary line, and the cause (step, path, system error) as its Problem. Built here
+// alone, so the same failure reads the same in a transfer and an undo.
+TransferResult FailedTransfer(TransferResult result, TransferStage stage, const Result& cause = {});
 
 // The block claimed for one change: the lock on the folder that holds the changed index.
 struct BlockClaim {
     std::unique_ptr<BlockLock> Lock;
-    wxString Error;   // why the block may not be changed now; empty when it may
     wxString Warning; // said when the run goes on without a lock
-    bool Busy = false;
-    int SystemError = 0;
 };
-BlockClaim ClaimBlock(const TransferPaths& paths);
-
-// The result of a change that failed: its kind, the message for the user, the short reason for a
-// summary line and the system's error where one caused it.
-TransferResult FailedTransfer(TransferResult result, TransferFailure failure,
-                              const wxString& message, const wxString& reason, int systemError = 0);
-
-// The failures of a change whose block folder cannot be listed, or holds no data file (.tev), so
-// that the index of the block's own name cannot be told: the one looked for is named.
-TransferResult NoTankFolder(const TransferResult& result);
-TransferResult NoDataFile(const TransferResult& result);
-
-// The system's reason after a file operation failed, as it ends a message: ": <reason>".
-wxString Because(int systemError);
 
 // Claims the block for the change that `result` describes. False, with `result` made the failure
 // to return, when the block may not be changed now; a warning of the claim goes into its notes.
-bool ClaimBlockFor(TransferResult& result, BlockClaim& claim);
+bool ClaimBlockFor(FileSystem& files, TransferResult& result, BlockClaim& claim);
+
+// The system's reason after a file operation failed, as it ends a message: ": <reason>".
+wxString Because(int systemError);

@@ -4,11 +4,10 @@
 #include <random>
 #include <vector>
 
-#include <wx/dir.h>
 #include <wx/filename.h>
 
 #include "engine/transfer/TransferPaths.h"
-#include "platform/IndexFileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ bool IsUniqueSuffix(const wxString& text) {
 
 } // namespace
 
-BackupChoice ChooseBackupPath(IndexFileSystem& files, const TransferPaths& paths) {
+BackupChoice ChooseBackupPath(FileSystem& files, const TransferPaths& paths) {
     BackupChoice choice;
     const FileKind first = files.KindOf(paths.FirstBackup);
     if (first == FileKind::Missing) {
@@ -64,37 +63,38 @@ wxString UniqueName(const wxString& prefix) {
     return name;
 }
 
-bool KeepAs(IndexFileSystem& files, const wxString& file, const wxString& backupPath) {
-    wxString scratch = MakeUnique(backupPath + ".tmp",
-                                  [&](const wxString& name) { return files.HardLink(file, name); });
-    if (scratch.empty()) {
+Result KeepAs(FileSystem& files, const wxString& file, const wxString& backupPath) {
+    ResultOr<wxString> scratch = MakeUnique(
+        backupPath + ".tmp", [&](const wxString& name) { return files.HardLink(file, name); });
+    if (!scratch) {
         scratch = MakeUnique(backupPath + ".tmp",
                              [&](const wxString& name) { return files.Copy(file, name); });
     }
-    if (scratch.empty()) {
-        return false;
+    if (!scratch) {
+        return scratch.Failure();
     }
-    const bool renamed = files.Rename(scratch, backupPath);
-    const int error = errno;
+    const Result renamed = files.Rename(scratch.Value(), backupPath);
     // Renaming a name onto another name of the same file changes nothing and leaves both (a
     // backup linked by an earlier run that stopped before its swap): the scratch name goes.
-    files.Remove(scratch);
-    errno = error;
+    files.Remove(scratch.Value());
     return renamed;
 }
 
-IndexReplacement ReplaceIndex(IndexFileSystem& files, const TransferPaths& paths,
+IndexReplacement ReplaceIndex(FileSystem& files, const TransferPaths& paths,
                               const wxString& newIndex, const wxString& backupPath) {
     IndexReplacement replacement;
     const wxString folder = FolderOf(paths.ChangedIndex);
-    if (!KeepAs(files, paths.ChangedIndex, backupPath) || !files.SyncFolder(folder)) {
-        replacement.Error = errno;
-        replacement.Result = IndexReplacement::BackupFailed;
+    replacement.Cause = KeepAs(files, paths.ChangedIndex, backupPath);
+    if (replacement.Cause) {
+        replacement.Cause = files.SyncFolder(folder);
+    }
+    if (!replacement.Cause) {
+        replacement.Ending = IndexReplacement::BackupFailed;
         return replacement;
     }
-    if (!files.Rename(newIndex, paths.ChangedIndex)) {
-        replacement.Error = errno;
-        replacement.Result = IndexReplacement::RenameFailed;
+    replacement.Cause = files.Rename(newIndex, paths.ChangedIndex);
+    if (!replacement.Cause) {
+        replacement.Ending = IndexReplacement::RenameFailed;
         return replacement;
     }
     // The swap has happened; a folder that cannot be flushed now still holds a whole index under
@@ -103,28 +103,24 @@ IndexReplacement ReplaceIndex(IndexFileSystem& files, const TransferPaths& paths
     return replacement;
 }
 
-void RemoveLeftovers(IndexFileSystem& files, const TransferPaths& paths) {
+void RemoveLeftovers(FileSystem& files, const TransferPaths& paths) {
     const wxString folderPath = FolderOf(paths.ChangedIndex);
     const wxString indexName =
         paths.ChangedIndex.substr(paths.ChangedIndex.rfind(wxFileName::GetPathSeparator()) + 1);
+    std::vector<wxString> names;
+    if (!files.ListFiles(folderPath, wxEmptyString, true, names)) {
+        return;
+    }
     std::vector<wxString> leftovers;
-    {
-        wxDir folder;
-        if (!wxDir::Exists(folderPath) || !folder.Open(folderPath)) {
-            return;
+    for (const wxString& name : names) {
+        if (!name.StartsWith(indexName)) {
+            continue;
         }
-        wxString name;
-        for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
-             more = folder.GetNext(&name)) {
-            if (!name.StartsWith(indexName)) {
-                continue;
-            }
-            const wxString rest = name.substr(indexName.length());
-            for (const char* kind : {".fixed", ".orig.tmp", ".backup.tmp"}) {
-                if (rest == kind ||
-                    (rest.StartsWith(kind) && IsUniqueSuffix(rest.substr(strlen(kind))))) {
-                    leftovers.push_back(paths.ChangedIndex + rest);
-                }
+        const wxString rest = name.substr(indexName.length());
+        for (const char* kind : {".fixed", ".orig.tmp", ".backup.tmp"}) {
+            if (rest == kind ||
+                (rest.StartsWith(kind) && IsUniqueSuffix(rest.substr(strlen(kind))))) {
+                leftovers.push_back(paths.ChangedIndex + rest);
             }
         }
     }

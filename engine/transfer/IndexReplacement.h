@@ -4,7 +4,9 @@
 
 #include <wx/string.h>
 
-class IndexFileSystem;
+#include "base/Result.h"
+
+class FileSystem;
 struct TransferPaths;
 
 // The backup a change of this block writes: the first backup while that name is free, else the
@@ -15,52 +17,54 @@ struct BackupChoice {
     wxString Path;
     wxString Error; // empty when Path may be written
 };
-BackupChoice ChooseBackupPath(IndexFileSystem& files, const TransferPaths& paths);
+BackupChoice ChooseBackupPath(FileSystem& files, const TransferPaths& paths);
 
 // How putting a complete new index in the place of the old one ended.
 struct IndexReplacement {
-    enum Outcome {
+    enum End {
         Replaced,     // the new index is the index; the old one is kept under the backup name
         BackupFailed, // the index is untouched
         RenameFailed, // the index is untouched and kept under the backup name as well
     };
-    Outcome Result = Replaced;
-    int Error = 0; // errno of the step that failed
+    End Ending = Replaced;
+    ::Result Cause; // the step that failed
 };
 
 // Makes backupPath hold the file as it is now, replacing a former file of that name in one step:
 // a hard link (or, where links cannot be made, a copy) made under a scratch name of this run's
 // own and renamed into place, so a half-made copy never carries the backup's name.
-bool KeepAs(IndexFileSystem& files, const wxString& file, const wxString& backupPath);
+Result KeepAs(FileSystem& files, const wxString& file, const wxString& backupPath);
 
 // Puts newIndex, complete and on disk, in the place of paths.ChangedIndex, keeping the old index
 // under backupPath first. So at every moment the index name holds the whole old or the whole new
 // index, and a backup name holds a whole index or what it held before. The new index is left
 // where it is when this fails.
-IndexReplacement ReplaceIndex(IndexFileSystem& files, const TransferPaths& paths,
+IndexReplacement ReplaceIndex(FileSystem& files, const TransferPaths& paths,
                               const wxString& newIndex, const wxString& backupPath);
 
 // Names no other run can be using: the prefix, a hyphen and six random letters or digits.
 wxString UniqueName(const wxString& prefix);
 
 // Makes something under a unique name by an operation that fails with EEXIST when the name is
-// taken, trying other names then. The name made, or empty (errno says why).
-template <typename Make> wxString MakeUnique(const wxString& prefix, Make make);
+// taken, trying other names then. The name made, or why none could be.
+template <typename Make> ResultOr<wxString> MakeUnique(const wxString& prefix, Make make);
 
 // Removes what earlier runs of this block, killed before they could tidy up, left beside the
 // index: new indexes and backup scratch copies. Only while this run holds the block's lock, so
 // no live run can own them.
-void RemoveLeftovers(IndexFileSystem& files, const TransferPaths& paths);
+void RemoveLeftovers(FileSystem& files, const TransferPaths& paths);
 
-template <typename Make> wxString MakeUnique(const wxString& prefix, Make make) {
+template <typename Make> ResultOr<wxString> MakeUnique(const wxString& prefix, Make make) {
+    Result made;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const wxString name = UniqueName(prefix);
-        if (make(name)) {
+        made = make(name);
+        if (made) {
             return name;
         }
-        if (errno != EEXIST) {
-            return wxString();
+        if (made.SystemError() != EEXIST) {
+            break;
         }
     }
-    return wxString();
+    return made;
 }

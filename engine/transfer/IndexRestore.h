@@ -4,7 +4,7 @@
 
 #include "engine/transfer/SortCodeTransfer.h"
 
-class IndexFileSystem;
+class FileSystem;
 
 // Undoes the transfers into a block: puts the index as it was recorded (the first backup, which
 // the first transfer made and no later one touches) back under the index's name, in one step and
@@ -12,5 +12,6 @@ class IndexFileSystem;
 // backup stays as it is. Refused, changing nothing, when the block has no first backup.
 //
 // `target` is the block's sorted PLX file or the block folder itself. The result's BackupPath is
-// where the replaced index was kept (empty when the block had no index left to keep).
-TransferResult RestoreOriginalIndex(const wxString& target, IndexFileSystem* files = nullptr);
+// where the replaced index was kept (empty when the block had no index left to keep). Every file
+// and folder call goes through `files` (the system's when null).
+TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* files = nullptr);

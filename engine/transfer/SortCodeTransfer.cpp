@@ -1,11 +1,8 @@
 #include "engine/transfer/SortCodeTransfer.h"
 
-#include <cerrno>
 #include <deque>
 #include <optional>
 
-#include <wx/file.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "engine/progress/ProgressPacer.h"
@@ -16,7 +13,7 @@
 #include "formats/tdt/IndexReader.h"
 #include "formats/tdt/TankIndexRecord.h"
 #include "platform/BufferedFileWriter.h"
-#include "platform/IndexFileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -27,69 +24,231 @@ struct SpikeSort {
 };
 using SpikeList = std::deque<SpikeSort>;
 
-// First pass: the channel and unit of every spike data block, in file order.
-void CollectSpikes(wxFile& plxFile, ProgressPacer& progress, SpikeList& spikes, bool& readFailed) {
-    PlxBlockWalker walker(plxFile);
-    walker.ReadHeaders();
-    PL_DataBlockHeader header;
-    while (walker.Next(header)) {
-        progress.Report(walker.Position());
-        if (header.BlockType == PlxSpikeBlock) {
-            spikes.push_back(
-                {static_cast<uint16_t>(header.Channel), static_cast<uint16_t>(header.Unit)});
+// One transfer, step by step. Each step returns false when the transfer has failed, with the
+// result made that failure; Fail builds every one of them.
+class Transfer {
+public:
+    Transfer(const wxString& plxPath, ProgressSink& progress, const TransferOptions& options)
+        : m_files(options.Files ? *options.Files : SystemFileSystem()), m_progress(progress),
+          m_dryRun(options.DryRun) {
+        m_result.Paths = DeriveTransferPaths(plxPath);
+    }
+
+    TransferResult Run() {
+        const bool done = FindIndex() && OpenPlxFile() && NameIndex() && ClaimBlock() &&
+                          OpenIndex() && ChooseBackup() && CreateNewIndex() && CollectSpikes() &&
+                          RewriteIndex() && CountsAgree() && PutInPlace();
+        if (done) {
+            m_result.Completed = true;
         }
+        return m_result;
     }
-    readFailed = walker.ReadFailed();
-}
 
-struct IndexPass {
-    bool ReadFailed = false;
-    bool WriteFailed = false;
-};
+private:
+    TransferPaths& Paths() { return m_result.Paths; }
 
-// Second pass: every whole index record in order, the n-th Snip record given the n-th spike's
-// channel and unit, into the new index when there is one. Once the index holds more Snip records
-// than there are spikes the transfer has failed, and the rest is only counted.
-IndexPass RewriteIndex(wxFile& indexFile, wxFile* newIndex, uint64_t plxLength,
-                       const SpikeList& spikes, ProgressPacer& progress, TransferResult& result) {
-    IndexPass pass;
-    IndexReader reader(indexFile);
-    BufferedFileWriter* writer = nullptr;
-    std::optional<BufferedFileWriter> output;
-    if (newIndex) {
-        writer = &output.emplace(*newIndex);
+    // The failure at the stage. From the moment a new index exists, it is taken away again.
+    bool Fail(TransferStage stage, const Result& cause = {}) {
+        m_newIndex.Close();
+        if (m_newIndexMade) {
+            m_files.Remove(m_result.NewIndexPath);
+        }
+        m_result = FailedTransfer(m_result, stage, cause);
+        return false;
     }
-    TankIndexRecord record;
-    while (reader.Next(record)) {
-        progress.Report(reader.Position() + plxLength);
-        ++result.IndexRecordCount;
-        if (record.Type == Snip) {
-            if (result.SnipCount < spikes.size()) {
-                const SpikeSort& spike = spikes[result.SnipCount];
-                if (record.Channel != spike.Channel || record.SortCode != spike.Unit) {
-                    ++result.ChangedSnipCount;
-                }
-                record.Channel = spike.Channel;
-                record.SortCode = spike.Unit;
-            } else {
-                writer = nullptr; // more Snip records than spikes: nothing more worth writing
+
+    bool FindIndex() {
+        if (Result listed = FindDataFile(m_files, Paths(), m_dataFile); !listed) {
+            return Fail(TransferStage::NoTankFolder, listed);
+        }
+        return true;
+    }
+
+    bool OpenPlxFile() {
+        if (Result opened = m_files.OpenForReading(m_plxFile, Paths().PlxFile); !opened) {
+            return Fail(TransferStage::OpenPlx, opened);
+        }
+        return true;
+    }
+
+    bool NameIndex() {
+        if (m_dataFile.empty()) {
+            // No data file, so no index of the block's own name: name the one looked for.
+            return Fail(TransferStage::NoDataFile);
+        }
+        SetDataFile(Paths(), m_dataFile);
+        m_linkNote = FollowIndexLink(m_files, Paths());
+        return true;
+    }
+
+    // One change of a block at a time: held until the transfer ends. A dry run changes nothing
+    // and needs none.
+    bool ClaimBlock() { return m_dryRun || ClaimBlockFor(m_files, m_result, m_claim); }
+
+    bool OpenIndex() {
+        if (Result opened = m_files.OpenForReading(m_indexFile, Paths().ChangedIndex); !opened) {
+            return Fail(TransferStage::OpenIndex, opened);
+        }
+        return true;
+    }
+
+    // Refused before anything is touched: the message says nothing was changed.
+    bool ChooseBackup() {
+        const BackupChoice backup = ChooseBackupPath(m_files, Paths());
+        m_result.BackupPath = backup.Path;
+        if (!backup.Error.empty()) {
+            return Fail(TransferStage::BackupTaken,
+                        Result::Failure(Step::Check, backup.Path, backup.Error));
+        }
+        return true;
+    }
+
+    // A name of this run's own, made exclusively: never another run's file, never through a link
+    // someone put there. Killed runs of this block are dead, since no live one can hold its lock
+    // alongside this one: what they left goes first.
+    bool CreateNewIndex() {
+        if (m_dryRun) {
+            m_result.NewIndexPath = Paths().NewIndex;
+            return true;
+        }
+        if (m_claim.Lock && m_claim.Lock->GetState() == BlockLock::State::Held) {
+            RemoveLeftovers(m_files, Paths());
+        }
+        const ResultOr<wxString> made = MakeUnique(Paths().NewIndex, [&](const wxString& name) {
+            return m_files.CreateFresh(m_newIndex, name);
+        });
+        if (!made) {
+            return Fail(TransferStage::CreateNewIndex, made.Failure());
+        }
+        m_result.NewIndexPath = made.Value();
+        m_newIndexMade = true;
+        wxString ownerWarning;
+        m_files.CopyOwnerAndMode(m_indexFile, m_newIndex, ownerWarning);
+        if (!ownerWarning.empty()) {
+            m_result.Notes.push_back(
+                "The new index " + Paths().ChangedIndex +
+                " could not keep the owner and access rights of the old one: " + ownerWarning);
+        }
+        return true;
+    }
+
+    // First pass: the channel and unit of every spike data block, in file order. Progress is
+    // bytes of the PLX file, then of the index, reported after every record and passed on only
+    // when the percentage can have changed.
+    bool CollectSpikes() {
+        m_plxBytes = m_plxFile.Length();
+        m_progress.ByteTotal = m_plxBytes + m_indexFile.Length();
+        m_pacer.emplace(m_progress);
+        PlxBlockWalker walker(m_plxFile);
+        walker.ReadHeaders();
+        PL_DataBlockHeader header;
+        while (walker.Next(header)) {
+            m_pacer->Report(walker.Position());
+            if (header.BlockType == PlxSpikeBlock) {
+                m_spikes.push_back(
+                    {static_cast<uint16_t>(header.Channel), static_cast<uint16_t>(header.Unit)});
             }
-            ++result.SnipCount;
         }
-        if (writer && writer->Write(&record, sizeof record) != sizeof record) {
-            writer = nullptr;
-            pass.WriteFailed = true;
+        m_result.SpikeCount = m_spikes.size();
+        m_plxFile.Close();
+        if (walker.ReadFailed()) {
+            return Fail(TransferStage::ReadPlx, walker.Failure());
         }
+        return true;
     }
-    pass.ReadFailed = reader.ReadFailed();
-    if (reader.EndedOnFragment()) {
-        result.IndexFragmentBytes = reader.Length() - reader.Position();
+
+    // Second pass: every whole index record in order, the n-th Snip record given the n-th spike's
+    // channel and unit, into the new index when there is one. Once the index holds more Snip
+    // records than there are spikes the transfer has failed, and the rest is only counted.
+    bool RewriteIndex() {
+        IndexReader reader(m_indexFile);
+        std::optional<BufferedFileWriter> output;
+        BufferedFileWriter* writer = m_dryRun ? nullptr : &output.emplace(m_newIndex);
+        TankIndexRecord record;
+        while (reader.Next(record)) {
+            m_pacer->Report(reader.Position() + m_plxBytes);
+            ++m_result.IndexRecordCount;
+            if (record.Type == Snip) {
+                if (m_result.SnipCount < m_spikes.size()) {
+                    SortSnip(record);
+                } else {
+                    writer = nullptr; // more Snip records than spikes: nothing more worth writing
+                }
+                ++m_result.SnipCount;
+            }
+            if (writer && writer->Write(&record, sizeof record) != sizeof record) {
+                writer = nullptr;
+            }
+        }
+        if (reader.EndedOnFragment()) {
+            m_result.IndexFragmentBytes = reader.Length() - reader.Position();
+        }
+        m_indexFile.Close();
+        if (reader.ReadFailed()) {
+            return Fail(TransferStage::ReadIndex, reader.Failure());
+        }
+        if (output && (output->Failed() || (writer && !writer->Flush()))) {
+            return Fail(TransferStage::WriteNewIndex, output->Failure());
+        }
+        return true;
     }
-    if (writer && !writer->Flush()) {
-        pass.WriteFailed = true;
+
+    void SortSnip(TankIndexRecord& record) {
+        const SpikeSort& spike = m_spikes[m_result.SnipCount];
+        if (record.Channel != spike.Channel || record.SortCode != spike.Unit) {
+            ++m_result.ChangedSnipCount;
+        }
+        record.Channel = spike.Channel;
+        record.SortCode = spike.Unit;
     }
-    return pass;
-}
+
+    bool CountsAgree() {
+        if (m_result.SnipCount != m_result.SpikeCount) {
+            return Fail(TransferStage::CountMismatch);
+        }
+        if (!m_linkNote.empty()) {
+            m_result.Notes.insert(m_result.Notes.begin(), m_linkNote);
+        }
+        return true;
+    }
+
+    // The new index, whole and on the disk, takes the index's name; the old one is kept as the
+    // backup first.
+    bool PutInPlace() {
+        if (m_dryRun) {
+            return true;
+        }
+        if (Result flushed = m_newIndex.FlushAndClose(); !flushed) {
+            return Fail(TransferStage::WriteNewIndex, flushed);
+        }
+        const IndexReplacement replacement =
+            ReplaceIndex(m_files, Paths(), m_result.NewIndexPath, m_result.BackupPath);
+        switch (replacement.Ending) {
+        case IndexReplacement::BackupFailed:
+            return Fail(TransferStage::KeepBackup, replacement.Cause);
+        case IndexReplacement::RenameFailed:
+            return Fail(TransferStage::Swap, replacement.Cause);
+        case IndexReplacement::Replaced:
+            break;
+        }
+        return true;
+    }
+
+    FileSystem& m_files;
+    ProgressSink& m_progress;
+    const bool m_dryRun;
+    TransferResult m_result;
+    wxString m_dataFile;
+    wxString m_linkNote;
+    BlockClaim m_claim;
+    File m_plxFile;
+    File m_indexFile;
+    File m_newIndex;
+    bool m_newIndexMade = false;
+    uint64_t m_plxBytes = 0;
+    std::optional<ProgressPacer> m_pacer;
+    SpikeList m_spikes;
+};
 
 } // namespace
 
@@ -98,173 +257,5 @@ TransferResult TransferSortCodes(const wxString& plxPath, ProgressSink& progress
     // Every failure is told in the result, with its reason; the toolkit's own file messages
     // would only repeat it (in a box of their own in Brindle).
     wxLogNull quiet;
-    IndexFileSystem& files = options.Files ? *options.Files : SystemFileSystem();
-    TransferResult result;
-    result.Paths = DeriveTransferPaths(plxPath);
-    TransferPaths& paths = result.Paths;
-
-    wxString dataFile;
-    if (!FindDataFile(paths, dataFile)) {
-        return NoTankFolder(result);
-    }
-
-    wxFile plxFile;
-    if (!files.OpenForReading(plxFile, paths.PlxFile)) {
-        const int error = errno;
-        return FailedTransfer(result, TransferFailure::PlxFile,
-                              "Could not open " + paths.PlxFile + Because(error),
-                              "cannot open it" + Because(error), error);
-    }
-    if (dataFile.empty()) {
-        // No data file, so no index of the block's own name: name the one that was looked for.
-        return NoDataFile(result);
-    }
-    SetDataFile(paths, dataFile);
-    const wxString linkNote = FollowIndexLink(files, paths);
-
-    // One change of a block at a time: held until this function returns. A dry run changes
-    // nothing and needs none.
-    BlockClaim claim;
-    if (!options.DryRun && !ClaimBlockFor(result, claim)) {
-        return result;
-    }
-
-    wxFile indexFile;
-    if (!files.OpenForReading(indexFile, paths.ChangedIndex)) {
-        const int error = errno;
-        return FailedTransfer(result, TransferFailure::IndexFile,
-                              "Could not open " + paths.IndexFile + Because(error),
-                              "cannot open the index " + paths.IndexFile + Because(error), error);
-    }
-    // Refused before anything is touched: the message says nothing was changed.
-    const BackupChoice backup = ChooseBackupPath(files, paths);
-    result.BackupPath = backup.Path;
-    if (!backup.Error.empty()) {
-        return FailedTransfer(result, TransferFailure::BackupTaken,
-                              "Could not keep " + paths.IndexFile + " as " + backup.Path + ": " +
-                                  backup.Error + ". Nothing was changed.",
-                              backup.Path + " is taken");
-    }
-
-    // Killed runs of this block are dead, since no live one can hold its lock alongside this
-    // one: what they left goes.
-    if (!options.DryRun && claim.Lock && claim.Lock->GetState() == BlockLock::State::Held) {
-        RemoveLeftovers(files, paths);
-    }
-
-    // A name of this run's own, made exclusively: never another run's file, never through a
-    // link someone put there.
-    wxFile newIndex;
-    if (!options.DryRun) {
-        result.NewIndexPath = MakeUnique(paths.NewIndex, [&](const wxString& name) {
-            return files.CreateFresh(newIndex, name);
-        });
-        if (result.NewIndexPath.empty()) {
-            const int error = errno;
-            return FailedTransfer(
-                result, TransferFailure::NewIndex,
-                "Could not open " + paths.NewIndex + Because(error),
-                "cannot create a new index beside " + paths.ChangedIndex + Because(error), error);
-        }
-        wxString ownerWarning;
-        files.CopyOwnerAndMode(indexFile, newIndex, ownerWarning);
-        if (!ownerWarning.empty()) {
-            result.Notes.push_back(
-                "The new index " + paths.ChangedIndex +
-                " could not keep the owner and access rights of the old one: " + ownerWarning);
-        }
-    } else {
-        result.NewIndexPath = paths.NewIndex;
-    }
-    // From here on a failure takes the new index away again.
-    auto failAndRemove = [&](TransferFailure failure, const wxString& message,
-                             const wxString& reason, int error) {
-        if (newIndex.IsOpened()) {
-            newIndex.Close();
-        }
-        if (!options.DryRun) {
-            files.Remove(result.NewIndexPath);
-        }
-        return FailedTransfer(result, failure, message, reason, error);
-    };
-
-    const wxFileOffset plxLength = plxFile.Length();
-    const wxFileOffset indexLength = indexFile.Length();
-    const uint64_t plxBytes = plxLength > 0 ? static_cast<uint64_t>(plxLength) : 0;
-    progress.ByteTotal = plxBytes + (indexLength > 0 ? static_cast<uint64_t>(indexLength) : 0);
-
-    // Reports after every record, passed on only when the percentage can have changed.
-    ProgressPacer pacer(progress);
-    SpikeList spikes;
-    bool plxReadFailed = false;
-    CollectSpikes(plxFile, pacer, spikes, plxReadFailed);
-    result.SpikeCount = spikes.size();
-    const int plxError = plxFile.GetLastError();
-    plxFile.Close();
-    if (plxReadFailed) {
-        return failAndRemove(TransferFailure::ReadFailed,
-                             "Could not read " + paths.PlxFile + Because(plxError),
-                             "cannot read it" + Because(plxError), plxError);
-    }
-
-    const IndexPass pass = RewriteIndex(indexFile, options.DryRun ? nullptr : &newIndex, plxBytes,
-                                        spikes, pacer, result);
-    const int indexError = indexFile.GetLastError();
-    indexFile.Close();
-    if (pass.ReadFailed) {
-        return failAndRemove(
-            TransferFailure::ReadFailed, "Could not read " + paths.IndexFile + Because(indexError),
-            "cannot read the index " + paths.IndexFile + Because(indexError), indexError);
-    }
-    if (pass.WriteFailed) {
-        const int error = newIndex.GetLastError();
-        return failAndRemove(TransferFailure::WriteFailed,
-                             "Could not write " + result.NewIndexPath + Because(error),
-                             "cannot write the new index" + Because(error), error);
-    }
-    if (result.SnipCount != result.SpikeCount) {
-        return failAndRemove(
-            TransferFailure::SpikeCountMismatch,
-            paths.PlxFile + " does not seem to contain the same spike data as\n" + paths.IndexFile +
-                "\nPlease check if the PLX file was exported by Vorlend correctly.",
-            wxString::Format("%llu spikes in the PLX file, %llu Snip records in the index",
-                             static_cast<unsigned long long>(result.SpikeCount),
-                             static_cast<unsigned long long>(result.SnipCount)),
-            0);
-    }
-
-    if (!linkNote.empty()) {
-        result.Notes.insert(result.Notes.begin(), linkNote);
-    }
-    if (options.DryRun) {
-        result.Completed = true;
-        return result;
-    }
-    if (!files.FlushAndClose(newIndex)) {
-        const int error = errno;
-        return failAndRemove(TransferFailure::WriteFailed,
-                             "Could not write " + result.NewIndexPath + Because(error),
-                             "cannot write the new index" + Because(error), error);
-    }
-    const IndexReplacement replacement =
-        ReplaceIndex(files, paths, result.NewIndexPath, result.BackupPath);
-    switch (replacement.Result) {
-    case IndexReplacement::BackupFailed:
-        return failAndRemove(TransferFailure::BackupFailed,
-                             "Could not keep " + paths.ChangedIndex + " as " + result.BackupPath +
-                                 Because(replacement.Error),
-                             "cannot keep the index as " + result.BackupPath +
-                                 Because(replacement.Error),
-                             replacement.Error);
-    case IndexReplacement::RenameFailed:
-        return failAndRemove(TransferFailure::SwapFailed,
-                             "Could not replace " + paths.ChangedIndex + " with " +
-                                 result.NewIndexPath + Because(replacement.Error),
-                             "cannot replace the index" + Because(replacement.Error),
-                             replacement.Error);
-    case IndexReplacement::Replaced:
-        break;
-    }
-    result.Completed = true;
-    return result;
+    return Transfer(plxPath, progress, options).Run();
 }

@@ -5,9 +5,10 @@
 
 #include <wx/string.h>
 
+#include "base/Result.h"
 #include "engine/transfer/TransferPaths.h"
 
-class IndexFileSystem;
+class FileSystem;
 class ProgressSink;
 
 // Why a transfer did not put a new index in place.
@@ -34,6 +35,8 @@ struct TransferResult {
     wxString Message;    // one message for the user when it failed
     wxString Reason;     // the same in a few words on one line, for a summary of many files
     int SystemError = 0; // errno of the failed system call, where one failed
+    // What failed: the step, the path and the system's error, in the words of Message.
+    Result Problem;
     // Said to the user after a transfer that went through: the file a link led to, an owner
     // that could not be kept.
     std::vector<wxString> Notes;
@@ -51,8 +54,8 @@ struct TransferResult {
 struct TransferOptions {
     // Reads both files and counts, but creates, changes and removes nothing.
     bool DryRun = false;
-    // The file operations of the new index and the swap; the system's when null.
-    IndexFileSystem* Files = nullptr;
+    // Every file and folder call of the transfer goes through it; the system's when null.
+    FileSystem* Files = nullptr;
 };
 
 // Writes the channel and unit of the n-th spike data block of the PLX file into the n-th Snip

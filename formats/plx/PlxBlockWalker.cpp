@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include <wx/file.h>
+#include "platform/FileSystem.h"
 
 namespace {
 uint64_t NonNegative(int64_t count) {
@@ -12,10 +12,9 @@ uint64_t NonNegative(int64_t count) {
 }
 } // namespace
 
-PlxBlockWalker::PlxBlockWalker(wxFile& file, size_t bufferBytes)
+PlxBlockWalker::PlxBlockWalker(File& file, size_t bufferBytes)
     : m_file(file), m_buffer(std::max<size_t>(bufferBytes, sizeof(PL_DataBlockHeader))) {
-    const wxFileOffset length = m_file.Length();
-    m_length = length > 0 ? static_cast<uint64_t>(length) : 0;
+    m_length = m_file.Length();
 }
 
 uint64_t PlxBlockWalker::PayloadBytes(const PL_DataBlockHeader& header) {
@@ -32,20 +31,26 @@ uint64_t PlxBlockWalker::PayloadBytes(const PL_DataBlockHeader& header) {
 
 bool PlxBlockWalker::Refill() {
     // Every refill starts at the walk's position, which a skip may have moved past the buffer.
-    if (m_position > static_cast<uint64_t>(std::numeric_limits<wxFileOffset>::max()) ||
-        m_file.Seek(static_cast<wxFileOffset>(m_position)) == wxInvalidOffset) {
+    if (m_position > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
         return false; // beyond anything a file can hold: the end
     }
-    const ssize_t got = m_file.Read(m_buffer.data(), m_buffer.size());
-    if (got == wxInvalidOffset) {
+    // A seek the system refuses is a failed read: the walk cannot tell where the file ends.
+    if (Result sought = m_file.Seek(m_position); !sought) {
+        m_failure = sought;
         m_readFailed = true;
         return false;
     }
-    if (got == 0) {
+    const ResultOr<size_t> got = m_file.Read(m_buffer.data(), m_buffer.size());
+    if (!got) {
+        m_failure = got.Failure();
+        m_readFailed = true;
+        return false;
+    }
+    if (got.Value() == 0) {
         return false;
     }
     m_bufferUsed = 0;
-    m_bufferFilled = static_cast<size_t>(got);
+    m_bufferFilled = got.Value();
     return true;
 }
 

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/Result.h"
 #include "formats/plx/PlxRecords.h"
 
-class wxFile;
+class File;
 
 // Walks an open PLX file front to back through large reads, the way a reader that only wants the
 // data block headers needs it: the channel counts of the file header, past the channel headers,
@@ -19,7 +20,7 @@ class wxFile;
 // no samples.
 class PlxBlockWalker {
 public:
-    explicit PlxBlockWalker(wxFile& file, size_t bufferBytes = 1024 * 1024);
+    explicit PlxBlockWalker(File& file, size_t bufferBytes = 1024 * 1024);
 
     // Reads the file header and passes over the channel headers it announces. False when the file
     // ends inside them or a read fails; the walk then yields no data blocks.
@@ -40,6 +41,8 @@ public:
 
     // True when the walk ended on a read error rather than at the end of the file.
     bool ReadFailed() const { return m_readFailed; }
+    // The read or seek that failed, when one did.
+    const Result& Failure() const { return m_failure; }
 
     // True when the file ended inside a data block header.
     bool EndedInsideHeader() const { return m_cutShort; }
@@ -54,7 +57,8 @@ private:
     void Skip(uint64_t count);
     bool Refill();
 
-    wxFile& m_file;
+    File& m_file;
+    Result m_failure;
     std::vector<unsigned char> m_buffer;
     size_t m_bufferUsed = 0;
     size_t m_bufferFilled = 0;

@@ -3,27 +3,37 @@
 #include <cstring>
 #include <limits>
 
-#include <wx/file.h>
+#include "platform/FileSystem.h"
 
-#include "platform/FileAccessHints.h"
-
-DataFileReader::DataFileReader(wxFile& file, size_t windowBytes)
+DataFileReader::DataFileReader(File& file, size_t windowBytes)
     : m_file(file), m_readAhead(windowBytes ? windowBytes : 1), m_window(m_readAhead) {
-    AdviseSequentialReading(m_file);
+    m_file.AdviseSequentialReading();
+}
+
+void DataFileReader::Remember(const Result& failure) {
+    if (m_failure.Ok()) {
+        m_failure = failure;
+    }
 }
 
 bool DataFileReader::FillWindow(uint64_t offset, size_t bytes) {
     m_windowStart = offset;
     m_windowFilled = 0;
-    if (m_file.Seek(static_cast<wxFileOffset>(offset)) == wxInvalidOffset) {
+    if (Result sought = m_file.Seek(offset); !sought) {
+        Remember(sought);
         return false;
     }
     while (m_windowFilled < bytes) {
-        const ssize_t got = m_file.Read(m_window.data() + m_windowFilled, bytes - m_windowFilled);
-        if (got <= 0) {
+        const ResultOr<size_t> got =
+            m_file.Read(m_window.data() + m_windowFilled, bytes - m_windowFilled);
+        if (!got) {
+            Remember(got.Failure());
             break;
         }
-        m_windowFilled += static_cast<size_t>(got);
+        if (got.Value() == 0) {
+            break;
+        }
+        m_windowFilled += got.Value();
     }
     return true;
 }
@@ -33,7 +43,7 @@ DataFileReader::View DataFileReader::ViewAt(uint64_t offset, size_t count) {
     if (count == 0) {
         return view;
     }
-    if (offset > static_cast<uint64_t>(std::numeric_limits<wxFileOffset>::max())) {
+    if (offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
         view.SeekFailed = true;
         return view;
     }
@@ -60,9 +70,9 @@ DataFileReader::View DataFileReader::ViewAt(uint64_t offset, size_t count) {
     return view;
 }
 
-DataFileReader::Result DataFileReader::ReadAt(uint64_t offset, void* dest, size_t count) {
+DataFileReader::Copy DataFileReader::ReadAt(uint64_t offset, void* dest, size_t count) {
     const View view = ViewAt(offset, count);
-    Result result;
+    Copy result;
     result.SeekFailed = view.SeekFailed;
     result.BytesRead = view.Bytes;
     if (view.Bytes > 0) {

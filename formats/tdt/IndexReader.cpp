@@ -2,15 +2,12 @@
 
 #include <cstring>
 
-#include <wx/file.h>
+#include "platform/FileSystem.h"
 
-#include "platform/FileAccessHints.h"
-
-IndexReader::IndexReader(wxFile& file, size_t chunkRecords)
+IndexReader::IndexReader(File& file, size_t chunkRecords)
     : m_file(file), m_chunk((chunkRecords ? chunkRecords : 1) * sizeof(TankIndexRecord)) {
-    const wxFileOffset length = m_file.Length();
-    m_length = length > 0 ? static_cast<uint64_t>(length) : 0;
-    AdviseSequentialReading(m_file);
+    m_length = m_file.Length();
+    m_file.AdviseSequentialReading();
     Rewind();
 }
 
@@ -18,7 +15,8 @@ bool IndexReader::Rewind() {
     m_chunkUsed = m_chunkFilled = 0;
     m_position = 0;
     m_ended = m_readFailed = m_fragment = false;
-    if (m_file.Seek(0) == wxInvalidOffset) {
+    m_failure = m_file.Seek(0);
+    if (!m_failure) {
         m_ended = m_readFailed = true;
         return false;
     }
@@ -34,17 +32,18 @@ bool IndexReader::Refill() {
     m_chunkUsed = 0;
     m_chunkFilled = leftover;
     while (m_chunkFilled < sizeof(TankIndexRecord)) {
-        const ssize_t got =
+        const ResultOr<size_t> got =
             m_file.Read(m_chunk.data() + m_chunkFilled, m_chunk.size() - m_chunkFilled);
-        if (got == wxInvalidOffset) {
+        if (!got) {
+            m_failure = got.Failure();
             m_readFailed = true;
             return false;
         }
-        if (got == 0) {
+        if (got.Value() == 0) {
             m_fragment = m_chunkFilled > 0;
             return false;
         }
-        m_chunkFilled += static_cast<size_t>(got);
+        m_chunkFilled += got.Value();
     }
     return true;
 }

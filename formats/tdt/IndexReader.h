@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Result.h"
 #include "formats/tdt/TankIndexRecord.h"
 
-class wxFile;
+class File;
 
 // Sequential reader of an open .tsq index. It reads the file in large chunks but hands out whole
 // 40-byte records, and its Position() is that of the record boundaries, so progress figures are
@@ -14,7 +15,7 @@ class wxFile;
 // error (the records read so far stay valid), or at a final fragment shorter than a record.
 class IndexReader {
 public:
-    explicit IndexReader(wxFile& file, size_t chunkRecords = 8192);
+    explicit IndexReader(File& file, size_t chunkRecords = 8192);
 
     // The next whole record, or false when the scan has ended. Inline, as it runs once for each
     // of an index's millions of records: only a chunk's end costs a call.
@@ -36,6 +37,8 @@ public:
 
     // True when the scan ended on a read error rather than at the end of the file.
     bool ReadFailed() const { return m_readFailed; }
+    // The read or seek that failed, when one did.
+    const Result& Failure() const { return m_failure; }
 
     // True when the file ended with a fragment shorter than a record.
     bool EndedOnFragment() const { return m_fragment; }
@@ -47,7 +50,8 @@ private:
     bool NextFromNewChunk(TankIndexRecord& record);
     bool Refill();
 
-    wxFile& m_file;
+    File& m_file;
+    Result m_failure;
     std::vector<unsigned char> m_chunk;
     size_t m_chunkUsed = 0;
     size_t m_chunkFilled = 0;

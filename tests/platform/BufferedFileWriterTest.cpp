@@ -5,6 +5,7 @@
 
 #include "TankBuilder.h"
 #include "platform/BufferedFileWriter.h"
+#include "platform/FileSystem.h"
 
 using testkit::TempFolder;
 
@@ -12,8 +13,9 @@ TEST(BufferedFileWriter, WritesEverythingInOrderThroughSmallAndLargeWrites) {
     TempFolder folder;
     std::vector<unsigned char> expected;
     {
-        wxFile file;
-        ASSERT_TRUE(file.Create(folder / "out", true));
+        wxFile created;
+        ASSERT_TRUE(created.Create(folder / "out", true));
+        File file = File::Adopt(created, folder / "out");
         BufferedFileWriter writer(file, 64);
         for (size_t size : {10u, 50u, 4u, 200u, 1u, 63u, 64u}) {
             std::vector<unsigned char> chunk(size);
@@ -30,13 +32,17 @@ TEST(BufferedFileWriter, WritesEverythingInOrderThroughSmallAndLargeWrites) {
 
 TEST(BufferedFileWriter, AFailedWriteIsStickyAndNeverReportedAsDone) {
     wxLogNull quiet;
-    wxFile full("/dev/full", wxFile::write);
-    ASSERT_TRUE(full.IsOpened());
+    wxFile opened("/dev/full", wxFile::write);
+    ASSERT_TRUE(opened.IsOpened());
+    File full = File::Adopt(opened, "/dev/full");
     BufferedFileWriter writer(full, 16);
     const unsigned char record[10] = {};
     EXPECT_EQ(writer.Write(record, sizeof record), sizeof record); // still in the buffer
     EXPECT_EQ(writer.Write(record, sizeof record), 0u);            // the flush hit the full disk
     EXPECT_TRUE(writer.Failed());
+    EXPECT_EQ(writer.Failure().FailedStep(), Step::Write);
+    EXPECT_EQ(writer.Failure().SystemError(), ENOSPC);
+    EXPECT_EQ(writer.Failure().Path(), "/dev/full");
     EXPECT_EQ(writer.Write(record, 1), 0u);
     EXPECT_FALSE(writer.Flush());
 }

@@ -15,6 +15,7 @@ using testkit::ProgramRun;
 using testkit::RunProgram;
 #include "TankBuilder.h"
 #include "formats/tdt/IndexReader.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr int32_t HeaderType = 0x8000;
 constexpr double MicroVolt = 1e-6;
 
 std::vector<TankIndexRecord> ReadIndex(const wxString& path) {
-    wxFile file(path);
+    wxFile fileOpened(path);
+    File file = File::Adopt(fileOpened, path);
     std::vector<TankIndexRecord> records;
     if (!file.IsOpened()) {
         ADD_FAILURE() << "cannot open " << path;

@@ -14,6 +14,7 @@
 
 #include "FileSystemTesting.h"
 #include "engine/conversion/PlxOutputFile.h"
+#include "platform/FileSystem.h"
 #include "platform/TemporaryFileGuard.h"
 #include "tests/engine/conversion/ConversionFixture.h"
 
@@ -178,14 +179,48 @@ TEST_F(OutputFile, FilesThatDoNotOpenEndTheBlockBeforeAnythingIsRead) {
     EXPECT_FALSE(wxFileName::DirExists(Tank / "none"));
 }
 
+namespace {
+// The system's files, with every read of one file refused.
+class UnreadableFile : public FileSystem {
+public:
+    explicit UnreadableFile(const wxString& path) : m_path(path) {}
+    ResultOr<size_t> Read(File& file, void* data, size_t count) override {
+        if (file.Path() == m_path) {
+            return SystemFailure(Step::Read, file.Path(), EIO);
+        }
+        return FileSystem::Read(file, data, count);
+    }
+
+private:
+    wxString m_path;
+};
+} // namespace
+
 TEST_F(OutputFile, AnIndexThatCannotBeReadGivesNoFile) {
     Prepare(SpikeBlock(3));
     testkit::WriteFileBytes(Settings.PlxPath, kOlderPlx);
-    Settings.TsqPath = Settings.BlockPath; // opens, but every read fails
+    UnreadableFile files(Settings.TsqPath);
+    wxLogNull quiet;
+    const ConversionResult result = ConvertBlock(Settings, Progress, files);
+    EXPECT_FALSE(result.Completed);
+    EXPECT_EQ(result.Failure, "reading the index file " + Settings.TsqPath + " failed");
+    EXPECT_EQ(result.Problem.FailedStep(), Step::Read);
+    EXPECT_EQ(result.Problem.Path(), Settings.TsqPath);
+    EXPECT_EQ(result.Problem.SystemError(), EIO);
+    EXPECT_TRUE(PlxIsTheOlderOne());
+    EXPECT_EQ(TankFiles(), std::vector<std::string>{"Block-1.plx"}); // no temporary file left
+}
+
+TEST_F(OutputFile, AFolderGivenAsTheIndexIsRefusedAtItsOpen) {
+    Prepare(SpikeBlock(3));
+    testkit::WriteFileBytes(Settings.PlxPath, kOlderPlx);
+    Settings.TsqPath = Settings.BlockPath;
     wxLogNull quiet;
     const ConversionResult result = ConvertPrepared();
     EXPECT_FALSE(result.Completed);
-    EXPECT_NE(result.Failure.Find("reading the index file"), wxNOT_FOUND) << result.Failure;
+    EXPECT_EQ(result.Failure, "cannot open the index file " + Settings.BlockPath);
+    EXPECT_EQ(result.Problem.FailedStep(), Step::Open);
+    EXPECT_EQ(result.Problem.SystemError(), EISDIR);
     EXPECT_TRUE(PlxIsTheOlderOne());
 }
 

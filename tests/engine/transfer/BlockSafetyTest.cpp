@@ -30,7 +30,7 @@ TEST(BlockSafety, NotOnWindows) {
 #include "engine/transfer/IndexRestore.h"
 #include "engine/transfer/SortCodeTransfer.h"
 #include "platform/BlockLock.h"
-#include "platform/IndexFileSystem.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/transfer/CopierFixture.h"
 
 using copiertest::Exists;
@@ -41,7 +41,7 @@ using testkit::ReadFileBytes;
 
 namespace {
 
-TransferResult Transfer(const wxString& plx, IndexFileSystem* files = nullptr) {
+TransferResult Transfer(const wxString& plx, FileSystem* files = nullptr) {
     RecordingSink sink;
     TransferOptions options;
     options.Files = files;
@@ -59,16 +59,16 @@ std::set<wxString> NamesIn(const wxString& folder) {
 // The system's files, with the creation of the new index held: the run that holds the block's
 // lock says so on a pipe and waits there until the test closes the other pipe, so that a second
 // run started meanwhile meets the lock however slowly either of them starts.
-class HeldFileSystem : public IndexFileSystem {
+class HeldFileSystem : public FileSystem {
 public:
     HeldFileSystem(int holdingOut, int releaseIn)
         : m_holdingOut(holdingOut), m_releaseIn(releaseIn) {}
-    bool CreateFresh(wxFile& file, const wxString& path) override {
+    Result CreateFresh(File& file, const wxString& path) override {
         const char holding = 'h';
         (void)!write(m_holdingOut, &holding, 1);
         char release = 0;
         (void)!read(m_releaseIn, &release, 1); // returns when the test closes its end
-        return IndexFileSystem::CreateFresh(file, path);
+        return FileSystem::CreateFresh(file, path);
     }
 
 private:

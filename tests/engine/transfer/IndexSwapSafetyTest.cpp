@@ -24,7 +24,7 @@
 
 #include "FileSystemTesting.h"
 #include "engine/transfer/SortCodeTransfer.h"
-#include "platform/IndexFileSystem.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/transfer/CopierFixture.h"
 
 using copiertest::Exists;
@@ -37,7 +37,7 @@ namespace {
 
 // The real file operations, each named as a step, with chosen steps refused and the program
 // ended right after a chosen step.
-class ScriptedFileSystem : public IndexFileSystem {
+class ScriptedFileSystem : public FileSystem {
 public:
     std::set<std::string> Refused;
     int ExitAfterStep = 0; // 0: never
@@ -48,43 +48,42 @@ public:
     FileKind KindOf(const wxString& path) override {
         FileKind kind = FileKind::Missing;
         Step("look", [&] {
-            kind = IndexFileSystem::KindOf(path);
-            return true;
+            kind = FileSystem::KindOf(path);
+            return Result();
         });
         return kind;
     }
-    bool Remove(const wxString& path) override {
-        return Step("remove", [&] { return IndexFileSystem::Remove(path); });
+    Result Remove(const wxString& path) override {
+        return Step("remove", [&] { return FileSystem::Remove(path); });
     }
-    bool CreateFresh(wxFile& file, const wxString& path) override {
-        return Step("create", [&] { return IndexFileSystem::CreateFresh(file, path); });
+    Result CreateFresh(File& file, const wxString& path) override {
+        return Step("create", [&] { return FileSystem::CreateFresh(file, path); });
     }
-    bool FlushAndClose(wxFile& file) override {
-        return Step("flush", [&] { return IndexFileSystem::FlushAndClose(file); });
+    Result FlushAndClose(File& file) override {
+        return Step("flush", [&] { return FileSystem::FlushAndClose(file); });
     }
-    bool HardLink(const wxString& existing, const wxString& link) override {
-        return Step("link", [&] { return IndexFileSystem::HardLink(existing, link); });
+    Result HardLink(const wxString& existing, const wxString& link) override {
+        return Step("link", [&] { return FileSystem::HardLink(existing, link); });
     }
-    bool Copy(const wxString& from, const wxString& to) override {
-        return Step("copy", [&] { return IndexFileSystem::Copy(from, to); });
+    Result Copy(const wxString& from, const wxString& to) override {
+        return Step("copy", [&] { return FileSystem::Copy(from, to); });
     }
-    bool Rename(const wxString& from, const wxString& to) override {
+    Result Rename(const wxString& from, const wxString& to) override {
         const bool ontoIndex = to.EndsWith(".tsq");
         return Step(ontoIndex ? "rename onto index" : "rename onto backup",
-                    [&] { return IndexFileSystem::Rename(from, to); });
+                    [&] { return FileSystem::Rename(from, to); });
     }
-    bool SyncFolder(const wxString& folder) override {
-        return Step("sync folder", [&] { return IndexFileSystem::SyncFolder(folder); });
+    Result SyncFolder(const wxString& folder) override {
+        return Step("sync folder", [&] { return FileSystem::SyncFolder(folder); });
     }
 
 private:
-    template <typename Operation> bool Step(const std::string& name, Operation operation) {
+    template <typename Operation> Result Step(const std::string& name, Operation operation) {
         if (Refused.count(name)) {
             Steps.push_back(name + " (refused)");
-            errno = EIO;
-            return false;
+            return SystemFailure(::Step::Write, wxString(), EIO);
         }
-        const bool done = operation();
+        const Result done = operation();
         Steps.push_back(name);
         if (ExitAfterStep == static_cast<int>(Steps.size())) {
             _exit(kExitCode); // as if the power went: no destructor, no cleanup
@@ -93,7 +92,7 @@ private:
     }
 };
 
-TransferResult Transfer(const wxString& plx, IndexFileSystem* files = nullptr) {
+TransferResult Transfer(const wxString& plx, FileSystem* files = nullptr) {
     wxLogNull quiet;
     RecordingSink sink;
     TransferOptions options;

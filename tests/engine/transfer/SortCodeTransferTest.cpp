@@ -87,11 +87,13 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
     struct Case {
         const char* Name;
         TransferFailure Failure;
+        Step FailedStep; // as the result's Problem names it
+        int SystemError; // of the Problem
         // Changes the sorted tank into the case; returns the expected message.
         std::function<wxString(SortedTank&)> Arrange;
     };
     const Case cases[] = {
-        {"A: no block folder beside the PLX file", TransferFailure::TankFolder,
+        {"A: no block folder beside the PLX file", TransferFailure::TankFolder, Step::List, ENOENT,
          [](SortedTank& tank) {
              const wxString elsewhere = tank.Root / "Elsewhere.plx";
              wxRenameFile(tank.Plx, elsewhere);
@@ -99,34 +101,35 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
              return "Could not open TTank. Please chech if " + tank.Root / "Elsewhere" +
                     " is a valid TTank folder.";
          }},
-        {"B: the PLX file cannot be opened", TransferFailure::PlxFile,
+        {"B: the PLX file cannot be opened", TransferFailure::PlxFile, Step::Open, ENOENT,
          [](SortedTank& tank) {
              wxRemoveFile(tank.Plx);
              return "Could not open " + tank.Plx + ": No such file or directory";
          }},
-        {"B: a folder stands in the PLX file's place", TransferFailure::PlxFile,
+        {"B: a folder stands in the PLX file's place", TransferFailure::PlxFile, Step::Open, EISDIR,
          [](SortedTank& tank) {
              wxRemoveFile(tank.Plx);
              wxFileName::Mkdir(tank.Plx);
              return "Could not open " + tank.Plx + ": Is a directory";
          }},
-        {"C: the data file has no index of its name", TransferFailure::IndexFile,
+        {"C: the data file has no index of its name", TransferFailure::IndexFile, Step::Open,
+         ENOENT,
          [](SortedTank& tank) {
              wxRenameFile(tank.Index, tank.BlockFolder + "/other.tsq");
              return "Could not open " + tank.Index + ": No such file or directory";
          }},
-        {"C: a folder stands in the index's place", TransferFailure::IndexFile,
+        {"C: a folder stands in the index's place", TransferFailure::IndexFile, Step::Open, EISDIR,
          [](SortedTank& tank) {
              wxRemoveFile(tank.Index);
              wxFileName::Mkdir(tank.Index);
              return "Could not open " + tank.Index + ": Is a directory";
          }},
-        {"C: the block folder holds no data file", TransferFailure::IndexFile,
+        {"C: the block folder holds no data file", TransferFailure::IndexFile, Step::Open, ENOENT,
          [](SortedTank& tank) {
              wxRenameFile(tank.BlockFolder + "/Rat1_Block-3.tev", tank.BlockFolder + "/data.bin");
              return "Could not open " + tank.Index + ": the block folder holds no data file (.tev)";
          }},
-        {"E: fewer spikes than Snip records", TransferFailure::SpikeCountMismatch,
+        {"E: fewer spikes than Snip records", TransferFailure::SpikeCountMismatch, Step::Check, 0,
          [](SortedTank& tank) {
              PlxFile sorted = PlxFile::Load(tank.Plx);
              auto last = std::find_if(sorted.Blocks.rbegin(), sorted.Blocks.rend(),
@@ -136,7 +139,7 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
              return tank.Plx + " does not seem to contain the same spike data as\n" + tank.Index +
                     "\nPlease check if the PLX file was exported by Vorlend correctly.";
          }},
-        {"E: more spikes than Snip records", TransferFailure::SpikeCountMismatch,
+        {"E: more spikes than Snip records", TransferFailure::SpikeCountMismatch, Step::Check, 0,
          [](SortedTank& tank) {
              PlxFile sorted = PlxFile::Load(tank.Plx);
              sorted.Blocks.push_back(testkit::MakeSpikeBlock(1, 1));
@@ -157,6 +160,10 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
         EXPECT_FALSE(result.Completed);
         EXPECT_EQ(result.Failure, c.Failure);
         EXPECT_EQ(result.Message, message);
+        EXPECT_EQ(result.Problem.Words(), message);
+        EXPECT_EQ(result.Problem.FailedStep(), c.FailedStep) << NameOf(result.Problem.FailedStep());
+        EXPECT_EQ(result.Problem.SystemError(), c.SystemError);
+        EXPECT_FALSE(result.Problem.Path().empty());
         EXPECT_EQ(Snapshot(tank.Tank), tankBefore);
         EXPECT_EQ(Snapshot(tank.BlockFolder), blockBefore);
     }

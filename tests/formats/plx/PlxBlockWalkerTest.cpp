@@ -7,7 +7,7 @@
 #include "PlxFile.h"
 #include "TankBuilder.h"
 #include "formats/plx/PlxBlockWalker.h"
-#include "platform/DiskFile.h"
+#include "platform/FileSystem.h"
 
 using testkit::PlxBlock;
 using testkit::PlxFile;
@@ -30,7 +30,8 @@ struct Walk {
 };
 
 Walk WalkAll(const wxString& path, size_t bufferBytes) {
-    wxFile file(path);
+    wxFile fileOpened(path);
+    File file = File::Adopt(fileOpened, path);
     PlxBlockWalker walker(file, bufferBytes);
     Walk walk;
     walker.ReadHeaders();
@@ -84,7 +85,8 @@ TEST(PlxBlockWalker, AHeaderCutShortIsNoBlock) {
     TempFolder folder;
     testkit::WriteFileBytes(folder / "a.plx", bytes);
 
-    wxFile file(folder / "a.plx");
+    wxFile fileOpened(folder / "a.plx");
+    File file = File::Adopt(fileOpened, folder / "a.plx");
     PlxBlockWalker walker(file, 64);
     ASSERT_TRUE(walker.ReadHeaders());
     PL_DataBlockHeader header;
@@ -102,7 +104,8 @@ TEST(PlxBlockWalker, AFileEndingInsideItsHeadersHasNoBlocks) {
         auto bytes = plx.Bytes();
         bytes.resize(length);
         testkit::WriteFileBytes(folder / "a.plx", bytes);
-        wxFile file(folder / "a.plx");
+        wxFile fileOpened(folder / "a.plx");
+        File file = File::Adopt(fileOpened, folder / "a.plx");
         PlxBlockWalker walker(file);
         EXPECT_FALSE(walker.ReadHeaders()) << length;
         PL_DataBlockHeader header;
@@ -123,13 +126,51 @@ TEST(PlxBlockWalker, NegativeChannelCountsAnnounceNoHeaders) {
     EXPECT_EQ(walk.Units, std::vector<int16_t>{5});
 }
 
-TEST(PlxBlockWalker, AReadErrorEndsTheWalkAndSaysSo) {
+namespace {
+// The system's files, refusing reads or seeks once asked to.
+class RefusingFiles : public FileSystem {
+public:
+    explicit RefusingFiles(Step refused) : m_refused(refused) {}
+    bool Refusing = false;
+    ResultOr<size_t> Read(File& file, void* data, size_t count) override {
+        if (Refusing && m_refused == Step::Read) {
+            return SystemFailure(Step::Read, file.Path(), EIO);
+        }
+        return FileSystem::Read(file, data, count);
+    }
+    Result Seek(File& file, uint64_t offset) override {
+        if (Refusing && m_refused == Step::Seek) {
+            return SystemFailure(Step::Seek, file.Path(), EIO);
+        }
+        return FileSystem::Seek(file, offset);
+    }
+
+private:
+    Step m_refused;
+};
+} // namespace
+
+TEST(PlxBlockWalker, AFailedReadOrSeekEndsTheWalkAndNamesTheStep) {
+    PlxFile plx;
+    plx.Blocks = {Block(PlxSpikeBlock, 1, 8, 8, 1), Block(PlxSpikeBlock, 1, 8, 8, 2)};
     TempFolder folder;
-    ASSERT_TRUE(wxFileName::Mkdir(folder / "dir")); // opens, but reading it fails
-    wxFile file;
-    ASSERT_TRUE(OpenDiskFileForReading(file, folder / "dir"));
-    wxLogNull quiet;
-    PlxBlockWalker walker(file);
-    EXPECT_FALSE(walker.ReadHeaders());
-    EXPECT_TRUE(walker.ReadFailed());
+    const wxString path = folder / "a.plx";
+    plx.Save(path);
+    for (Step refused : {Step::Read, Step::Seek}) {
+        RefusingFiles files(refused);
+        File file;
+        ASSERT_TRUE(files.OpenForReading(file, path).Ok());
+        wxLogNull quiet;
+        // A buffer of one block header: every block after the first needs a new seek and read.
+        PlxBlockWalker walker(file, sizeof(PL_DataBlockHeader));
+        ASSERT_TRUE(walker.ReadHeaders());
+        PL_DataBlockHeader header;
+        ASSERT_TRUE(walker.Next(header));
+        files.Refusing = true;
+        EXPECT_FALSE(walker.Next(header));
+        EXPECT_TRUE(walker.ReadFailed()) << NameOf(refused);
+        EXPECT_EQ(walker.Failure().FailedStep(), refused);
+        EXPECT_EQ(walker.Failure().SystemError(), EIO);
+        EXPECT_EQ(walker.Failure().Path(), path);
+    }
 }

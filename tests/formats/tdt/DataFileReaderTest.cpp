@@ -10,6 +10,7 @@
 
 #include "TankBuilder.h"
 #include "formats/tdt/DataFileReader.h"
+#include "platform/FileSystem.h"
 
 using testkit::TempFolder;
 
@@ -28,7 +29,8 @@ TEST(DataFileReader, ReturnsTheBytesAtEachOffsetWhateverTheAccessPattern) {
     TempFolder folder;
     const auto pattern = Pattern(10000);
     testkit::WriteFileBytes(folder / "a.tev", pattern);
-    wxFile file(folder / "a.tev");
+    wxFile fileOpened(folder / "a.tev");
+    File file = File::Adopt(fileOpened, folder / "a.tev");
     DataFileReader reader(file, 512);
     // forward in small steps, a far jump, backwards, a read larger than the window
     const std::vector<std::pair<uint64_t, size_t>> reads = {{0, 120},     {120, 120}, {300, 100},
@@ -48,7 +50,8 @@ TEST(DataFileReader, ViewsShowTheBytesAtEachOffsetInPlace) {
     TempFolder folder;
     const auto pattern = Pattern(5000);
     testkit::WriteFileBytes(folder / "a.tev", pattern);
-    wxFile file(folder / "a.tev");
+    wxFile fileOpened(folder / "a.tev");
+    File file = File::Adopt(fileOpened, folder / "a.tev");
     DataFileReader reader(file, 256);
     struct Case {
         uint64_t Offset;
@@ -75,7 +78,8 @@ TEST(DataFileReader, ViewsShowTheBytesAtEachOffsetInPlace) {
 TEST(DataFileReader, AViewPastTheOffsetRangeFailsTheSeekWithoutBytes) {
     TempFolder folder;
     testkit::WriteFileBytes(folder / "a.tev", Pattern(100));
-    wxFile file(folder / "a.tev");
+    wxFile fileOpened(folder / "a.tev");
+    File file = File::Adopt(fileOpened, folder / "a.tev");
     DataFileReader reader(file, 64);
     ASSERT_EQ(reader.ViewAt(10, 10).Bytes, 10u);
     const DataFileReader::View failed = reader.ViewAt(~uint64_t{0} - 4, 8);
@@ -97,7 +101,8 @@ TEST(DataFileReader, AFailedSeekInsideTheOffsetRangeIsReported) {
     ASSERT_EQ(pipe(ends), 0);
 #endif
     wxFile writeEnd(ends[1]);
-    wxFile readEnd(ends[0]);
+    wxFile readEndOpened(ends[0]);
+    File readEnd = File::Adopt(readEndOpened, "pipe");
     const unsigned char bytes[4] = {1, 2, 3, 4};
     ASSERT_EQ(writeEnd.Write(bytes, sizeof bytes), sizeof bytes);
     DataFileReader reader(readEnd, 64);
@@ -112,7 +117,8 @@ TEST(DataFileReader, AFailedSeekInsideTheOffsetRangeIsReported) {
 TEST(DataFileReader, ReadsPastTheEndComeBackShort) {
     TempFolder folder;
     testkit::WriteFileBytes(folder / "a.tev", Pattern(100));
-    wxFile file(folder / "a.tev");
+    wxFile fileOpened(folder / "a.tev");
+    File file = File::Adopt(fileOpened, folder / "a.tev");
     DataFileReader reader(file, 64);
     unsigned char out[40];
     EXPECT_EQ(reader.ReadAt(80, out, 40).BytesRead, 20u);
@@ -123,7 +129,8 @@ TEST(DataFileReader, ReadsPastTheEndComeBackShort) {
 TEST(DataFileReader, OffsetsBeyondTheFileOffsetRangeFailTheSeek) {
     TempFolder folder;
     testkit::WriteFileBytes(folder / "a.tev", Pattern(100));
-    wxFile file(folder / "a.tev");
+    wxFile fileOpened(folder / "a.tev");
+    File file = File::Adopt(fileOpened, folder / "a.tev");
     DataFileReader reader(file);
     unsigned char out[8];
     for (uint64_t offset : {uint64_t{1} << 63, ~uint64_t{0}}) {
@@ -143,7 +150,8 @@ TEST(DataFileReader, ReadsSamplesBeyondFourGibibytesInASparseFile) {
         const unsigned char tail[4] = {1, 2, 3, 4};
         ASSERT_EQ(file.Write(tail, 4), 4u);
     }
-    wxFile file(folder / "big.tev");
+    wxFile fileOpened(folder / "big.tev");
+    File file = File::Adopt(fileOpened, folder / "big.tev");
     DataFileReader reader(file);
     unsigned char out[4] = {};
     const auto result = reader.ReadAt(offset, out, 4);

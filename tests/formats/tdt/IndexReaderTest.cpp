@@ -4,6 +4,7 @@
 
 #include "TankBuilder.h"
 #include "formats/tdt/IndexReader.h"
+#include "platform/FileSystem.h"
 
 using testkit::TankBuilder;
 using testkit::TempFolder;
@@ -36,7 +37,8 @@ Scan ScanAll(IndexReader& reader) {
 TEST(IndexReader, HandsOutWholeRecordsWithTheirBoundaryPositionsAcrossChunks) {
     TempFolder folder;
     testkit::WriteFileBytes(folder / "a.tsq", IndexOf(7));
-    wxFile file(folder / "a.tsq");
+    wxFile fileOpened(folder / "a.tsq");
+    File file = File::Adopt(fileOpened, folder / "a.tsq");
     IndexReader reader(file, 3); // chunks of three records: boundaries inside the file
     const Scan scan = ScanAll(reader);
     ASSERT_EQ(scan.Codes, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
@@ -54,7 +56,8 @@ TEST(IndexReader, FinalFragmentEndsTheScan) {
         auto bytes = IndexOf(4);
         bytes.insert(bytes.end(), fragment, 0xAB);
         testkit::WriteFileBytes(folder / "a.tsq", bytes);
-        wxFile file(folder / "a.tsq");
+        wxFile fileOpened(folder / "a.tsq");
+        File file = File::Adopt(fileOpened, folder / "a.tsq");
         IndexReader reader(file, 2);
         const Scan scan = ScanAll(reader);
         EXPECT_EQ(scan.Codes.size(), 4u) << fragment;
@@ -66,7 +69,8 @@ TEST(IndexReader, FinalFragmentEndsTheScan) {
 TEST(IndexReader, EmptyIndexYieldsNothing) {
     TempFolder folder;
     testkit::WriteFileBytes(folder / "a.tsq", {});
-    wxFile file(folder / "a.tsq");
+    wxFile fileOpened(folder / "a.tsq");
+    File file = File::Adopt(fileOpened, folder / "a.tsq");
     IndexReader reader(file);
     TankIndexRecord record;
     EXPECT_FALSE(reader.Next(record));
@@ -77,7 +81,8 @@ TEST(IndexReader, EmptyIndexYieldsNothing) {
 TEST(IndexReader, RewindScansTheSameRecordsAgain) {
     TempFolder folder;
     testkit::WriteFileBytes(folder / "a.tsq", IndexOf(5));
-    wxFile file(folder / "a.tsq");
+    wxFile fileOpened(folder / "a.tsq");
+    File file = File::Adopt(fileOpened, folder / "a.tsq");
     IndexReader reader(file, 2);
     TankIndexRecord record;
     ASSERT_TRUE(reader.Next(record));

@@ -1,10 +1,13 @@
-// The copier's file operations on Windows. Failures leave an errno value, as the transfer
-// expects them, translated from the system's error code.
+// The file system's calls on Windows. A failure's system error is an errno value, translated
+// from the system's error code, so that the engines read one kind of code on every system.
 
-#include "platform/IndexFileSystem.h"
+#include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@
 #include <io.h>
 
 #include <wx/file.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include "platform/DiskFile.h"
 #include "platform/WindowsPath.h"
@@ -52,23 +57,22 @@ int ErrnoOf(DWORD error) {
     }
 }
 
-// Sets errno from the last failed system call; false, for returning.
-bool Failed() {
-    errno = ErrnoOf(::GetLastError());
-    return false;
+// The last failed system call's failure at the step.
+Result LastFailure(Step step, const wxString& path) {
+    return SystemFailure(step, path, ErrnoOf(::GetLastError()));
 }
 
 DWORD AttributesOf(const wxString& path) {
     return ::GetFileAttributesW(WindowsPath(path).c_str());
 }
 
-HANDLE HandleOf(const wxFile& file) {
-    return reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd()));
+HANDLE HandleOf(const File& file) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(file.Descriptor()));
 }
 
 } // namespace
 
-FileKind IndexFileSystem::KindOf(const wxString& path) {
+FileKind FileSystem::KindOf(const wxString& path) {
     const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return FileKind::Missing;
@@ -82,7 +86,7 @@ FileKind IndexFileSystem::KindOf(const wxString& path) {
     return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::Other : FileKind::RegularFile;
 }
 
-wxString IndexFileSystem::ResolveLinks(const wxString& path) {
+wxString FileSystem::ResolveLinks(const wxString& path) {
     const HANDLE opened =
         ::CreateFileW(WindowsPath(path).c_str(), FILE_READ_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -107,60 +111,109 @@ wxString IndexFileSystem::ResolveLinks(const wxString& path) {
     return resolved;
 }
 
-bool IndexFileSystem::OpenForReading(wxFile& file, const wxString& path) {
+Result FileSystem::OpenForReading(File& file, const wxString& path) {
     if (KindOf(path) == FileKind::Folder) {
-        errno = EISDIR;
-        return false;
+        return SystemFailure(Step::Open, path, EISDIR);
     }
     const HANDLE handle = ::CreateFileW(WindowsPath(path).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return Failed();
+        return LastFailure(Step::Open, path);
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         ::CloseHandle(handle);
-        errno = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : 0;
-        return false;
+        return SystemFailure(Step::Open, path,
+                             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : 0);
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         ::CloseHandle(handle);
-        errno = EMFILE;
-        return false;
+        return SystemFailure(Step::Open, path, EMFILE);
     }
-    file.Attach(fd);
-    return true;
+    file = File(*this, fd, path);
+    return Result();
 }
 
-bool IndexFileSystem::Remove(const wxString& path) {
+Result FileSystem::Remove(const wxString& path) {
     const FileKind kind = KindOf(path);
     if (kind == FileKind::Missing) {
-        return true;
+        return Result();
     }
     if (kind == FileKind::Folder) {
-        errno = EISDIR;
-        return false;
+        return SystemFailure(Step::Remove, path, EISDIR);
     }
     if (::DeleteFileW(WindowsPath(path).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-        return true;
+        return Result();
     }
-    return Failed();
+    return LastFailure(Step::Remove, path);
 }
 
-bool IndexFileSystem::CreateFresh(wxFile& file, const wxString& path) {
+Result FileSystem::CreateFresh(File& file, const wxString& path) {
     long error = 0;
     bool nameTaken = false;
-    if (CreateNewDiskFile(file, path, error, nameTaken)) {
-        return true;
+    wxFile created;
+    if (!CreateNewDiskFile(created, path, error, nameTaken)) {
+        return SystemFailure(Step::Create, path,
+                             nameTaken ? EEXIST : ErrnoOf(static_cast<DWORD>(error)));
     }
-    errno = nameTaken ? EEXIST : ErrnoOf(static_cast<DWORD>(error));
-    return false;
+    file = File::Adopt(created, path, *this);
+    return Result();
 }
 
-void IndexFileSystem::CopyOwnerAndMode(const wxFile& from, const wxFile& to, wxString& warning) {
+ResultOr<size_t> FileSystem::Read(File& file, void* data, size_t count) {
+    // The C runtime reads at most INT_MAX bytes at once; a shorter read is no failure.
+    const unsigned int asked = static_cast<unsigned int>(std::min<size_t>(count, INT_MAX));
+    const int got = ::_read(file.Descriptor(), data, asked);
+    if (got < 0) {
+        const int error = errno;
+        // The toolkit's own message, as its file class logs it (with the system's last error),
+        // for whoever listens.
+        wxLogSysError(_("can't read from file descriptor %d"), file.Descriptor());
+        return SystemFailure(Step::Read, file.Path(), error);
+    }
+    return static_cast<size_t>(got);
+}
+
+ResultOr<size_t> FileSystem::Write(File& file, const void* data, size_t count) {
+    const unsigned int asked = static_cast<unsigned int>(std::min<size_t>(count, INT_MAX));
+    const int written = ::_write(file.Descriptor(), data, asked);
+    if (written < 0) {
+        const int error = errno;
+        wxLogSysError(_("can't write to file descriptor %d"), file.Descriptor());
+        return SystemFailure(Step::Write, file.Path(), error);
+    }
+    return static_cast<size_t>(written);
+}
+
+Result FileSystem::Seek(File& file, uint64_t offset) {
+    if (offset > static_cast<uint64_t>(std::numeric_limits<__int64>::max())) {
+        return SystemFailure(Step::Seek, file.Path(), EINVAL);
+    }
+    if (::_lseeki64(file.Descriptor(), static_cast<__int64>(offset), SEEK_SET) < 0) {
+        const int error = errno;
+        wxLogSysError(_("can't seek on file descriptor %d"), file.Descriptor());
+        return SystemFailure(Step::Seek, file.Path(), error);
+    }
+    return Result();
+}
+
+uint64_t FileSystem::Length(File& file) {
+    const __int64 length = ::_filelengthi64(file.Descriptor());
+    return length > 0 ? static_cast<uint64_t>(length) : 0;
+}
+
+void FileSystem::AdviseSequentialReading(File&) {
+    // Windows reads ahead of a file read front to back by itself.
+}
+
+void FileSystem::Close(File& file) {
+    ::_close(file.Release());
+}
+
+void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& warning) {
     warning.clear();
     // The owner and the access list the old index has; what the folder passes on to its files
     // the new one inherits anyway.
@@ -212,34 +265,37 @@ void IndexFileSystem::CopyOwnerAndMode(const wxFile& from, const wxFile& to, wxS
     }
 }
 
-bool IndexFileSystem::FlushAndClose(wxFile& file) {
+Result FileSystem::FlushAndClose(File& file) {
+    const wxString path = file.Path();
     const bool flushed = ::FlushFileBuffers(HandleOf(file)) != 0;
     const int flushError = flushed ? 0 : ErrnoOf(::GetLastError());
-    const bool closed = ::_close(file.Detach()) == 0;
+    const bool closed = ::_close(file.Release()) == 0;
     if (!flushed) {
-        errno = flushError;
+        return SystemFailure(Step::Flush, path, flushError);
     }
-    return flushed && closed;
+    return closed ? Result() : SystemFailure(Step::Close, path, EIO);
 }
 
-bool IndexFileSystem::HardLink(const wxString& existing, const wxString& link) {
+Result FileSystem::HardLink(const wxString& existing, const wxString& link) {
     // Fails on FAT, exFAT and most network shares; the caller copies instead.
-    return MakeHardLink(existing, link) || Failed();
+    if (MakeHardLink(existing, link)) {
+        return Result();
+    }
+    return LastFailure(Step::Link, link);
 }
 
-bool IndexFileSystem::Rename(const wxString& from, const wxString& to) {
+Result FileSystem::Rename(const wxString& from, const wxString& to) {
     long error = 0;
     if (ReplaceByRename(from, to, error)) {
-        return true;
+        return Result();
     }
-    errno = ErrnoOf(static_cast<DWORD>(error));
-    return false;
+    return SystemFailure(Step::Rename, to, ErrnoOf(static_cast<DWORD>(error)));
 }
 
-bool IndexFileSystem::SyncFolder(const wxString&) {
+Result FileSystem::SyncFolder(const wxString&) {
     // A folder cannot be flushed on its own here; NTFS journals its entries, and every rename
     // is written through.
-    return true;
+    return Result();
 }
 
 wxString SystemReason(int error) {

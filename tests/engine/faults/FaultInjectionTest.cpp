@@ -1,0 +1,310 @@
+// Every system call of a transfer and of a conversion, failed in turn: a clean run is counted
+// first, then the n-th call fails in each way a disk fails, for every n. Whatever fails, the
+// index holds the whole old or the whole new index, the PLX file is absent, the older one or
+// whole, nothing a run made is left behind, and the result names the step, the path and the
+// system's error of the call that failed.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "CheckCapture.h"
+#include "RecordedProgress.h"
+#include "TankBuilder.h"
+#include "engine/conversion/ConversionEngine.h"
+#include "engine/transfer/SortCodeTransfer.h"
+#include "platform/FileSystem.h"
+#include "tests/engine/transfer/CopierFixture.h"
+
+namespace {
+
+using Snapshot = std::map<wxString, std::vector<unsigned char>>;
+
+// How the disk fails at the chosen call.
+enum class Fault {
+    InputOutput, // the call fails with EIO
+    NoSpace,     // the call fails with ENOSPC
+    DiskFills,   // from the chosen call on, the first write is cut short and later ones get ENOSPC
+};
+
+const char* NameOf(Fault fault) {
+    switch (fault) {
+    case Fault::InputOutput:
+        return "EIO";
+    case Fault::NoSpace:
+        return "ENOSPC";
+    case Fault::DiskFills:
+        return "disk fills";
+    }
+    return "?";
+}
+
+// The system's files with one call failed. Every call that can fail is counted; removals are
+// not, since they are how a failed run tidies up, and neither are the looks at a name.
+class FaultyFiles : public FileSystem {
+public:
+    FaultyFiles(int failAt, Fault fault) : m_failAt(failAt), m_fault(fault) {}
+
+    int Calls() const { return m_calls; }
+    // The call that failed, as the result must name it; Ok when none did.
+    const Result& Failed() const { return m_failed; }
+
+    Result ListFiles(const wxString& folder, const wxString& pattern, bool withHidden,
+                     std::vector<wxString>& names) override {
+        if (Due()) {
+            return Fail(Step::List, folder);
+        }
+        return FileSystem::ListFiles(folder, pattern, withHidden, names);
+    }
+    Result OpenForReading(File& file, const wxString& path) override {
+        return Due() ? Fail(Step::Open, path) : FileSystem::OpenForReading(file, path);
+    }
+    Result CreateFresh(File& file, const wxString& path) override {
+        return Due() ? Fail(Step::Create, path) : FileSystem::CreateFresh(file, path);
+    }
+    Result CreateTemporary(File& file, TemporaryFileGuard& guard, const wxString& path) override {
+        return Due() ? Fail(Step::Create, path) : FileSystem::CreateTemporary(file, guard, path);
+    }
+    Result MoveTemporary(TemporaryFileGuard& guard, const wxString& finalPath) override {
+        return Due() ? Fail(Step::Rename, finalPath) : FileSystem::MoveTemporary(guard, finalPath);
+    }
+    ResultOr<size_t> Read(File& file, void* data, size_t count) override {
+        if (Due()) {
+            return Fail(Step::Read, file.Path());
+        }
+        return FileSystem::Read(file, data, count);
+    }
+    ResultOr<size_t> Write(File& file, const void* data, size_t count) override {
+        const bool due = Due();
+        if (m_fault != Fault::DiskFills) {
+            return due ? ResultOr<size_t>(Fail(Step::Write, file.Path()))
+                       : FileSystem::Write(file, data, count);
+        }
+        if (m_diskFull) {
+            return Fail(Step::Write, file.Path());
+        }
+        if (m_calls < m_failAt || count < 2) {
+            return FileSystem::Write(file, data, count);
+        }
+        m_diskFull = true; // this write takes the last room there is
+        return FileSystem::Write(file, data, count / 2);
+    }
+    Result Seek(File& file, uint64_t offset) override {
+        return Due() ? Fail(Step::Seek, file.Path()) : FileSystem::Seek(file, offset);
+    }
+    Result FlushAndClose(File& file) override {
+        if (Due()) {
+            const wxString path = file.Path();
+            file.Close(); // a failed flush closes the file all the same
+            return Fail(Step::Flush, path);
+        }
+        return FileSystem::FlushAndClose(file);
+    }
+    Result HardLink(const wxString& existing, const wxString& link) override {
+        return Due() ? Fail(Step::Link, link) : FileSystem::HardLink(existing, link);
+    }
+    Result Rename(const wxString& from, const wxString& to) override {
+        return Due() ? Fail(Step::Rename, to) : FileSystem::Rename(from, to);
+    }
+    Result SyncFolder(const wxString& folder) override {
+        return Due() ? Fail(Step::Flush, folder) : FileSystem::SyncFolder(folder);
+    }
+
+private:
+    // Counts the call; true when it is the one to fail (a full disk fails writes only).
+    bool Due() { return ++m_calls == m_failAt && m_fault != Fault::DiskFills; }
+
+    Result Fail(Step step, const wxString& path) {
+        const Result failure =
+            SystemFailure(step, path, m_fault == Fault::InputOutput ? EIO : ENOSPC);
+        if (m_failed.Ok()) {
+            m_failed = failure;
+        }
+        return failure;
+    }
+
+    int m_failAt;
+    Fault m_fault;
+    int m_calls = 0;
+    bool m_diskFull = false;
+    Result m_failed;
+};
+
+const Fault kFaults[] = {Fault::InputOutput, Fault::NoSpace, Fault::DiskFills};
+
+// What a failure must say: the step, path and system error of the call that failed.
+void ExpectNamed(const Result& told, const Result& failed, const std::string& run) {
+    EXPECT_FALSE(told.Ok()) << run;
+    EXPECT_EQ(told.FailedStep(), failed.FailedStep()) << run << ": " << told.Words();
+    EXPECT_EQ(told.Path(), failed.Path()) << run << ": " << told.Words();
+    EXPECT_EQ(told.SystemError(), failed.SystemError()) << run << ": " << told.Words();
+    EXPECT_FALSE(told.Words().empty()) << run;
+}
+
+// A failed call a run may go around and still complete: a listing (of leftovers to remove), a
+// hard link (the backup is copied instead) or the flush of a folder's entries once the new index
+// has its name. Any other failure must fail the run.
+bool CanBeGoneAround(const Result& failed, const wxString& folder) {
+    return failed.Ok() || failed.FailedStep() == Step::List || failed.FailedStep() == Step::Link ||
+           (failed.FailedStep() == Step::Flush && failed.Path() == folder);
+}
+
+std::string RunName(const char* engine, int n, Fault fault) {
+    return std::string(engine) + ", call " + std::to_string(n) + " failed with " + NameOf(fault);
+}
+
+TransferResult Transfer(const copiertest::SortedTank& tank, FileSystem& files) {
+    wxLogNull quiet;
+    testkit::RecordedProgress progress;
+    TransferOptions options;
+    options.Files = &files;
+    return TransferSortCodes(tank.Plx, progress, options);
+}
+
+TEST(FaultInjection, ATransferWhoseNthCallFailsLeavesTheOldIndexOrTheWholeNewOneAndSaysWhy) {
+    int clean = 0;
+    {
+        copiertest::SortedTank tank;
+        FaultyFiles counting(0, Fault::InputOutput);
+        ASSERT_TRUE(Transfer(tank, counting).Completed);
+        ASSERT_EQ(testkit::ReadFileBytes(tank.Index), tank.NewIndex);
+        clean = counting.Calls();
+    }
+    ASSERT_GT(clean, 10);
+    int failures = 0;
+    for (Fault fault : kFaults) {
+        for (int n = 1; n <= clean; ++n) {
+            const std::string run = RunName("transfer", n, fault);
+            copiertest::SortedTank tank;
+            const Snapshot before = copiertest::Snapshot(tank.BlockFolder);
+            FaultyFiles files(n, fault);
+            const TransferResult result = Transfer(tank, files);
+            Snapshot after = copiertest::Snapshot(tank.BlockFolder);
+            if (result.Completed) {
+                EXPECT_TRUE(CanBeGoneAround(files.Failed(), tank.BlockFolder))
+                    << run << ": " << files.Failed().Words();
+                EXPECT_EQ(after[wxFileName(tank.Index).GetFullName()], tank.NewIndex) << run;
+                EXPECT_EQ(after[wxFileName(tank.Index).GetFullName() + ".orig"], tank.OldIndex)
+                    << run;
+                EXPECT_EQ(after.size(), before.size() + 1) << run; // the backup alone is new
+                continue;
+            }
+            ++failures;
+            ExpectNamed(result.Problem, files.Failed(), run);
+            EXPECT_EQ(result.SystemError, files.Failed().SystemError()) << run;
+            EXPECT_EQ(result.Message, result.Problem.Words()) << run;
+            // Before the swap nothing is changed; a backup kept whole may stay.
+            const wxString orig = wxFileName(tank.Index).GetFullName() + ".orig";
+            if (after.count(orig)) {
+                EXPECT_EQ(after[orig], tank.OldIndex) << run;
+                after.erase(orig);
+            }
+            EXPECT_EQ(after, before) << run;
+        }
+    }
+    EXPECT_GT(failures, clean); // most calls cannot be gone around
+}
+
+// A block with spikes, strobes and a stream, to be converted whole.
+testkit::TankBuilder RecordedBlock() {
+    testkit::TankBuilder block;
+    block.AddHeader();
+    block.AddMark(0.0, 1);
+    for (int i = 0; i < 40; ++i) {
+        const double time = 0.01 * i;
+        block.AddSnip("eNeu", static_cast<uint16_t>(1 + i % 2), 0, time,
+                      std::vector<float>(30, 0.25f * static_cast<float>(i)));
+        block.AddStrobe("Strb", time + 0.005, i);
+        block.AddStream("LFP1", 1, time, 2, std::vector<double>(16, 1.0));
+    }
+    block.AddMark(1.0, 2);
+    return block;
+}
+
+struct ConversionCase {
+    testkit::TempFolder Tank;
+    ConversionSettings Settings;
+
+    explicit ConversionCase(const std::vector<unsigned char>* olderPlx) {
+        Settings.BlockPath = RecordedBlock().WriteBlock(Tank.Path(), "Block-1");
+        const wxString base =
+            Settings.BlockPath + "/" + wxFileName(Tank.Path()).GetFullName() + "_Block-1";
+        Settings.TsqPath = base + ".tsq";
+        Settings.TevPath = base + ".tev";
+        Settings.PlxPath = Settings.BlockPath + ".plx";
+        Settings.SpikeStore = StoreInfo{Snip, testkit::StoreCode("eNeu"), 0, 24414.0625f};
+        Settings.EventStore = StoreInfo{StrobeOn, testkit::StoreCode("Strb"), 0, 0.f};
+        Settings.LfpStore = StoreInfo{Stream, testkit::StoreCode("LFP1"), 2, 1017.25f};
+        for (uint16_t channel = 1; channel <= 2; ++channel) {
+            Settings.ChannelSelection[channel] = true;
+        }
+        if (olderPlx) {
+            testkit::WriteFileBytes(Settings.PlxPath, *olderPlx);
+        }
+    }
+
+    ConversionResult Convert(FileSystem& files) {
+        wxLogNull quiet;
+        testkit::CheckCapture checks;
+        testkit::RecordedProgress progress;
+        return ConvertBlock(Settings, progress, files);
+    }
+};
+
+TEST(FaultInjection, AConversionWhoseNthCallFailsLeavesNoTornPlxFileAndSaysWhy) {
+    std::vector<unsigned char> whole;
+    int clean = 0;
+    {
+        ConversionCase block(nullptr);
+        FaultyFiles counting(0, Fault::InputOutput);
+        ASSERT_TRUE(block.Convert(counting).Completed);
+        whole = testkit::ReadFileBytes(block.Settings.PlxPath);
+        clean = counting.Calls();
+    }
+    ASSERT_GT(clean, 5);
+    const std::vector<unsigned char> older(100, 0x42);
+    int failures = 0;
+    for (const std::vector<unsigned char>* olderPlx :
+         {static_cast<decltype(&older)>(nullptr), &older}) {
+        for (Fault fault : kFaults) {
+            for (int n = 1; n <= clean; ++n) {
+                const std::string run = RunName(
+                    olderPlx ? "conversion over an older PLX file" : "conversion", n, fault);
+                ConversionCase block(olderPlx);
+                const Snapshot before = copiertest::Snapshot(block.Tank.Path());
+                FaultyFiles files(n, fault);
+                const ConversionResult result = block.Convert(files);
+                Snapshot after = copiertest::Snapshot(block.Tank.Path());
+                const wxString plxName = wxFileName(block.Settings.PlxPath).GetFullName();
+                if (result.Completed) {
+                    EXPECT_TRUE(result.Problem.Ok()) << run;
+                    EXPECT_EQ(after.size(), before.size() + (olderPlx ? 0 : 1)) << run;
+                    if (!result.DataReadProblem.Ok()) {
+                        // A sample read that failed is a failed check, and the file goes on
+                        // without those samples: whole, but not the clean run's bytes.
+                        ExpectNamed(result.DataReadProblem, files.Failed(), run);
+                        EXPECT_EQ(after[plxName].size(), whole.size()) << run;
+                    } else {
+                        EXPECT_TRUE(CanBeGoneAround(files.Failed(), wxString()))
+                            << run << ": " << files.Failed().Words();
+                        EXPECT_EQ(after[plxName], whole) << run;
+                    }
+                    continue;
+                }
+                ++failures;
+                ExpectNamed(result.Problem, files.Failed(), run);
+                EXPECT_EQ(result.Problem.Words(), result.Failure) << run;
+                EXPECT_EQ(after, before) << run; // the older file or none, and no temporary file
+            }
+        }
+    }
+    EXPECT_GT(failures, clean);
+}
+
+} // namespace
