@@ -277,7 +277,7 @@ public:
         if (block.Fate == BlockFate::NotABlock) {
             return "not a block: " + reason;
         }
-        const std::string systemError = Utf8(block.LastSystemError());
+        const std::string systemError = Utf8(block.SystemReason());
         if (block.Fate == BlockFate::Failed && !systemError.empty() &&
             reason.find(systemError) == std::string::npos) {
             reason += " (" + systemError + ")";

@@ -12,6 +12,7 @@
 #include "engine/conversion/PlxOutputFile.h"
 #include "formats/tdt/BlockFolder.h"
 #include "platform/DiskFile.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -163,18 +164,21 @@ bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, i
     block.Checks = conversion.Checks;
     block.Fate = conversion.Completed ? BlockFate::Converted : BlockFate::Failed;
     block.Reason = conversion.Completed ? wxString() : conversion.Failure;
+    block.Problem = conversion.Problem;
     return conversion.Stopped;
 }
 
 } // namespace
 
-wxString BlockReport::LastSystemError() const {
+wxString BlockReport::SystemReason() const {
+    // The toolkit's message words the reason as the platform does ("Access is denied." on
+    // Windows), so it goes first; the engine's own error code speaks where no message did.
     for (auto it = Messages.rbegin(); it != Messages.rend(); ++it) {
         if (!it->SystemError.empty()) {
             return it->SystemError;
         }
     }
-    return wxString();
+    return Problem.SystemError() != 0 ? ::SystemReason(Problem.SystemError()) : wxString();
 }
 
 size_t ConversionBatchReport::Count(BlockFate fate) const {
@@ -208,7 +212,7 @@ wxString FindBlockFiles(const wxString& folder, ConversionSettings& settings) {
 BlockConversion ConvertCountingChecks(const ConversionSettings& settings, ProgressSink& progress) {
     FailedCheckTally checks;
     const ConversionResult result = ConvertBlock(settings, progress);
-    return {result.Completed, result.Failure, result.Stopped, checks.Checks()};
+    return {result.Completed, result.Failure, result.Stopped, checks.Checks(), result.Problem};
 }
 
 ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,

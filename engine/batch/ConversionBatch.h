@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "base/FailedCheck.h"
+#include "base/Result.h"
 #include "engine/conversion/ConversionSettings.h"
 
 class ProgressSink;
@@ -21,6 +22,7 @@ struct BlockConversion {
     wxString Failure;     // why not, in one line for the user
     bool Stopped = false; // the user asked to stop at one of its failed checks
     std::vector<FailedCheckTally::Check> Checks;
+    Result Problem; // the engine's failure: its step, path and system error
 };
 
 // What became of a folder of the batch.
@@ -49,13 +51,14 @@ struct BlockReport {
     // file, and the user must hear of it.
     bool HoldsBlockFiles = false;
     std::vector<FailedCheckTally::Check> Checks;
+    Result Problem; // for a failed conversion, the engine's own account of what failed
     std::vector<LoggedMessage> Messages; // in the order they were logged
     // Temporary files of its PLX file that runs killed outright had left, removed before it.
     std::vector<wxString> RemovedLeftovers;
 
-    // The system's reason of the last message that carried one: what a failure's own words may
-    // leave out.
-    wxString LastSystemError() const;
+    // The system's reason for the failure, which its own words may leave out: that of the last
+    // message of the toolkit that carried one, or else that of the engine's failed call.
+    wxString SystemReason() const;
 };
 
 struct ConversionBatchReport {

@@ -277,8 +277,10 @@ TEST(ConversionBatch, TheToolkitsMessagesGoToTheBlockTheyCameWithAndToTheFrontEn
     EXPECT_EQ(broken.Fate, BlockFate::Failed);
     ASSERT_EQ(broken.Messages.size(), 1u);
     EXPECT_NE(Str(broken.Messages[0].Text).find("can't open file"), std::string::npos);
-    EXPECT_EQ(broken.LastSystemError(), broken.Messages[0].SystemError);
-    EXPECT_FALSE(broken.LastSystemError().empty());
+    EXPECT_EQ(broken.Problem.FailedStep(), Step::Open);
+    EXPECT_NE(broken.Problem.SystemError(), 0);
+    EXPECT_EQ(broken.SystemReason(), broken.Messages[0].SystemError);
+    EXPECT_FALSE(broken.SystemReason().empty());
     EXPECT_EQ(frontEnd.LoggedMessages, std::vector<std::string>{Str(broken.Messages[0].Text)});
     EXPECT_TRUE(kept.Messages.empty()) << testing::PrintToString(kept.Messages);
 }

@@ -12,6 +12,7 @@
 #include "TankBuilder.h"
 #include "formats/tdt/IndexReader.h"
 #include "formats/tdt/TankIndexRecord.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ TankIndexRecord ReadRecord(const RecordBytes& bytes) {
     testkit::TempFolder folder;
     testkit::WriteFileBytes(folder / "a.tsq",
                             std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    wxFile file(folder / "a.tsq");
+    wxFile fileOpened(folder / "a.tsq");
+    File file = File::Adopt(fileOpened, folder / "a.tsq");
     IndexReader reader(file);
     TankIndexRecord record{};
     EXPECT_TRUE(reader.Next(record));
