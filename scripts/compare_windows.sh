@@ -65,21 +65,7 @@ done
 
 # An outside sorter gives every spike a unit; the same sorted file goes to both tanks.
 sort_units() {
-    python3 - "$1" <<'PY'
-import struct, sys
-path = sys.argv[1]
-data = bytearray(open(path, "rb").read())
-spike, event, slow = struct.unpack_from("<3i", data, 140)
-offset = 7504 + 1020 * spike + 296 * event + 296 * slow
-n = 0
-while offset + 16 <= len(data):
-    kind, _, _, _, _, waveforms, words = struct.unpack_from("<hHIhhhh", data, offset)
-    if kind == 1:
-        struct.pack_into("<h", data, offset + 10, n % 4)
-        n += 1
-    offset += 16 + 2 * waveforms * words
-open(path, "wb").write(data)
-PY
+    python3 "$(dirname "$0")/../tools/give_units.py" "$1"
 }
 
 # The blocks converted with the default options (the first runs, one per tank).

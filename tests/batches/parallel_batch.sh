@@ -89,7 +89,7 @@ no_leftovers "two conversion tasks on one block" "$work/batch/Tank" '*.partial-*
 
 # A sorter gives every spike a unit; the same sorted PLX files go to both tanks.
 for name in "${names[@]}"; do
-    python3 "$(dirname "$0")/give_units.py" "$work/one-run/Tank/$name.plx"
+    python3 "$(dirname "$0")/../../tools/give_units.py" "$work/one-run/Tank/$name.plx"
     cp "$work/one-run/Tank/$name.plx" "$work/batch/Tank/$name.plx"
     cp "$work/one-run/Tank/$name/Tank_$name.tsq" "$work/recorded-$name.tsq"
 done
