@@ -2,11 +2,11 @@
 
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 #include "engine/batch/TransferBatch.h"
 #include "formats/tdt/BlockFolder.h"
+#include "ui/common/MessageBox.h"
 #include "ui/common/ProgressDialog.h"
 
 namespace {
@@ -32,14 +32,14 @@ public:
         if (item.Fate == TransferFate::Failed) {
             // The transfer logs nothing through the toolkit: each failure reaches the user once,
             // in its own box, with the system's reason in it.
-            wxMessageBox(item.Result.Message, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+            ShowMessageBox(item.Result.Message, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
         } else if (item.Fate == TransferFate::Done && !item.Result.Notes.empty()) {
             // What the user could not guess: the file a linked index led to, an owner not kept.
             wxString text;
             for (const wxString& note : item.Result.Notes) {
                 text << (text.empty() ? "" : "\n\n") << note << ".";
             }
-            wxMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
+            ShowMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
         }
     }
 

@@ -3,13 +3,13 @@
 #include <wx/debug.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 #include "engine/batch/BatchReport.h"
 #include "engine/batch/ConversionBatch.h"
 #include "platform/PathNormalisation.h"
 #include "platform/TemporaryFileGuard.h"
+#include "ui/common/MessageBox.h"
 #include "ui/common/ProgressDialog.h"
 #include "ui/common/ScreenRefresh.h"
 #include "ui/vorlend/VorlendDlg.h"
@@ -37,9 +37,9 @@ public:
     bool MayOverwrite(const wxString& plxPath, wxString& whyNot) override {
         // Whatever was clicked or typed while the batch ran must not answer this.
         ShowOnScreenNow(m_progress);
-        if (wxMessageBox(plxPath + " already exists.\n Would you like to overwrite it?", "Question",
-                         wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE,
-                         nullptr) == wxYES) {
+        if (ShowMessageBox(plxPath + " already exists.\n Would you like to overwrite it?",
+                           "Question", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE,
+                           nullptr) == wxYES) {
             return true;
         }
         whyNot = "the user chose to keep " + plxPath;
@@ -68,8 +68,9 @@ private:
 };
 
 void ShowReport(const BatchReport& report) {
-    wxMessageBox(report.Text(), report.HasFailures() ? "Error" : "Warning",
-                 wxOK | (report.HasFailures() ? wxICON_ERROR : wxICON_WARNING) | wxCENTRE, nullptr);
+    ShowMessageBox(report.Text(), report.HasFailures() ? "Error" : "Warning",
+                   wxOK | (report.HasFailures() ? wxICON_ERROR : wxICON_WARNING) | wxCENTRE,
+                   nullptr);
 }
 
 } // namespace
