@@ -17,7 +17,9 @@
 #include "SummaryLine.h"
 #include "VorlendCliOptions.h"
 #include "base/Version.h"
+#include "engine/batch/BatchReport.h"
 #include "engine/batch/ConversionBatch.h"
+#include "engine/batch/ProblemWords.h"
 #include "engine/conversion/BlockScan.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/StoreCode.h"
@@ -42,9 +44,25 @@ std::string Shown(const wxString& text) {
     return bytes.empty() && !text.empty() ? Utf8(text) : bytes;
 }
 
+// A line for the terminal as one sentence, with its full stop, as every line of vorlend-cli and
+// of Vorlend's report ends.
+std::string Sentence(std::string line) {
+    if (!line.empty() && line.back() != '.') {
+        line += '.';
+    }
+    return line;
+}
+
+// Each line on stderr is a sentence, told with the block it is about as the desktop's box and
+// report tell it.
+void Warn(const wxString& text) {
+    std::fprintf(stderr, "vorlend-cli: warning: %s\n", Sentence(Shown(text)).c_str());
+}
+
 // The first failure of each check of a block becomes a warning on stderr (the batch counts the
 // repeats, which are told when the block ends), so a large block does not bury the other
-// messages.
+// messages. Each says, in words, what went wrong in which block and file, then the check's own
+// text.
 class CheckWarnings {
 public:
     static void Install(ConsoleProgress& progress) {
@@ -53,22 +71,27 @@ public:
     }
 
     // Tells how often the checks that failed during the block failed in all.
-    static void TellCounts(const std::vector<FailedCheckTally::Check>& checks) {
-        for (const FailedCheckTally::Check& check : checks) {
+    static void TellCounts(const BlockReport& block) {
+        for (const FailedCheckTally::Check& check : block.Checks) {
             if (check.Count > 1) {
-                std::fprintf(stderr,
-                             "vorlend-cli: warning: check \"%s\" failed %llu times in all\n",
-                             check.Condition.c_str(), static_cast<unsigned long long>(check.Count));
+                Warn(CountedFailedCheckSentence(check.Id, check.Count, block.Name));
             }
         }
     }
 
 private:
-    static void Handle(const wxString& file, int line, const wxString& function,
-                       const wxString& condition, const wxString&) {
+    static void Handle(const wxString&, int, const wxString& function, const wxString& condition,
+                       const wxString& message) {
         s_progress->BreakLine();
-        std::fprintf(stderr, "vorlend-cli: warning: failed check \"%s\" in %s (%s:%d)\n",
-                     Utf8(condition).c_str(), Utf8(function).c_str(), Utf8(file).c_str(), line);
+        const FailedCheckTally* tally = FailedCheckTally::Current();
+        const FailedCheckSubject subject = tally ? tally->Subject() : FailedCheckSubject{};
+        FailedCheckId id;
+        const wxString words =
+            FailedCheckOfKey(message, id)
+                ? FailedCheckSentence(id, subject) + " (" + FileOfCheck(id, subject) + ")"
+                : wxString("the toolkit found something that should not happen");
+        Warn((subject.Block.empty() ? wxString() : subject.Block + ": ") + words + "; check \"" +
+             condition + "\" in " + function);
     }
 
     static inline ConsoleProgress* s_progress = nullptr;
@@ -107,13 +130,13 @@ bool ChooseStore(const StoreOption& option, StoreKind kind, const char* kindWord
 }
 
 int Usage(const std::string& message) {
-    std::fprintf(stderr, "vorlend-cli: %s\nTry 'vorlend-cli --help'.\n", message.c_str());
+    std::fprintf(stderr, "vorlend-cli: %s\nTry 'vorlend-cli --help'.\n", Sentence(message).c_str());
     return kExitUsage;
 }
 
 // Input that cannot be converted as asked: said before anything is written.
 int BadInput(const std::string& message) {
-    std::fprintf(stderr, "vorlend-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "vorlend-cli: %s\n", Sentence(message).c_str());
     return kExitUsage;
 }
 
@@ -149,7 +172,7 @@ protected:
     }
 
     void DoLogText(const wxString& message) override {
-        std::fprintf(stderr, "%s\n", Shown(message).c_str());
+        std::fprintf(stderr, "%s\n", Sentence(Shown(message)).c_str());
     }
 
 private:
@@ -250,10 +273,13 @@ public:
 
     void BlockSettled(const BlockReport& block) override {
         for (const wxString& leftover : block.RemovedLeftovers) {
-            std::fprintf(stderr, "vorlend-cli: removed %s, left by a conversion that was killed\n",
+            std::fprintf(stderr, "vorlend-cli: removed %s, left by a conversion that was killed.\n",
                          Shown(leftover).c_str());
         }
-        CheckWarnings::TellCounts(block.Checks);
+        CheckWarnings::TellCounts(block);
+        for (const wxString& warning : block.Warnings) {
+            Warn(block.Name + ": " + warning);
+        }
         if (block.Fate == BlockFate::Converted) {
             std::printf("%s\n", Shown(block.PlxPath).c_str());
             std::fflush(stdout);
@@ -261,13 +287,13 @@ public:
             const bool skipped =
                 block.Fate == BlockFate::SkippedByChoice || block.Fate == BlockFate::NotABlock;
             std::fprintf(stderr, "vorlend-cli: %s: %s: %s\n", Shown(block.Folder).c_str(),
-                         skipped ? "skipped" : "not converted", ReasonOf(block).c_str());
+                         skipped ? "skipped" : "not converted", Sentence(ReasonOf(block)).c_str());
         }
     }
 
     void Logged(const wxString& message) override {
         m_progress.BreakLine();
-        std::fprintf(stderr, "%s\n", Shown(message).c_str());
+        std::fprintf(stderr, "%s\n", Sentence(Shown(message)).c_str());
     }
 
     // The reason as the per-block lines and the summary give it: what kind of skip it is, and
@@ -294,7 +320,7 @@ private:
 // folder of the tank that is not a block is no block of the batch) or there was none.
 int Summarise(const ConversionBatchReport& batch) {
     if (!batch.NothingToConvert.empty()) {
-        std::fprintf(stderr, "vorlend-cli: %s\n", Shown(batch.NothingToConvert).c_str());
+        std::fprintf(stderr, "vorlend-cli: %s\n", Sentence(Shown(batch.NothingToConvert)).c_str());
     }
     std::vector<ItemOutcome> skipped;
     std::vector<ItemOutcome> failed;
@@ -320,7 +346,8 @@ int Summarise(const ConversionBatchReport& batch) {
     }
     std::fprintf(
         stderr, "%s\n",
-        SummaryLine("vorlend-cli", batch.Count(BlockFate::Converted), skipped, failed).c_str());
+        Sentence(SummaryLine("vorlend-cli", batch.Count(BlockFate::Converted), skipped, failed))
+            .c_str());
     return notDone ? kExitNotConverted : 0;
 }
 

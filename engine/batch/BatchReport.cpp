@@ -7,6 +7,7 @@
 #include <wx/arrstr.h>
 
 #include "engine/batch/NameOrder.h"
+#include "engine/batch/ProblemWords.h"
 #include "engine/conversion/FileNamingLog.h"
 
 namespace {
@@ -160,11 +161,11 @@ std::vector<size_t> ShareOut(size_t bound, const std::vector<size_t>& needs) {
     return shares;
 }
 
-wxString Sentence(const wxString& text) {
-    // The system's reason may end its sentence itself (Windows' texts do).
-    return text.EndsWith(".") ? text : text + ".";
-}
 } // namespace
+
+wxString EndSentence(const wxString& text) {
+    return text.empty() || text.EndsWith(".") ? text : text + ".";
+}
 
 wxString GroupedCount(uint64_t count) {
     wxString digits = wxString::Format("%llu", static_cast<unsigned long long>(count));
@@ -176,10 +177,10 @@ wxString GroupedCount(uint64_t count) {
 
 BatchReport BatchReport::Of(const ConversionBatchReport& batch) {
     const auto told = [&](const BlockReport& block) {
-        return block.Fate != BlockFate::NotABlock || !batch.AllBlocks || block.HoldsBlockFiles;
+        return CountsAsBlock(block, batch.AllBlocks);
     };
-    BatchReport report(
-        static_cast<int>(std::count_if(batch.Blocks.begin(), batch.Blocks.end(), told)));
+    // The progress counted the same blocks.
+    BatchReport report(batch.BlockCount());
     for (const LoggedMessage& message : batch.Messages) {
         report.AddMessage(message.Text, message.SystemError);
     }
@@ -196,6 +197,7 @@ BatchReport BatchReport::Of(const ConversionBatchReport& batch) {
             report.NotConverted(block.Reason);
         }
         report.AddChecks(block.Checks);
+        report.AddWarnings(block.Warnings);
         for (const LoggedMessage& message : block.Messages) {
             report.AddMessage(message.Text, message.SystemError);
         }
@@ -211,7 +213,7 @@ BatchReport::Entry& BatchReport::Current() {
 }
 
 void BatchReport::StartBlock(const wxString& name, const wxString& plxPath) {
-    m_entries.push_back(Entry{name, plxPath, {}, {}, {}});
+    m_entries.push_back(Entry{name, plxPath, {}, {}, {}, {}});
 }
 
 void BatchReport::NotConverted(const wxString& reason) {
@@ -225,6 +227,15 @@ void BatchReport::NotConverted(const wxString& reason) {
 void BatchReport::AddChecks(const std::vector<FailedCheckTally::Check>& checks) {
     Entry& entry = Current();
     entry.Checks.insert(entry.Checks.end(), checks.begin(), checks.end());
+}
+
+void BatchReport::AddWarnings(const std::vector<wxString>& warnings) {
+    Entry& entry = Current();
+    entry.Warnings.insert(entry.Warnings.end(), warnings.begin(), warnings.end());
+}
+
+bool BatchReport::Entry::Told() const {
+    return !Reason.empty() || !Checks.empty() || !Warnings.empty() || !Messages.empty();
 }
 
 void BatchReport::AddMessage(const wxString& text, const wxString& systemError) {
@@ -251,30 +262,32 @@ void BatchReport::NothingToConvert(const wxString& reason) {
 }
 
 bool BatchReport::Empty() const {
-    return !HasFailures() && std::all_of(m_entries.begin(), m_entries.end(), [](const Entry& e) {
-        return e.Checks.empty() && e.Messages.empty();
-    });
+    return !HasFailures() && std::none_of(m_entries.begin(), m_entries.end(),
+                                          [](const Entry& e) { return e.Told(); });
 }
 
 wxString BatchReport::InFull(const Entry& entry) {
     wxString text;
     if (!entry.Reason.empty()) {
-        text << entry.Name << " was not converted: " << Sentence(entry.Reason) << "\n";
+        text << entry.Name << " was not converted: " << EndSentence(entry.Reason) << "\n";
     } else if (!entry.Name.empty()) {
         text << entry.Name << " was converted, but:\n";
     }
+    const wxString block = entry.Name.empty() ? wxString("the block") : entry.Name;
     for (const FailedCheckTally::Check& check : entry.Checks) {
-        text << "    '" << check.Condition << "' failed for " << GroupedCount(check.Count)
-             << (check.Count == 1 ? " record" : " records")
-             << (entry.Name.empty() ? wxString() : " of " + entry.Name) << "\n";
+        text << "    " << EndSentence(CountedFailedCheckSentence(check.Id, check.Count, block))
+             << "\n";
+    }
+    for (const wxString& warning : entry.Warnings) {
+        text << "    " << EndSentence(warning) << "\n";
     }
     const std::vector<Message> messages = entry.MessagesShown();
     for (size_t i = 0; i < messages.size(); ++i) {
         if (i == kMessagesShownPerBlock) {
-            text << wxString::Format("    and %zu more messages\n", messages.size() - i);
+            text << wxString::Format("    and %zu more messages.\n", messages.size() - i);
             break;
         }
-        text << "    " << messages[i].Text << Times(messages[i].Count) << "\n";
+        text << "    " << EndSentence(messages[i].Text + Times(messages[i].Count)) << "\n";
     }
     return text;
 }
@@ -304,7 +317,7 @@ wxString BatchReport::ByReason(const std::vector<const Entry*>& entries, size_t 
     // Each line names its blocks while its share of the names' room lasts.
     std::vector<std::pair<std::vector<NameItem>, wxString>> lines;
     for (const auto& [reason, names] : reasons) {
-        lines.push_back({NameItems(names), " not converted: " + Sentence(reason)});
+        lines.push_back({NameItems(names), " not converted: " + EndSentence(reason)});
     }
     if (!otherReasons.empty()) {
         lines.push_back({NameItems(otherReasons), otherReasons.size() == 1
@@ -312,8 +325,9 @@ wxString BatchReport::ByReason(const std::vector<const Entry*>& entries, size_t 
                                                       : " not converted, for other reasons."});
     }
     if (!converted.empty()) {
-        lines.push_back(
-            {NameItems(converted), " converted, with failed checks or messages not shown here."});
+        lines.push_back({NameItems(converted),
+                         " converted, with failed checks, warnings or messages not shown "
+                         "here."});
     }
     // The names get the room the reasons leave.
     size_t reasonLines = 0;
@@ -347,7 +361,7 @@ wxString BatchReport::Text() const {
     // own messages first); the batch itself went in the folder's order.
     std::vector<const Entry*> told;
     for (const Entry& entry : m_entries) {
-        if (!entry.Reason.empty() || !entry.Checks.empty() || !entry.Messages.empty()) {
+        if (entry.Told()) {
             told.push_back(&entry);
         }
     }

@@ -26,6 +26,9 @@ public:
     void NotConverted(const wxString& reason);
     // The checks that failed while the block named last was converted.
     void AddChecks(const std::vector<FailedCheckTally::Check>& checks);
+    // What looked damaged in the block named last, converted all the same (one line each, no
+    // full stop).
+    void AddWarnings(const std::vector<wxString>& warnings);
     // A message of the toolkit, with the system's reason it carries (empty when none); one
     // logged before any block belongs to the batch. The PLX file being made is named as the PLX
     // file. A message that only repeats the block's reason (the same system error for the same
@@ -52,7 +55,11 @@ private:
         wxString PlxPath;
         wxString Reason; // empty when the block was converted
         std::vector<FailedCheckTally::Check> Checks;
+        std::vector<wxString> Warnings;
         std::vector<Message> Messages; // each text once, with its count
+
+        // Something to tell of the block.
+        bool Told() const;
 
         // The messages the user is shown: those that tell more than the reason.
         std::vector<Message> MessagesShown() const;
@@ -72,3 +79,7 @@ private:
 
 // A count with its thousands apart: 5 321.
 wxString GroupedCount(uint64_t count);
+
+// A line of the report, of vorlend-cli or of a box, as it is shown: one sentence, with its full
+// stop. The system's reason may end its sentence itself (Windows' texts do).
+wxString EndSentence(const wxString& text);

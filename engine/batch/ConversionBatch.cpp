@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "engine/batch/NameOrder.h"
+#include "engine/batch/ProblemWords.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "formats/tdt/BlockFolder.h"
@@ -135,7 +136,7 @@ private:
 
 // Converts one block that was found to be one, unless something stands in the way; true when
 // the user asked to stop the batch.
-bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, int& started,
+bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, int ordinal,
                          int count, ConversionFrontEnd& frontEnd) {
     ConversionSettings settings = choice;
     // The folder may have changed since it was listed.
@@ -159,9 +160,12 @@ bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, i
         return false;
     }
     block.Reason.clear();
-    frontEnd.BlockStarting(++started, count, block.Name);
+    frontEnd.BlockStarting(ordinal, count, block.Name);
     const BlockConversion conversion = frontEnd.Convert(settings);
     block.Checks = conversion.Checks;
+    if (conversion.Completed) {
+        block.Warnings = IndexWarnings(conversion.Damage);
+    }
     block.Fate = conversion.Completed ? BlockFate::Converted : BlockFate::Failed;
     block.Reason = conversion.Completed ? wxString() : conversion.Failure;
     block.Problem = conversion.Problem;
@@ -179,6 +183,16 @@ wxString BlockReport::SystemReason() const {
         }
     }
     return Problem.SystemError() != 0 ? ::SystemReason(Problem.SystemError()) : wxString();
+}
+
+bool CountsAsBlock(const BlockReport& folder, bool allBlocks) {
+    return !allBlocks || folder.Fate != BlockFate::NotABlock || folder.HoldsBlockFiles;
+}
+
+int ConversionBatchReport::BlockCount() const {
+    return static_cast<int>(std::count_if(Blocks.begin(), Blocks.end(), [&](const BlockReport& b) {
+        return CountsAsBlock(b, AllBlocks);
+    }));
 }
 
 size_t ConversionBatchReport::Count(BlockFate fate) const {
@@ -210,9 +224,12 @@ wxString FindBlockFiles(const wxString& folder, ConversionSettings& settings) {
 }
 
 BlockConversion ConvertCountingChecks(const ConversionSettings& settings, ProgressSink& progress) {
-    FailedCheckTally checks;
+    // A failed check is told with the block it failed in and the file it is about.
+    FailedCheckTally checks({DisplayNameOf(TankFolderOf(settings.TsqPath)), settings.TsqPath,
+                             settings.TevPath, settings.PlxPath});
     const ConversionResult result = ConvertBlock(settings, progress);
-    return {result.Completed, result.Failure, result.Stopped, checks.Checks(), result.Problem};
+    return {result.Completed, result.Failure, result.Stopped,
+            checks.Checks(),  result.Problem, result.Damage};
 }
 
 ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
@@ -235,27 +252,34 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
     } else {
         plan.push_back(Plan(choice.BlockPath, choice));
     }
-    const int count = static_cast<int>(std::count_if(
-        plan.begin(), plan.end(), [](const PlannedFolder& folder) { return folder.IsBlock; }));
-    if (choice.ConvertAllBlocks && count == 0) {
+    const bool anyBlock = std::any_of(plan.begin(), plan.end(),
+                                      [](const PlannedFolder& folder) { return folder.IsBlock; });
+    const int count =
+        static_cast<int>(std::count_if(plan.begin(), plan.end(), [&](const PlannedFolder& folder) {
+            return CountsAsBlock(folder.Report, choice.ConvertAllBlocks);
+        }));
+    if (choice.ConvertAllBlocks && !anyBlock) {
         report.NothingToConvert = "no block folder (a folder holding a .tsq and a .tev file) was "
                                   "found in " +
                                   report.TankFolder;
     }
 
     report.Blocks.reserve(plan.size()); // the log keeps a pointer to the block at hand
-    int started = 0;
+    int ordinal = 0;
     bool stopped = false;
     for (const PlannedFolder& folder : plan) {
         report.Blocks.push_back(folder.Report);
         BlockReport& block = report.Blocks.back();
+        if (CountsAsBlock(block, choice.ConvertAllBlocks)) {
+            ++ordinal;
+        }
         log.Into(&block);
         if (folder.IsBlock && stopped) {
             block.Fate = BlockFate::NotStarted;
             block.Reason = kStopped;
         } else if (folder.IsBlock) {
             // "Stop" on a failed check's box stops the block and the rest of the batch.
-            stopped = ConvertPlannedBlock(block, choice, started, count, frontEnd);
+            stopped = ConvertPlannedBlock(block, choice, ordinal, count, frontEnd);
         }
         log.Into(nullptr);
         frontEnd.BlockSettled(block);

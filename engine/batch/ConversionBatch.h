@@ -8,6 +8,7 @@
 #include "base/FailedCheck.h"
 #include "base/Result.h"
 #include "engine/conversion/ConversionSettings.h"
+#include "engine/conversion/IndexDamage.h"
 
 class ProgressSink;
 
@@ -22,7 +23,8 @@ struct BlockConversion {
     wxString Failure;     // why not, in one line for the user
     bool Stopped = false; // the user asked to stop at one of its failed checks
     std::vector<FailedCheckTally::Check> Checks;
-    Result Problem; // the engine's failure: its step, path and system error
+    Result Problem;     // the engine's failure: its step, path and system error
+    IndexDamage Damage; // what is wrong with the index of a block converted all the same
 };
 
 // What became of a folder of the batch.
@@ -51,6 +53,8 @@ struct BlockReport {
     // file, and the user must hear of it.
     bool HoldsBlockFiles = false;
     std::vector<FailedCheckTally::Check> Checks;
+    // For a block converted all the same: what looks damaged in its index, one line each.
+    std::vector<wxString> Warnings;
     Result Problem; // for a failed conversion, the engine's own account of what failed
     std::vector<LoggedMessage> Messages; // in the order they were logged
     // Temporary files of its PLX file that runs killed outright had left, removed before it.
@@ -68,11 +72,21 @@ struct ConversionBatchReport {
     wxString NothingToConvert;
     // Every folder looked at, in the order of their names.
     std::vector<BlockReport> Blocks;
+
     // Messages logged outside any block.
     std::vector<LoggedMessage> Messages;
 
     size_t Count(BlockFate fate) const;
+    // The blocks of the batch as the user counts them (CountsAsBlock): the count the progress
+    // gave while the batch ran, and the report's.
+    int BlockCount() const;
 };
+
+// The folder is one of the batch's blocks as the user counts them: the chosen folder when it is
+// converted alone, and of a tank, each folder that is a block, that cannot be read, or that holds
+// something of a block's files (a block that lost one). A folder of the tank that holds nothing
+// of a block is not counted.
+bool CountsAsBlock(const BlockReport& folder, bool allBlocks);
 
 // What the batch asks of the front-end while it runs.
 class ConversionFrontEnd {
@@ -81,8 +95,9 @@ public:
 
     // The PLX file exists: true when it may be replaced; false with the reason when not.
     virtual bool MayOverwrite(const wxString& plxPath, wxString& whyNot) = 0;
-    // The conversion of a block starts: the ordinal-th of count blocks (those skipped by choice
-    // take no number).
+    // The conversion of a block starts: the ordinal-th of count blocks (CountsAsBlock) in the
+    // order of their names. Blocks that are not converted keep their numbers, which are passed
+    // over, so the last block of the batch is always the count-th.
     virtual void BlockStarting(int ordinal, int count, const wxString& name) = 0;
     // Converts the block whose paths the settings name.
     virtual BlockConversion Convert(const ConversionSettings& settings) = 0;

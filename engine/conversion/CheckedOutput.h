@@ -14,22 +14,22 @@ public:
     explicit CheckedOutput(BufferedFileWriter& writer) : m_writer(writer) {}
 
     // False once the file has refused anything: the block cannot be completed.
-    bool Put(const void* data, size_t bytes, const char* condition) {
-        m_lastCondition = condition;
+    bool Put(const void* data, size_t bytes, FailedCheckId check) {
+        m_lastCheck = check;
         if (m_writer.Write(data, bytes) != bytes) {
-            REPORT_FAILED_CHECK("VorlendApp::DoConversion", condition);
+            REPORT_FAILED_CHECK("VorlendApp::DoConversion", check);
             return false;
         }
         return true;
     }
 
-    template <typename Record> bool PutRecord(const Record& record, const char* condition) {
-        return Put(&record, sizeof record, condition);
+    template <typename Record> bool PutRecord(const Record& record, FailedCheckId check) {
+        return Put(&record, sizeof record, check);
     }
 
     bool Finish() {
         if (!m_writer.Flush()) {
-            REPORT_FAILED_CHECK("VorlendApp::DoConversion", m_lastCondition);
+            REPORT_FAILED_CHECK("VorlendApp::DoConversion", m_lastCheck);
             return false;
         }
         return true;
@@ -37,5 +37,5 @@ public:
 
 private:
     BufferedFileWriter& m_writer;
-    const char* m_lastCondition = "sizeof(PL_FileHeader) == cnt";
+    FailedCheckId m_lastCheck = FailedCheckId::FileHeaderWritten;
 };

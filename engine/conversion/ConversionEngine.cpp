@@ -34,7 +34,7 @@ ConversionResult Failed(const Result& cause) {
 
 bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
                   const ConversionSettings& settings) {
-    if (!out.PutRecord(summary.Header(), "sizeof(PL_FileHeader) == cnt")) {
+    if (!out.PutRecord(summary.Header(), FailedCheckId::FileHeaderWritten)) {
         return false;
     }
     if (settings.SpikeStore.Code != 0) {
@@ -42,19 +42,19 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
             SorterRowFor(settings.SpikeSorter, summary.WaveformLength()).SortMethod;
         for (const auto& [channel, units] : summary.SpikeUnits()) {
             if (!out.PutRecord(MakeSpikeChannelHeader(channel, units.size(), sortMethod),
-                               "sizeof(PL_ChanHeader) == cnt")) {
+                               FailedCheckId::ChannelHeaderWritten)) {
                 return false;
             }
         }
     }
     if (settings.EventStore.Code != 0 &&
-        !out.PutRecord(MakeStrobedEventHeader(), "sizeof(PL_EventHeader) == cnt")) {
+        !out.PutRecord(MakeStrobedEventHeader(), FailedCheckId::EventHeaderWritten)) {
         return false;
     }
     if (settings.LfpStore.Code != 0) {
         for (uint16_t channel : summary.ContinuousChannels()) {
             if (!out.PutRecord(MakeContinuousChannelHeader(channel, settings.LfpStore.Frequency),
-                               "sizeof(PL_SlowChannelHeader) == cnt")) {
+                               FailedCheckId::SlowChannelHeaderWritten)) {
                 return false;
             }
         }
@@ -131,10 +131,12 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
 
     // Pass 1: learn everything the headers state.
     BlockSummary summary;
+    IndexDamage damage; // learnt on the way, so the index is read no more often than before
     uint64_t recordCount = 0;
     TankIndexRecord record;
     while (reader.Next(record)) {
         ++recordCount;
+        damage.Note(record);
         if (RecordAcceptance::IsExportType(record.Type)) {
             if (!acceptance.Accepts(record)) {
                 continue; // passed over without a report
@@ -152,6 +154,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     if (reader.ReadFailed()) {
         return IndexReadFailed(settings, reader.Failure());
     }
+    damage.FragmentBytes = reader.FragmentBytes();
     const uint64_t indexLength = reader.Length();
     if (!reader.Rewind()) {
         return Failed(reader.Failure(),
@@ -213,5 +216,6 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     ConversionResult result;
     result.Completed = true;
     result.DataReadProblem = samples.Failure();
+    result.Damage = damage;
     return result;
 }

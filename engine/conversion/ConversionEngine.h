@@ -4,6 +4,7 @@
 
 #include "base/Result.h"
 #include "engine/conversion/ConversionSettings.h"
+#include "engine/conversion/IndexDamage.h"
 
 class FileSystem;
 class ProgressSink;
@@ -18,6 +19,8 @@ struct ConversionResult {
     // A read of the data file that failed while the conversion went on: the samples it should
     // have given are missing from the PLX file, and a failed check said so.
     Result DataReadProblem;
+    // What the first pass found wrong with the index, for a completed conversion.
+    IndexDamage Damage;
 };
 
 // Converts the block whose TsqPath and TevPath the settings name into settings.PlxPath.

@@ -35,20 +35,20 @@ DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double star
       m_counts(kContinuousBufferBytes) {}
 
 bool DataBlockWriter::PutSamples(uint32_t count) {
-    return m_out.Put(m_counts.data(), count * sizeof(int16_t), "nBytesInWaveform==cnt");
+    return m_out.Put(m_counts.data(), count * sizeof(int16_t), FailedCheckId::SamplesWritten);
 }
 
 const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record, uint32_t count,
-                                                   uint32_t sampleBytes) {
+                                                   uint32_t sampleBytes, SampleChecks checks) {
     const size_t bytes = static_cast<size_t>(count) * sampleBytes;
     if (m_counts.size() < count) {
         m_counts.resize(count);
     }
     const DataFileReader::View view = m_data.ViewAt(record.DataOffset, bytes);
     if (view.SeekFailed) {
-        REPORT_FAILED_CHECK(kFunction, "wxInvalidOffset != i");
+        REPORT_FAILED_CHECK(kFunction, checks.Found);
     } else if (view.Bytes != bytes) {
-        REPORT_FAILED_CHECK(kFunction, "nBytesInWaveform==cnt");
+        REPORT_FAILED_CHECK(kFunction, checks.Read);
     } else {
         return view.Data;
     }
@@ -68,7 +68,7 @@ bool DataBlockWriter::WriteEvent(const TankIndexRecord& record) {
     PL_DataBlockHeader header = StartBlock(PlxEventBlock, record, m_startTime);
     header.Channel = kPlxStrobedEventCountEntry;
     header.Unit = StrobeUnit(record.StrobeValue());
-    return m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt");
+    return m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten);
 }
 
 bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
@@ -81,16 +81,18 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     header.Channel = static_cast<int16_t>(record.Channel - 1);
     header.WaveformCount = 1;
     header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
-    if (!m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt")) {
+    if (!m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten)) {
         return false;
     }
     if (static_cast<uint64_t>(words) * 4 > kContinuousBufferBytes) {
-        REPORT_FAILED_CHECK(kFunction, "nBytesInWaveform<=1024");
+        REPORT_FAILED_CHECK(kFunction, FailedCheckId::ContinuousSamplesFitBuffer);
     }
     if (count == 0) {
         return true;
     }
-    const unsigned char* raw = FetchSamples(record, count, static_cast<uint32_t>(4 / perWord));
+    const unsigned char* raw =
+        FetchSamples(record, count, static_cast<uint32_t>(4 / perWord),
+                     {FailedCheckId::ContinuousSamplesFound, FailedCheckId::ContinuousSamplesRead});
     const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
                                 SampleType::Int8};
     const SampleType type = types[record.DataFormat]; // samples to convert: format 0 to 3
@@ -134,22 +136,25 @@ bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
         header.WaveformCount = 1;
         header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
         if (header.NumberOfWordsInWaveform > kSpikeBufferSamples) {
-            REPORT_FAILED_CHECK(kFunction, "pl.NumberOfWordsInWaveform<=256");
+            REPORT_FAILED_CHECK(kFunction, FailedCheckId::SpikeWaveformFitsBuffer);
         }
     }
-    if (!m_out.PutRecord(header, "sizeof(PL_DataBlockHeader)==cnt")) {
+    if (!m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten)) {
         return false;
     }
     if (!m_includeWaveforms) {
         return true;
     }
     if (record.DataFormat != Float32Samples) {
-        REPORT_FAILED_CHECK(kFunction, "0==db.format"); // read as float32 all the same
+        REPORT_FAILED_CHECK(kFunction,
+                            FailedCheckId::SpikeWaveformIsFloat); // read as float32 all the same
     }
     if (count == 0) {
         return true;
     }
-    const unsigned char* raw = FetchSamples(record, count, sizeof(float));
+    const unsigned char* raw =
+        FetchSamples(record, count, sizeof(float),
+                     {FailedCheckId::SpikeWaveformFound, FailedCheckId::SpikeWaveformRead});
     m_toCounts.Convert(raw, SampleType::Float32, count, m_counts.data());
     return PutSamples(count);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FailedCheck.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +30,13 @@ private:
     // The record's count samples of sampleBytes each, seen in place in the data file's window
     // when they all arrived; otherwise copied to the raw buffer, where samples that cannot be
     // read are zero, never what an earlier record left there.
+    // The checks fail under the kind of samples fetched: the seek's and the read's.
+    struct SampleChecks {
+        FailedCheckId Found;
+        FailedCheckId Read;
+    };
     const unsigned char* FetchSamples(const TankIndexRecord& record, uint32_t count,
-                                      uint32_t sampleBytes);
+                                      uint32_t sampleBytes, SampleChecks checks);
     bool PutSamples(uint32_t count);
     // Converts narrow integer samples through a table of every value's count, made at the first
     // use.

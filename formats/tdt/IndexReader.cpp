@@ -41,6 +41,7 @@ bool IndexReader::Refill() {
         }
         if (got.Value() == 0) {
             m_fragment = m_chunkFilled > 0;
+            m_fragmentBytes = m_chunkFilled;
             return false;
         }
         m_chunkFilled += got.Value();

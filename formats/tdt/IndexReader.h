@@ -42,6 +42,8 @@ public:
 
     // True when the file ended with a fragment shorter than a record.
     bool EndedOnFragment() const { return m_fragment; }
+    // The bytes of that fragment: how far into a record the file ends.
+    uint64_t FragmentBytes() const { return m_fragment ? m_fragmentBytes : 0; }
 
     // Starts the scan again from offset 0.
     bool Rewind();
@@ -60,4 +62,5 @@ private:
     bool m_ended = false;
     bool m_readFailed = false;
     bool m_fragment = false;
+    uint64_t m_fragmentBytes = 0;
 };

@@ -19,7 +19,7 @@ int32_t SamplesPerWord(int32_t dataFormat) {
 int32_t GetNPer(int32_t dataFormat) {
     const int32_t perWord = SamplesPerWord(dataFormat);
     if (perWord == 0) {
-        REPORT_FAILED_CHECK("GetNPer", "Uknown data format");
+        REPORT_FAILED_CHECK("GetNPer", FailedCheckId::SampleFormatKnown);
     }
     return perWord;
 }

@@ -12,20 +12,19 @@
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressDialog.h"
 #include "ui/common/ScreenRefresh.h"
+#include "ui/vorlend/FailedCheckDlg.h"
 #include "ui/vorlend/VorlendDlg.h"
 
 namespace {
 
-// A release build's entry point switches the toolkit's assertion reports off, but Vorlend's
-// failed checks must reach the user in every build. A handler someone installed on purpose
-// (a test capturing checks) stays.
-void KeepFailedChecksReported() {
+// Failed checks reach the user in Vorlend's own box, in every build (a release build's entry
+// point switches the toolkit's assertion reports off). A handler someone installed on purpose
+// (a test capturing checks) stays; the toolkit's own box gives way.
+void ReportFailedChecksInOurBox() {
     const wxAssertHandler_t current = wxSetAssertHandler(nullptr);
-    if (current) {
-        wxSetAssertHandler(current);
-    } else {
-        wxSetDefaultAssertHandler();
-    }
+    wxSetDefaultAssertHandler();
+    const wxAssertHandler_t toolkits = wxSetAssertHandler(nullptr);
+    wxSetAssertHandler(current && current != toolkits ? current : ShowFailedCheckBox);
 }
 
 // The batch as Vorlend runs it: the overwrite question in a message box, progress in the
@@ -77,7 +76,7 @@ void ShowReport(const BatchReport& report) {
 
 bool VorlendApp::OnInit() {
     RemoveTemporaryFileOnStopSignals();
-    KeepFailedChecksReported();
+    ReportFailedChecksInOurBox();
     wxInitAllImageHandlers();
 
     VorlendDlg options(&Settings, nullptr);
