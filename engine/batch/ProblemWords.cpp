@@ -107,7 +107,8 @@ const char* ExtensionOf(CheckedFile file) {
 }
 
 wxString Filled(const char* text, const wxString& block, const wxString& count, CheckedFile file) {
-    wxString filled(text);
+    // A check added without its words has none: the table's test fails on it.
+    wxString filled(text ? text : "");
     filled.Replace("%b", block);
     filled.Replace("%n", count);
     filled.Replace("%f", ExtensionOf(file));

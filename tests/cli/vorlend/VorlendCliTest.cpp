@@ -455,17 +455,29 @@ TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {
             i % 2 == 0 ? 7 : 2;
     }
     unknown.WriteBlock(Tank.Path(), "Unknown");
+    const auto index = [&](const char* block) {
+        return Str(FindFirstBlockFile(Tank / block, "*.tsq"));
+    };
     const Case cases[] = {
-        {"Odd", "failed check \"0==db.format\" in VorlendApp::DoConversion",
-         "\"0==db.format\" failed 3 times in all"},
-        {"Unknown", "failed check \"Uknown data format\" in GetNPer",
-         "\"Uknown data format\" failed 10 times in all"},
+        {"Odd",
+         "Odd: this spike's waveform is not stored as 32-bit floats, as Odd's .tsq says: it is "
+         "read as floats all the same, so its values are likely wrong (" +
+             index("Odd") + "); check \"0==db.format\" in VorlendApp::DoConversion.\n",
+         "3 spike waveforms of Odd are not stored as 32-bit floats: they were read as floats, and "
+         "their values are likely wrong.\n"},
+        {"Unknown",
+         "Unknown: these continuous samples are in a sample format Vorlend does not know: "
+         "Unknown's .tsq names one other than 0 to 3; they are left out (" +
+             index("Unknown") + "); check \"Uknown data format\" in GetNPer.\n",
+         "10 records of Unknown have a sample format Vorlend does not know: their samples were "
+         "left out.\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = Cli({Str(Tank / c.Block)});
         ASSERT_EQ(run.ExitStatus, 0) << run.Err; // the block is converted all the same
-        EXPECT_NE(run.Err.find("warning: " + c.Shown), std::string::npos) << run.Err;
-        EXPECT_NE(run.Err.find(c.Counted), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("vorlend-cli: warning: " + c.Shown), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find("vorlend-cli: warning: " + c.Counted), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Err.find(".cpp"), std::string::npos) << run.Err; // no source place
     }
 }
 
@@ -540,18 +552,27 @@ TEST(VorlendCliBrokenTank, EveryFolderIsNamedWithItsReasonInNameOrder) {
         const std::string folder = t + block.Name;
         switch (block.Fate) {
         case brokentank::Expected::ConvertedWithChecks:
-            lines.push_back("vorlend-cli: warning: failed check \"" +
-                            std::string(brokentank::kShortDataCheck) + "\"");
-            [[fallthrough]];
+            lines.push_back("vorlend-cli: warning: " + std::string(block.Name) +
+                            ": the data file ends before this spike's waveform: " + block.Name +
+                            "'s .tev is shorter than its index says (");
+            lines.push_back("vorlend-cli: warning: " + block.Reason + ".\n");
+            written += folder + ".plx\n";
+            break;
+        case brokentank::Expected::ConvertedWithWarning:
+            lines.push_back("vorlend-cli: warning: " + std::string(block.Name) + ": " +
+                            block.Reason + ".\n");
+            written += folder + ".plx\n";
+            break;
         case brokentank::Expected::Converted:
             written += folder + ".plx\n";
             break;
         case brokentank::Expected::NotABlock:
-            lines.push_back("vorlend-cli: " + folder + ": skipped: not a block: " + block.Reason);
+            lines.push_back("vorlend-cli: " + folder + ": skipped: not a block: " + block.Reason +
+                            ".\n");
             skipped += "; skipped " + folder + " (not a block: " + block.Reason + ")";
             break;
         case brokentank::Expected::Failed:
-            lines.push_back("vorlend-cli: " + folder + ": not converted: " + block.Reason);
+            lines.push_back("vorlend-cli: " + folder + ": not converted: " + block.Reason + ".\n");
             failed += "; failed " + folder + " (" + block.Reason + ")";
             break;
         }
@@ -569,6 +590,28 @@ TEST(VorlendCliBrokenTank, EveryFolderIsNamedWithItsReasonInNameOrder) {
         EXPECT_NE(at, std::string::npos) << "in this order: " << line << "\n" << run.Err;
         from = at == std::string::npos ? from : at;
     }
-    EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 3 done, 6 skipped, 2 failed" + skipped + failed)
+    EXPECT_EQ(LastLine(run.Err),
+              "vorlend-cli: 4 done, 6 skipped, 2 failed" + skipped + failed + ".")
         << run.Err;
+}
+
+// Blocks whose index looks damaged are converted, each with its warning on stderr, in the words
+// of Vorlend's report; the sound block beside them gets none.
+TEST(VorlendCliDamagedIndex, EachDamagedBlockIsConvertedWithItsWarning) {
+    testkit::TempFolder tank;
+    const std::vector<brokentank::DamagedIndex> blocks =
+        brokentank::WriteDamagedIndexBlocks(tank.Path());
+    const ProgramRun run = Cli({"--all-blocks", Str(tank / "Sound")});
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+    std::string written;
+    for (const brokentank::DamagedIndex& block : blocks) {
+        written += Str(tank / block.Name) + ".plx\n";
+        const std::string warning =
+            "vorlend-cli: warning: " + std::string(block.Name) + ": " + block.Warning + ".\n";
+        EXPECT_EQ(run.Err.find(warning) != std::string::npos, !block.Warning.empty())
+            << block.Name << "\n"
+            << run.Err;
+    }
+    EXPECT_EQ(run.Out, written);
+    EXPECT_EQ(run.Err.find("vorlend-cli: warning: Sound"), std::string::npos) << run.Err;
 }

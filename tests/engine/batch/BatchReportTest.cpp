@@ -160,7 +160,8 @@ TEST(BatchReport, AToolkitMessageThatRepeatsTheReasonIsNotShownAgain) {
 // one.
 TEST(BatchReport, BlocksAfterTheFirstDozenAreNamedByReasonInNameOrder) {
     const std::string noData = "no data file (.tev) in the folder";
-    const FailedCheckTally::Check check{"VorlendApp::DoConversion", "0==db.format", 3};
+    const FailedCheckTally::Check check{FailedCheckId::SpikeWaveformIsFloat,
+                                        "VorlendApp::DoConversion", "0==db.format", 3};
     std::vector<Block> blocks;
     // As a folder lists them: in no order.
     for (int n : {31, 7,  22, 3,  40, 12, 5,  19, 28, 1,  36, 9,  14, 25, 2,  33, 17, 11, 38, 4,
@@ -187,7 +188,8 @@ TEST(BatchReport, BlocksAfterTheFirstDozenAreNamedByReasonInNameOrder) {
                 noData +
                 ".\n"
                 "Block-27 was not converted: cannot open the index file /t/Block-27/x.tsq.\n"
-                "Block-30, Block-34 were converted, with failed checks or messages not shown here.";
+                "Block-30, Block-34 were converted, with failed checks, warnings or messages not "
+                "shown here.";
     EXPECT_EQ(ReportOf(41, blocks), expected);
 }
 
@@ -299,14 +301,15 @@ TEST(BatchReportOfABatch, NamesTheBlocksNotConvertedAndLeavesOutFoldersThatAreNo
           Folder("D", BlockFate::NotABlock,
                  "no index file (.tsq) or data file (.tev) in the folder", false),
           Folder("E", BlockFate::Failed, "the folder cannot be read (Permission denied)", false),
-          Folder("F", BlockFate::Converted, "", false, {{"Write", "n==cnt", 3}}),
+          Folder("F", BlockFate::Converted, "", false,
+                 {{FailedCheckId::SamplesWritten, "Write", "nBytesInWaveform==cnt", 3}}),
           Folder("G", BlockFate::NotStarted, "not started, as the batch was stopped", false)},
          "",
          "3 of 6 blocks were not converted.\n\n"
          "C was not converted: no data file (.tev) in the folder.\n\n"
          "E was not converted: the folder cannot be read (Permission denied).\n\n"
          "F was converted, but:\n"
-         "    'n==cnt' failed for 3 records of F\n\n"
+         "    F's PLX file would not take the samples of 3 data blocks: the disk may be full.\n\n"
          "G was not converted: not started, as the batch was stopped."},
         {"the chosen folder",
          false,
@@ -351,8 +354,26 @@ TEST(BatchReportOfABatch, MessagesStayWithTheirBlockAndTheBatchsOwnComeFirst) {
     batch.Blocks = {Folder("B-1", BlockFate::Converted, "", false), failed};
     EXPECT_EQ(BatchReport::Of(batch).Text().ToStdString(),
               "1 of 2 blocks was not converted.\n\n"
-              "    the tank's own message\n\n"
+              "    the tank's own message.\n\n"
               "B-2 was not converted: cannot open the data file /t/B-2/x.tev.\n"
-              "    can't open file '/t/B-2/x.tev' (error 13: Permission denied)\n"
-              "    something else");
+              "    can't open file '/t/B-2/x.tev' (error 13: Permission denied).\n"
+              "    something else.");
+}
+
+// A block converted all the same from an index that looks damaged: no failure, but the user is
+// told what was found, each warning a sentence of its own.
+TEST(BatchReportOfABatch, WarningsOfABlockConvertedAllTheSameAreTold) {
+    ConversionBatchReport batch;
+    batch.AllBlocks = true;
+    BlockReport cut = Folder("Cut", BlockFate::Converted, "", false);
+    cut.Warnings = {"the index ends 17 bytes into a record",
+                    "the block has no end mark: it may still have been recording"};
+    batch.Blocks = {cut, Folder("Sound", BlockFate::Converted, "", false)};
+    const BatchReport report = BatchReport::Of(batch);
+    EXPECT_EQ(report.Text().ToStdString(),
+              "Cut was converted, but:\n"
+              "    the index ends 17 bytes into a record.\n"
+              "    the block has no end mark: it may still have been recording.");
+    EXPECT_FALSE(report.HasFailures());
+    EXPECT_FALSE(report.Empty());
 }

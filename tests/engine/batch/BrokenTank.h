@@ -38,8 +38,10 @@ inline testkit::TankBuilder Content() {
 // What the batch makes of a folder, in the words both front-ends show.
 struct Expected {
     const char* Name;
-    enum Kind { Converted, ConvertedWithChecks, NotABlock, Failed } Fate;
-    std::string Reason; // empty when converted
+    enum Kind { Converted, ConvertedWithChecks, ConvertedWithWarning, NotABlock, Failed } Fate;
+    // Why it was not converted; for a block converted with failed checks or a warning, what the
+    // user is told of it.
+    std::string Reason;
 };
 
 // The tank Rat1: each block named so that the order of names differs from the order of bytes
@@ -74,6 +76,11 @@ struct BrokenTank {
         std::vector<unsigned char> bytes = testkit::ReadFileBytes(data);
         bytes.resize(bytes.size() / 2);
         testkit::WriteFileBytes(data, bytes);
+        // A copy of the index cut short 17 bytes into its last record.
+        const wxString cutIndex = FindFirstBlockFile(content.WriteBlock(Tank, "Block-9"), "*.tsq");
+        bytes = testkit::ReadFileBytes(cutIndex);
+        bytes.insert(bytes.end(), bytes.end() - 40, bytes.end() - 23);
+        testkit::WriteFileBytes(cutIndex, bytes);
         wxFileName::Mkdir(Join(Tank, "Notes"));
 #ifndef _WIN32
         // Passable for "nobody" from the root down, the tank writable for its PLX files, the
@@ -95,6 +102,11 @@ struct BrokenTank {
 #endif
     }
 
+    // What the user is told of Block-8's spikes past the data file's end: its data file keeps
+    // 1 344 of its 2 688 bytes, the waveforms of the first 21 of its 40 spikes (64 bytes each).
+    static constexpr const char* kShortData =
+        "19 spike waveforms of Block-8 could not be read in full: its .tev ends early";
+
     // Every folder of the tank but Notes and Block-7.plx, which hold nothing of a block, in the
     // order of their names.
     std::vector<Expected> Blocks() const {
@@ -107,13 +119,55 @@ struct BrokenTank {
             {"Block-6", Expected::Failed, "the folder cannot be read (Permission denied)"},
             {"Block-7", Expected::Failed,
              std::string(Join(Tank, "Block-7.plx").utf8_str()) + " is a folder, not a PLX file"},
-            {"Block-8", Expected::ConvertedWithChecks, ""},
+            {"Block-8", Expected::ConvertedWithChecks, kShortData},
+            {"Block-9", Expected::ConvertedWithWarning,
+             "the index ends 17 bytes into a record: the copy may have been cut short, or the "
+             "block was still being recorded; that record was left out"},
             {"Block-10", Expected::Converted, ""},
         };
     }
 };
 
-// The failed check of the spikes past the short data file's end, and how many failed it.
+// A block whose index looks damaged, converted all the same, and the warning it is told with.
+struct DamagedIndex {
+    const char* Name;
+    std::string Warning; // empty for the sound block beside them
+};
+
+// Writes into the tank a sound block with its start and end marks, and one of each kind of
+// damaged index: one ending in the middle of a record, one with no end mark, one of mostly
+// record types no recording writes.
+inline std::vector<DamagedIndex> WriteDamagedIndexBlocks(const wxString& tank) {
+    const auto marked = [](bool endMark) {
+        testkit::TankBuilder block = Content();
+        block.AddMark(9.0, 1);
+        if (endMark) {
+            block.AddMark(11.0, 2);
+        }
+        return block;
+    };
+    marked(true).WriteBlock(tank, "Sound");
+    const wxString cut = FindFirstBlockFile(marked(true).WriteBlock(tank, "Cut"), "*.tsq");
+    std::vector<unsigned char> bytes = testkit::ReadFileBytes(cut);
+    bytes.insert(bytes.end(), bytes.begin() + 40, bytes.begin() + 57);
+    testkit::WriteFileBytes(cut, bytes);
+    marked(false).WriteBlock(tank, "Recording");
+    testkit::TankBuilder foreign = marked(true);
+    for (int i = 0; i < 60; ++i) { // beside its 44 records
+        foreign.AddStrobe("Junk", 10.0, i, 0x7A7A);
+    }
+    foreign.WriteBlock(tank, "Foreign");
+    return {
+        {"Cut", "the index ends 17 bytes into a record: the copy may have been cut short, or the "
+                "block was still being recorded; that record was left out"},
+        {"Foreign", "60 of the index's 104 records are of types no recording writes: the .tsq "
+                    "may not be a block's index"},
+        {"Recording", "the block has no end mark: it may still have been recording"},
+        {"Sound", ""},
+    };
+}
+
+// The failed check of the spikes past the short data file's end, as the check states it.
 constexpr const char* kShortDataCheck = "nBytesInWaveform==cnt";
 
 #ifndef _WIN32

@@ -12,6 +12,7 @@
 #include "RecordedProgress.h"
 #include "TankBuilder.h"
 #include "engine/batch/ConversionBatch.h"
+#include "engine/batch/ProblemWords.h"
 #include "formats/tdt/BlockFolder.h"
 #include "platform/DiskFile.h"
 #include "tests/engine/batch/BrokenTank.h"
@@ -79,6 +80,7 @@ BlockFate FateOf(Expected::Kind kind) {
     switch (kind) {
     case Expected::Converted:
     case Expected::ConvertedWithChecks:
+    case Expected::ConvertedWithWarning:
         return BlockFate::Converted;
     case Expected::NotABlock:
         return BlockFate::NotABlock;
@@ -100,17 +102,31 @@ const BlockReport* Find(const ConversionBatchReport& batch, const std::string& n
 void ExpectAsForeseen(const BlockReport& block, const Expected& expected) {
     SCOPED_TRACE(expected.Name);
     EXPECT_EQ(block.Fate, FateOf(expected.Fate));
-    EXPECT_EQ(Str(block.Reason), expected.Reason);
-    EXPECT_EQ(block.HoldsBlockFiles, expected.Fate == Expected::NotABlock);
     const bool converted = block.Fate == BlockFate::Converted;
+    EXPECT_EQ(Str(block.Reason), converted ? "" : expected.Reason);
+    EXPECT_EQ(block.HoldsBlockFiles, expected.Fate == Expected::NotABlock);
     EXPECT_EQ(wxFileExists(block.PlxPath), converted);
-    if (expected.Fate == Expected::ConvertedWithChecks) {
-        ASSERT_EQ(block.Checks.size(), 1u);
-        EXPECT_EQ(block.Checks[0].Condition, brokentank::kShortDataCheck);
-        EXPECT_GT(block.Checks[0].Count, 1u); // every spike past the end, each once
-    } else {
-        EXPECT_TRUE(block.Checks.empty());
+    std::vector<std::string> checks;
+    for (const FailedCheckTally::Check& check : block.Checks) {
+        EXPECT_EQ(check.Condition, brokentank::kShortDataCheck);
+        checks.push_back(Str(CountedFailedCheckSentence(check.Id, check.Count, block.Name)));
     }
+    // Each spike past the end counts once; the stream past it is told apart from them.
+    std::vector<std::string> checksTold;
+    if (expected.Fate == Expected::ConvertedWithChecks) {
+        checksTold = {expected.Reason, "1 stretch of continuous samples of Block-8 could not be "
+                                       "read in full: its .tev ends early"};
+    }
+    EXPECT_EQ(checks, checksTold);
+    std::vector<std::string> warnings;
+    for (const wxString& warning : block.Warnings) {
+        warnings.push_back(Str(warning));
+    }
+    std::vector<std::string> warningsTold;
+    if (expected.Fate == Expected::ConvertedWithWarning) {
+        warningsTold = {expected.Reason};
+    }
+    EXPECT_EQ(warnings, warningsTold);
 }
 
 } // namespace
@@ -132,7 +148,7 @@ TEST(ConversionBatch, EveryFolderOfTheTankIsNamedInNameOrderWithWhatBecameOfIt) 
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Block-1", "Block-2", "Block-3", "Block-4",
                                                "Block-5", "Block-6", "Block-7", "Block-7.plx",
-                                               "Block-8", "Block-10", "Notes"}));
+                                               "Block-8", "Block-9", "Block-10", "Notes"}));
     for (const Expected& expected : tank.Blocks()) {
         const BlockReport* block = Find(batch, expected.Name);
         ASSERT_NE(block, nullptr) << expected.Name;
@@ -147,9 +163,12 @@ TEST(ConversionBatch, EveryFolderOfTheTankIsNamedInNameOrderWithWhatBecameOfIt) 
         EXPECT_FALSE(folder->HoldsBlockFiles);
     }
     EXPECT_TRUE(batch.NothingToConvert.empty());
-    // Blocks 1, 7, 8 and 10 are blocks; Block-7 fails before it starts and takes no number.
-    const std::vector<std::string> started = {"started 1 of 4: Block-1", "started 2 of 4: Block-8",
-                                              "started 3 of 4: Block-10"};
+    // The ten folders named Block count, blocks or not, as the report counts them; each block
+    // is started under its place among them, and the last one's is the count.
+    EXPECT_EQ(batch.BlockCount(), 10);
+    const std::vector<std::string> started = {
+        "started 1 of 10: Block-1", "started 8 of 10: Block-8", "started 9 of 10: Block-9",
+        "started 10 of 10: Block-10"};
     std::vector<std::string> seen;
     for (const std::string& event : frontEnd.Events) {
         if (event.rfind("started", 0) == 0) {
@@ -185,7 +204,7 @@ TEST(ConversionBatch, TheChosenFolderAloneGetsTheSameReasonAsInTheTanksBatch) {
         const BlockReport& block = batch.Blocks[0];
         SCOPED_TRACE(expected.Name);
         EXPECT_EQ(block.Fate, FateOf(expected.Fate));
-        EXPECT_EQ(Str(block.Reason), expected.Reason);
+        EXPECT_EQ(Str(block.Reason), block.Fate == BlockFate::Converted ? "" : expected.Reason);
         EXPECT_EQ(wxFileExists(block.PlxPath), block.Fate == BlockFate::Converted);
         if (block.Fate == BlockFate::Converted) {
             wxRemoveFile(block.PlxPath);
@@ -194,7 +213,8 @@ TEST(ConversionBatch, TheChosenFolderAloneGetsTheSameReasonAsInTheTanksBatch) {
 #endif
 }
 
-TEST(ConversionBatch, AKeptPlxFileIsSkippedByChoiceAndTakesNoNumber) {
+// The kept block keeps its place among the blocks: the last block is the count-th all the same.
+TEST(ConversionBatch, AKeptPlxFileIsSkippedByChoiceAndKeepsItsNumber) {
     testkit::TempFolder tank;
     const testkit::TankBuilder content = brokentank::Content();
     for (const char* name : {"B-1", "B-2", "B-3"}) {
@@ -210,7 +230,7 @@ TEST(ConversionBatch, AKeptPlxFileIsSkippedByChoiceAndTakesNoNumber) {
 
     EXPECT_EQ(frontEnd.Events,
               (std::vector<std::string>{"asked about B-1.plx", "settled B-1", "asked about B-2.plx",
-                                        "started 1 of 3: B-2", "settled B-2", "started 2 of 3: B-3",
+                                        "started 2 of 3: B-2", "settled B-2", "started 3 of 3: B-3",
                                         "settled B-3"}));
     ASSERT_EQ(batch.Blocks.size(), 3u);
     EXPECT_EQ(batch.Blocks[0].Fate, BlockFate::SkippedByChoice);
@@ -301,4 +321,34 @@ TEST(ConversionBatch, ATankWithoutABlockHasNothingToConvertAndSaysWhere) {
     ASSERT_EQ(batch.Blocks.size(), 2u);
     EXPECT_TRUE(batch.Blocks[0].HoldsBlockFiles); // Half
     EXPECT_FALSE(batch.Blocks[1].HoldsBlockFiles);
+}
+
+// A block whose index looks damaged is converted as a sound one is, and the user hears what was
+// found; the part of a record at the index's end changes nothing of the PLX file.
+TEST(ConversionBatch, BlocksWhoseIndexLooksDamagedAreConvertedWithAWarning) {
+    testkit::TempFolder tank;
+    const std::vector<brokentank::DamagedIndex> blocks =
+        brokentank::WriteDamagedIndexBlocks(tank.Path());
+    RecordingFrontEnd frontEnd;
+
+    const ConversionBatchReport batch =
+        RunConversionBatch(ChoiceFor(tank / "Sound", true), frontEnd);
+
+    ASSERT_EQ(batch.Blocks.size(), blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const BlockReport& block = batch.Blocks[i];
+        SCOPED_TRACE(blocks[i].Name);
+        EXPECT_EQ(Str(block.Name), blocks[i].Name);
+        EXPECT_EQ(block.Fate, BlockFate::Converted);
+        std::vector<std::string> warnings;
+        for (const wxString& warning : block.Warnings) {
+            warnings.push_back(Str(warning));
+        }
+        std::vector<std::string> told;
+        if (!blocks[i].Warning.empty()) {
+            told.push_back(blocks[i].Warning);
+        }
+        EXPECT_EQ(warnings, told);
+    }
+    EXPECT_EQ(testkit::ReadFileBytes(tank / "Cut.plx"), testkit::ReadFileBytes(tank / "Sound.plx"));
 }

@@ -180,10 +180,10 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     wxRenameFile(hiddenIndex, tank / "hidden" / ".index.tsq");
     testkit::MakeHidden(tank / "hidden" / ".index.tsq");
 
-    // The batch goes in the order of the blocks' names, whatever order the folder lists them in;
-    // the folder with a hidden index only is no block of it.
+    // The batch goes in the order of the blocks' names, whatever order the folder lists them in.
+    // The progress counts the blocks the report counts: the folders that lost a file as well.
     const std::vector<wxString> blocks = {tank / "b1", tank / "b2", tank / "b3", tank / "b4"};
-    const int count = 4;
+    const int count = 6;
     const std::vector<unsigned char> old = {'o', 'l', 'd'};
     for (size_t i : {1u, 2u, 3u}) {
         testkit::WriteFileBytes(blocks[i] + ".plx", old);
@@ -197,19 +197,19 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
                   ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_NO,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 1 out of 4", count,
+                                              ExpectBatchShows(progress, "File 1 out of 6", count,
                                                                1, DisplayNameOf(blocks[0]));
                                           }),
-                  // The skipped block took no number.
+                  // The skipped block keeps its number, which is passed over.
                   ExpectOverwriteQuestion(blocks[2] + ".plx", wxID_YES,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 1 out of 4", count,
+                                              ExpectBatchShows(progress, "File 1 out of 6", count,
                                                                1, DisplayNameOf(blocks[0]));
                                           }),
                   ExpectOverwriteQuestion(blocks[3] + ".plx", wxID_YES,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 2 out of 4", count,
-                                                               2, DisplayNameOf(blocks[2]));
+                                              ExpectBatchShows(progress, "File 3 out of 6", count,
+                                                               3, DisplayNameOf(blocks[2]));
                                               // the block before it is done
                                               EXPECT_EQ(progress.FileGauge->GetValue(), 100);
                                           }),
@@ -443,15 +443,20 @@ TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
     struct Case {
         const char* Condition;
         const char* Function;
-        const char* Count;
+        const char* Told; // after the block's name
         std::function<void(TankBuilder&)> Build;
     };
     const Case cases[] = {
-        {"nBytesInWaveform==cnt", "VorlendApp::DoConversion", "5 321 records",
+        {"nBytesInWaveform==cnt", "VorlendApp::DoConversion",
+         "5 321 spike waveforms of %s could not be read in full: its .tev ends early.",
          snips([](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; })}, // past the data
-        {"0==db.format", "VorlendApp::DoConversion", "5 321 records",
+        {"0==db.format", "VorlendApp::DoConversion",
+         "5 321 spike waveforms of %s are not stored as 32-bit floats: they were read as "
+         "floats, and their values are likely wrong.",
          snips([](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; })},
-        {"Uknown data format", "GetNPer", "10 records",
+        {"Uknown data format", "GetNPer",
+         "10 records of %s have a sample format Vorlend does not know: their samples were left "
+         "out.",
          [](TankBuilder& content) {
              for (int i = 0; i < 20; ++i) {
                  content.AddStream("LFP1", 1, 1.0 + i * 0.01, Int16Samples, {1, 2, 3, 4})
@@ -477,8 +482,8 @@ TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
         EXPECT_EQ(checks.Checks().size(), 2u) << testing::PrintToString(checks.Conditions());
         EXPECT_EQ(checks.Checks()[0].Function, c.Function);
         for (const char* name : {"Block-3", "Block-4"}) {
-            EXPECT_NE(report.find(std::string(name) + " was converted, but:\n    '" + c.Condition +
-                                  "' failed for " + c.Count + " of " + name),
+            EXPECT_NE(report.find(std::string(name) + " was converted, but:\n    " +
+                                  wxString::Format(c.Told, name).ToStdString()),
                       std::string::npos)
                 << report;
             EXPECT_TRUE(wxFileExists(tank / name + ".plx"));
@@ -560,9 +565,10 @@ TEST_F(BatchDriver, TheReportOfABrokenTankNamesEachBlockWithItsReason) {
         wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
                       ExpectReport([&](const std::string& text) { report = text; }));
     }
-    EXPECT_EQ(checks.Count(brokentank::kShortDataCheck), 1u);
+    // Once for the spikes past the data file's end, once for the stream past it.
+    EXPECT_EQ(checks.Count(brokentank::kShortDataCheck), 2u);
     // In the order of the blocks' names, each after a blank line.
-    std::vector<std::string> told = {"6 of 9 blocks were not converted.\n"};
+    std::vector<std::string> told = {"6 of 10 blocks were not converted.\n"};
     for (const brokentank::Expected& block : broken.Blocks()) {
         const std::string name = block.Name;
         switch (block.Fate) {
@@ -570,8 +576,8 @@ TEST_F(BatchDriver, TheReportOfABrokenTankNamesEachBlockWithItsReason) {
             EXPECT_EQ(report.find(name + " "), std::string::npos) << report;
             break;
         case brokentank::Expected::ConvertedWithChecks:
-            told.push_back("\n" + name + " was converted, but:\n    '" +
-                           brokentank::kShortDataCheck + "' failed for ");
+        case brokentank::Expected::ConvertedWithWarning:
+            told.push_back("\n" + name + " was converted, but:\n    " + block.Reason + ".");
             break;
         case brokentank::Expected::NotABlock:
         case brokentank::Expected::Failed:
@@ -580,7 +586,8 @@ TEST_F(BatchDriver, TheReportOfABrokenTankNamesEachBlockWithItsReason) {
         }
         EXPECT_EQ(wxFileExists(broken.Tank + "/" + name + ".plx"),
                   block.Fate == brokentank::Expected::Converted ||
-                      block.Fate == brokentank::Expected::ConvertedWithChecks)
+                      block.Fate == brokentank::Expected::ConvertedWithChecks ||
+                      block.Fate == brokentank::Expected::ConvertedWithWarning)
             << name;
     }
     size_t from = 0;
