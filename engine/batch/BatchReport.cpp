@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kLineWidth = 64;
 constexpr size_t kBoxLines = 50; // the whole text, which fits a screen 1024 pixels high
 constexpr size_t kBlocksInFull = 12;
-constexpr size_t kFullLines = 24; // the blocks told in full, the blank lines between included
+constexpr size_t kFullLines = 30; // the blocks told in full, the blank lines between included
 constexpr size_t kMessagesShownPerBlock = 4;
 constexpr size_t kReasonLines = 8;  // reasons told after the blocks in full
 constexpr size_t kMinNameLines = 4; // the room for names after them, however long the reasons

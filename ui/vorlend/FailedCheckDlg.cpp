@@ -33,7 +33,7 @@ FailedCheckDlg::FailedCheckDlg(const FailedCheckNotice& notice) : File(nullptr) 
                                notice.Block.empty()
                                    ? wxString("A check failed")
                                    : "A check failed while " + notice.Block + " was converted",
-                               wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE, "Heading");
+                               wxDefaultPosition, wxDefaultSize, 0, "Heading");
     Heading->SetFont(Heading->GetFont().Bold().Larger());
     texts->Add(Heading, 0, wxBOTTOM, 10);
 

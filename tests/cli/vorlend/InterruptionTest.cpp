@@ -191,7 +191,7 @@ TEST_F(Interruption, AFileLeftByAKilledRunGoesWithTheNextRunButOneBeingWrittenSt
         testkit::RunProgram(VORLEND_CLI_PATH, {"--overwrite", Str(Block)});
     EXPECT_EQ(next.ExitStatus, 0) << next.Err;
     EXPECT_NE(next.Err.find("vorlend-cli: removed " + Str(Tank) + "/" + leftover +
-                            ", left by a conversion that was killed\n"),
+                            ", left by a conversion that was killed.\n"),
               std::string::npos)
         << next.Err;
     EXPECT_EQ(next.Err.find(live), std::string::npos) << next.Err;

@@ -349,7 +349,7 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
         arguments.push_back(Str(block));
         const ProgramRun run = Cli(arguments);
         EXPECT_EQ(run.ExitStatus, c.ExitStatus) << run.Err;
-        std::string summary = "vorlend-cli: " + c.Summary;
+        std::string summary = "vorlend-cli: " + c.Summary + "."; // one sentence
         // The tank folder's own name may end in "T": look on after each replacement.
         const std::string tankFolder = Str(fresh.Path());
         for (size_t at = 0; (at = summary.find("T/", at)) != std::string::npos;) {
@@ -420,7 +420,7 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
         EXPECT_EQ(run.Out, converted + ".plx\n");
         EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 1 done, 0 skipped, 1 failed; failed " + failing +
                                          " (cannot open the data file " + failing +
-                                         "/T_B.tev (No such file or directory))");
+                                         "/T_B.tev (No such file or directory)).");
         EXPECT_NE(run.Err.find("Block 1 of 2: Bl\xe9"
                                "ck-"),
                   std::string::npos)

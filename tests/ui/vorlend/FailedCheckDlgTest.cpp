@@ -23,6 +23,13 @@ using vorlend_gui::ScopedVorlendApp;
 
 namespace {
 
+// A label's text as it reads, whatever lines the box broke it into.
+std::string Read(const wxStaticText* label) {
+    wxString text = label->GetLabelText();
+    text.Replace("\n", " ");
+    return text.utf8_string();
+}
+
 // What the box shows, read off its windows as a screen reader reads them.
 struct BoxTexts {
     std::string Title;
@@ -45,10 +52,10 @@ protected:
         box->Show();
         box->Update();
         m_texts.Title = box->GetTitle().utf8_string();
-        m_texts.Heading = box->Heading->GetLabelText().utf8_string();
-        m_texts.Sentence = box->Sentence->GetLabelText().utf8_string();
-        m_texts.File = box->File ? box->File->GetLabelText().utf8_string() : std::string();
-        m_texts.Check = box->Check->GetLabelText().utf8_string();
+        m_texts.Heading = Read(box->Heading);
+        m_texts.Sentence = Read(box->Sentence);
+        m_texts.File = box->File ? Read(box->File) : std::string();
+        m_texts.Check = Read(box->Check);
         const auto label = [&](int id) {
             const wxWindow* button = box->FindWindow(id);
             return button ? button->GetLabel().utf8_string() : std::string();

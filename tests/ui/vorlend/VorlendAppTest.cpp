@@ -351,7 +351,7 @@ TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
                   ExpectReport([&](const std::string& text) {
                       EXPECT_EQ(text, "Broken was not converted: cannot open the index file " +
                                           index + ".\n    can't open file '" + index +
-                                          "' (error 2: No such file or directory)");
+                                          "' (error 2: No such file or directory).");
                   }));
     EXPECT_FALSE(result);
     EXPECT_TRUE(log.Messages().empty()) << testing::PrintToString(log.Messages());
