@@ -178,7 +178,7 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
     EXPECT_THAT(again.Err, testing::HasSubstr("vorlend-cli: " + std::string(block.utf8_str()) +
                                               ": not converted: writing the PLX file failed (disk "
                                               "full or I/O error); " +
-                                              plx + " is as it was (No space left on device)\n"));
+                                              plx + " is as it was (No space left on device).\n"));
     EXPECT_EQ(hostile::BytesOf(plx), firstPlx);
     // A block converted for the first time leaves no PLX file.
     ASSERT_TRUE(wxRenameFile(plx, mountPoint + "/kept.plx")); // the disk stays full
@@ -188,7 +188,7 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
     EXPECT_THAT(first.Err, testing::HasSubstr("vorlend-cli: " + std::string(block.utf8_str()) +
                                               ": not converted: writing the PLX file failed (disk "
                                               "full or I/O error); no PLX file was written (No "
-                                              "space left on device)\n"));
+                                              "space left on device).\n"));
     EXPECT_FALSE(wxFileName::Exists(plx));
     ASSERT_TRUE(wxRenameFile(mountPoint + "/kept.plx", plx));
 
