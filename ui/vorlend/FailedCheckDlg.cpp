@@ -6,11 +6,13 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include "base/FailedCheck.h"
 #include "engine/batch/BatchReport.h"
 #include "engine/batch/ProblemWords.h"
 #include "ui/common/MondrianIcon.h"
+#include "ui/common/ScreenRefresh.h"
 
 namespace {
 
@@ -120,6 +122,13 @@ void ShowFailedCheckBox(const wxString&, int, const wxString& function, const wx
         return;
     }
     s_showing = true;
+    // Whatever was clicked or typed while the block was converted must not answer the box.
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (window->IsShown()) {
+            ShowOnScreenNow(*window);
+            break;
+        }
+    }
     FailedCheckDlg box(NoticeOfFailedCheck(function, condition, message));
     const int answer = box.ShowModal();
     s_showing = false;
