@@ -1,6 +1,5 @@
 #include "ui/vorlend/FailedCheckDlg.h"
 
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -13,6 +12,7 @@
 #include "engine/batch/ProblemWords.h"
 #include "ui/common/MondrianIcon.h"
 #include "ui/common/ScreenRefresh.h"
+#include "ui/vorlend/WarningIcon.h"
 
 namespace {
 
@@ -68,9 +68,7 @@ FailedCheckDlg::FailedCheckDlg(const FailedCheckNotice& notice) : File(nullptr) 
     texts->Add(Check, 0);
 
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticBitmap(this, wxID_ANY,
-                                wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
-             0, wxRIGHT, 15);
+    row->Add(new wxStaticBitmap(this, wxID_ANY, WarningIcon()), 0, wxRIGHT, 15);
     row->Add(texts, 1);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
