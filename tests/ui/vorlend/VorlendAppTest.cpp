@@ -26,6 +26,7 @@
 #include "platform/DiskFile.h"
 #include "tests/engine/batch/BrokenTank.h"
 #include "tests/ui/vorlend/VorlendGuiFixtures.h"
+#include "ui/vorlend/FailedCheckDlg.h"
 #include "ui/vorlend/VorlendDlg.h"
 
 using testkit::StoreCode;
@@ -629,12 +630,27 @@ TEST_F(BatchDriver, BlockPathsAreNormalisedBeforeThePlxPathAndTheTankAreDerived)
     EXPECT_FALSE(wxFileExists(block / "inner.plx"));
 }
 
-TEST_F(BatchDriver, StartUpTurnsAssertionReportsBackOnWhenAReleaseBuildSwitchedThemOff) {
-    const wxAssertHandler_t testHandler = wxSetAssertHandler(nullptr); // as NDEBUG's main does
-    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_CANCEL));
-    const wxAssertHandler_t afterStartUp = wxSetAssertHandler(testHandler);
-    EXPECT_NE(afterStartUp, nullptr);
-    EXPECT_NE(afterStartUp, testHandler);
+// Failed checks reach Vorlend's own box whatever the build left installed: nothing (a release
+// build's main switches reports off) or the toolkit's own box (a debug build's). A handler
+// installed on purpose, as a test's, stays.
+TEST_F(BatchDriver, StartUpInstallsVorlendsBoxForFailedChecksInEveryBuild) {
+    const wxAssertHandler_t testHandler = wxSetAssertHandler(nullptr);
+    wxSetDefaultAssertHandler();
+    const wxAssertHandler_t toolkits = wxSetAssertHandler(nullptr);
+    const struct {
+        const char* Name;
+        wxAssertHandler_t Before;
+        wxAssertHandler_t After;
+    } cases[] = {
+        {"release build", nullptr, ShowFailedCheckBox},
+        {"debug build", toolkits, ShowFailedCheckBox},
+        {"a handler of its own", testHandler, testHandler},
+    };
+    for (const auto& c : cases) {
+        wxSetAssertHandler(c.Before);
+        wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_CANCEL));
+        EXPECT_EQ(wxSetAssertHandler(testHandler), c.After) << c.Name;
+    }
 }
 
 } // namespace
