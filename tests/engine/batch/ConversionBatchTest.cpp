@@ -90,7 +90,8 @@ BlockFate FateOf(Expected::Kind kind) {
     return BlockFate::NotStarted;
 }
 
-const BlockReport* Find(const ConversionBatchReport& batch, const std::string& name) {
+[[maybe_unused]] const BlockReport* Find(const ConversionBatchReport& batch,
+                                         const std::string& name) {
     for (const BlockReport& block : batch.Blocks) {
         if (Str(block.Name) == name) {
             return &block;
@@ -99,7 +100,7 @@ const BlockReport* Find(const ConversionBatchReport& batch, const std::string& n
     return nullptr;
 }
 
-void ExpectAsForeseen(const BlockReport& block, const Expected& expected) {
+[[maybe_unused]] void ExpectAsForeseen(const BlockReport& block, const Expected& expected) {
     SCOPED_TRACE(expected.Name);
     EXPECT_EQ(block.Fate, FateOf(expected.Fate));
     const bool converted = block.Fate == BlockFate::Converted;
