@@ -41,6 +41,8 @@ SelectChannelDlg::SelectChannelDlg(std::map<uint16_t, bool>* selection) : Select
     buttonRow->AddStretchSpacer(1);
     auto* okButton = new wxButton(this, wxID_OK, _("Ok"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "ID_BUTTON1");
+    // Enter presses Ok wherever the focus is, but on another button; without a default button
+    // it did nothing on a check box.
     okButton->SetDefault();
     buttonRow->Add(okButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
     auto* cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition,
@@ -56,7 +58,6 @@ SelectChannelDlg::SelectChannelDlg(std::map<uint16_t, bool>* selection) : Select
     Bind(wxEVT_BUTTON, &SelectChannelDlg::OnOk, this, wxID_OK);
     allButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TickEveryBox(true); });
     noneButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TickEveryBox(false); });
-    Bind(wxEVT_CHAR_HOOK, &SelectChannelDlg::OnCharHook, this);
 }
 
 void SelectChannelDlg::ScrollGridIfTooTall(wxSizer* topSizer, wxGridSizer* grid) {
@@ -98,17 +99,6 @@ void SelectChannelDlg::TickEveryBox(bool ticked) {
     for (wxCheckBox* box : CheckBoxes) {
         box->SetValue(ticked);
     }
-}
-
-void SelectChannelDlg::OnCharHook(wxKeyEvent& event) {
-    const int key = event.GetKeyCode();
-    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
-    // A focused button presses itself, as buttons do.
-    if (enter && !wxDynamicCast(FindFocus(), wxButton) && !event.HasAnyModifiers()) {
-        EmulateButtonClickIfPresent(wxID_OK);
-        return;
-    }
-    event.Skip();
 }
 
 void SelectChannelDlg::OnOk(wxCommandEvent&) {

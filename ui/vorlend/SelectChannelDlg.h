@@ -8,7 +8,6 @@
 
 class wxCheckBox;
 class wxCommandEvent;
-class wxKeyEvent;
 class wxGridSizer;
 class wxSizer;
 
@@ -32,6 +31,4 @@ private:
     void ScrollGridIfTooTall(wxSizer* topSizer, wxGridSizer* grid);
     void TickEveryBox(bool ticked);
     void OnOk(wxCommandEvent& event);
-    // Enter on a check box would flip it: it presses Ok instead.
-    void OnCharHook(wxKeyEvent& event);
 };
