@@ -31,7 +31,8 @@ public:
     wxCheckBox* CheckBox = nullptr;
 
 private:
-    // The widest a line of the message may be: the box keeps well inside the display.
+    // The widest a line of the message may be: the box keeps well inside the display. The end
+    // report of a batch reckons its height in lines of about 64 characters.
     int LongestLine(wxWindow* parent, const wxWindow& text) const;
     wxSizer* MakeButtons(long style);
 };
@@ -76,7 +77,7 @@ MessageBoxWindow::MessageBoxWindow(wxWindow* parent, const wxString& message,
 
 int MessageBoxWindow::LongestLine(wxWindow* parent, const wxWindow& text) const {
     const wxRect display = wxDisplay(parent ? parent : this).GetClientArea();
-    return std::min(display.width / 2, 60 * text.GetCharWidth());
+    return std::min(display.width / 2, 64 * text.GetCharWidth());
 }
 
 wxSizer* MessageBoxWindow::MakeButtons(long style) {

@@ -15,6 +15,7 @@
 
 #include "GuiTesting.h"
 #include "UserInput.h"
+#include "engine/batch/BatchReport.h"
 #include "ui/common/MessageBox.h"
 
 using testkit::HandleEventsUntil;
@@ -55,7 +56,10 @@ class MessageBoxOnScreen : public testing::TestWithParam<BoxCase> {
 protected:
     MessageBoxOnScreen()
         : program(nullptr, wxID_ANY, "Program", wxPoint(40, 50), wxSize(500, 300)) {
+        // On screen and active, as the progress window is when a box comes up.
         program.Show();
+        program.Raise();
+        HandleEventsUntil([this] { return program.IsActive(); });
     }
 
     wxFrame program;
@@ -125,6 +129,25 @@ TEST(MessageBox, ALongPathWrapsAndTheBoxStaysInsideTheScreen) {
         box.EndModal(wxID_OK);
     });
     EXPECT_EQ(ShowMessageBox(message, "Error", wxOK | wxICON_ERROR), wxOK);
+    EXPECT_EQ(inBox.Times, 1);
+}
+
+// The report of a batch of thousands of failed blocks, with long names and messages, is made to
+// fit a screen 1024 pixels high once the box has wrapped it.
+TEST(MessageBox, TheLongestEndReportFitsOnTheScreen) {
+    BatchReport report(5000);
+    for (int n = 5000; n > 0; --n) {
+        const wxString name = wxString::Format("Rat%d-Session-%d", n, n % 7);
+        report.StartBlock(name, name + ".plx");
+        report.AddMessage("can't open file '/data/tank/" + name + "/x.tsq' (not a file on a disk)");
+        report.NotConverted("cannot open the index file /data/tank/" + name + "/x.tsq");
+    }
+    InsideModal inBox("messageBox", [&](wxDialog& box) {
+        EXPECT_TRUE(wxDisplay(&box).GetClientArea().Contains(box.GetScreenRect()))
+            << "the box is " << box.GetSize().y << " high";
+        box.EndModal(wxID_OK);
+    });
+    ShowMessageBox(report.Text(), "Error", wxOK | wxICON_ERROR);
     EXPECT_EQ(inBox.Times, 1);
 }
 
