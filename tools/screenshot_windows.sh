@@ -39,7 +39,6 @@ sleep 1
 # factor, all blocks, channels.
 xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 2
-import -window "$options" "$work/desktop.png"
-import -window "$options" -crop 460x440+70+18 +repage "$root/docs/screenshots/windows-channels.png"
+import -window "$options" -crop 349x111+150+66 +repage "$root/docs/screenshots/windows-channels.png"
 echo "$root/docs/screenshots/windows-options.png $root/docs/screenshots/windows-about.png" \
     "$root/docs/screenshots/windows-channels.png"

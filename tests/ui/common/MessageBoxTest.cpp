@@ -99,11 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"QuestionEnterIsYes", wxYES_NO, true, WXK_RETURN, wxYES},
         BoxCase{"QuestionEscapeIsNeverYes", wxYES_NO, true, WXK_ESCAPE, wxNO},
         BoxCase{"EscapeIsCancelWhereThereIsOne", wxYES_NO | wxCANCEL, false, WXK_ESCAPE, wxCANCEL},
-        BoxCase{"CancelCanBeTheDefault", wxOK | wxCANCEL | wxCANCEL_DEFAULT, true, WXK_RETURN,
-                wxCANCEL}),
+        // (wxCANCEL_DEFAULT is the sign bit of a 32-bit long, as on Windows)
+        BoxCase{"CancelCanBeTheDefault", static_cast<long>(wxOK | wxCANCEL | wxCANCEL_DEFAULT),
+                true, WXK_RETURN, wxCANCEL}),
     [](const testing::TestParamInfo<BoxCase>& boxCase) { return boxCase.param.Name; });
 
-TEST(MessageBox, ALongPathWrapsAndTheBoxStaysInsideTheScreen) {
+TEST(MessageBoxes, ALongPathWrapsAndTheBoxStaysInsideTheScreen) {
     wxString path = "C:\\Users\\lab";
     while (path.length() < 400) {
         path << "\\A folder with a long name";
@@ -134,7 +135,7 @@ TEST(MessageBox, ALongPathWrapsAndTheBoxStaysInsideTheScreen) {
 
 // The report of a batch of thousands of failed blocks, with long names and messages, is made to
 // fit a screen 1024 pixels high once the box has wrapped it.
-TEST(MessageBox, TheLongestEndReportFitsOnTheScreen) {
+TEST(MessageBoxes, TheLongestEndReportFitsOnTheScreen) {
     BatchReport report(5000);
     for (int n = 5000; n > 0; --n) {
         const wxString name = wxString::Format("Rat%d-Session-%d", n, n % 7);
@@ -151,7 +152,7 @@ TEST(MessageBox, TheLongestEndReportFitsOnTheScreen) {
     EXPECT_EQ(inBox.Times, 1);
 }
 
-TEST(MessageBox, ShowsAnAmpersandAsItIs) {
+TEST(MessageBoxes, ShowsAnAmpersandAsItIs) {
     InsideModal inBox("messageBox", [](wxDialog& box) {
         EXPECT_EQ(MessageText(box)->GetLabelText(), "Rats & mice.plx");
         box.EndModal(wxID_OK);
@@ -160,7 +161,7 @@ TEST(MessageBox, ShowsAnAmpersandAsItIs) {
     EXPECT_EQ(inBox.Times, 1);
 }
 
-TEST(MessageBox, TheCheckBoxComesBackAsTheUserLeftIt) {
+TEST(MessageBoxes, TheCheckBoxComesBackAsTheUserLeftIt) {
     MessageBoxCheckBox sameForOthers{"Do the same for the other blocks of this batch", false};
     InsideModal inBox("messageBox", [&](wxDialog& box) {
         wxCheckBox* check = nullptr;
@@ -188,7 +189,7 @@ TEST(MessageBox, TheCheckBoxComesBackAsTheUserLeftIt) {
 
 // What another test sees of a box: wxMessageBox's message, caption and style, answered with
 // the dialog's identifiers; a box with a check box as a wxRichMessageDialog.
-TEST(MessageBox, TestsAnswerItAsTheyAnsweredWxMessageBox) {
+TEST(MessageBoxes, TestsAnswerItAsTheyAnsweredWxMessageBox) {
     int answer = 0;
     wxTEST_DIALOG(answer = ShowMessageBox("Overwrite?", "Question", wxYES_NO | wxNO_DEFAULT),
                   wxExpectModal<wxMessageDialog>(wxID_NO).Describe("the question"));
