@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of Vorlend under Wine, in a Wine desktop of its own under a virtual
-# X server: the options dialog with its system menu open, and the About box its last entry
-# opens over the dialog once it has read a demo block. They go to
-# docs/screenshots/windows-options.png and windows-about.png. Needs a Windows build made by
+# X server: the options dialog with its system menu open, the About box its last entry opens
+# over the dialog once it has read a demo block, and the channel dialog. They go to
+# docs/screenshots/windows-options.png, windows-about.png and windows-channels.png. Needs a Windows build made by
 # scripts/windows.sh, a Linux build's make_demo_tank, xvfb, xdotool and ImageMagick.
 #   tools/screenshot_windows.sh [windows build folder, default build-windows] [linux build, default build]
 set -euo pipefail
@@ -33,4 +33,12 @@ import -window "$options" -crop 360x440+70+18 +repage "$root/docs/screenshots/wi
 xdotool key Up Return # "About Vorlend...", the menu's last entry
 sleep 2
 import -window "$options" -crop 460x440+70+18 +repage "$root/docs/screenshots/windows-about.png"
-echo "$root/docs/screenshots/windows-options.png $root/docs/screenshots/windows-about.png"
+xdotool key Escape # closes the About box alone
+sleep 1
+# Focus order from the path field: "...", spike list, waveforms, event list, LFP list, scale
+# factor, all blocks, channels.
+xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
+sleep 2
+import -window "$options" -crop 349x111+150+66 +repage "$root/docs/screenshots/windows-channels.png"
+echo "$root/docs/screenshots/windows-options.png $root/docs/screenshots/windows-about.png" \
+    "$root/docs/screenshots/windows-channels.png"

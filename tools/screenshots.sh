@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of Vorlend under a virtual X server: the options dialog after it
-# has read a demo block, the channel dialog, and the progress window in the middle of a batch,
-# as the batch draws it (no question box is up).
+# has read a demo block, the channel dialog, the About box over the options dialog, and the
+# progress window in the middle of a batch, as the batch draws it (no question box is up).
 # They go to docs/screenshots/*.png. Needs xvfb, xdotool and ImageMagick (installed when
 # missing, as root or with sudo).
 #   tools/screenshots.sh [build folder, default build]
@@ -63,8 +63,17 @@ channels=$(window '^Choose channels to export$')
 shoot "$channels" channels.png
 xdotool windowfocus --sync "$channels" key Escape
 
+# Then: spike sorter, preamp, A/D bits, About.
 xdotool windowfocus --sync "$options"
-xdotool key --delay 50 shift+Tab space # tick "Convert all the blocks in the selected tank"
+xdotool key --delay 50 Tab Tab Tab Tab space
+about=$(window '^About Vorlend$')
+shoot "$about" about.png
+xdotool key Escape # closes the About box alone; the focus goes back to its button
+
+xdotool windowfocus --sync "$options"
+# Back over A/D bits, preamp, spike sorter, channels to "Convert all the blocks in the
+# selected tank", and tick it.
+xdotool key --delay 50 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
 # Then: spike sorter, preamp, A/D bits, About, Convert.
 xdotool key --delay 50 Tab Tab Tab Tab Tab space
 progress=$(window '^Converting...$')

@@ -32,13 +32,23 @@ SelectChannelDlg::SelectChannelDlg(std::map<uint16_t, bool>* selection) : Select
     topSizer->Add(grid, 0, wxALIGN_CENTER | wxALL, 10);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* allButton = new wxButton(this, wxID_ANY, _("All"), wxDefaultPosition, wxDefaultSize, 0,
+                                   wxDefaultValidator, "ID_BUTTON_ALL");
+    buttonRow->Add(allButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    auto* noneButton = new wxButton(this, wxID_ANY, _("None"), wxDefaultPosition, wxDefaultSize, 0,
+                                    wxDefaultValidator, "ID_BUTTON_NONE");
+    buttonRow->Add(noneButton, 0, wxALIGN_CENTER_VERTICAL, 0);
+    buttonRow->AddStretchSpacer(1);
     auto* okButton = new wxButton(this, wxID_OK, _("Ok"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "ID_BUTTON1");
-    buttonRow->Add(okButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    // Enter presses Ok wherever the focus is, but on another button; without a default button
+    // it did nothing on a check box.
+    okButton->SetDefault();
+    buttonRow->Add(okButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 6);
     auto* cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition,
                                       wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     buttonRow->Add(cancelButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 3);
-    topSizer->Add(buttonRow, 1, wxALIGN_RIGHT | wxALL, 10);
+    topSizer->Add(buttonRow, 1, wxEXPAND | wxALL, 10);
 
     SetSizer(topSizer);
     ScrollGridIfTooTall(topSizer, grid);
@@ -46,6 +56,8 @@ SelectChannelDlg::SelectChannelDlg(std::map<uint16_t, bool>* selection) : Select
     topSizer->SetSizeHints(this);
 
     Bind(wxEVT_BUTTON, &SelectChannelDlg::OnOk, this, wxID_OK);
+    allButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TickEveryBox(true); });
+    noneButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TickEveryBox(false); });
 }
 
 void SelectChannelDlg::ScrollGridIfTooTall(wxSizer* topSizer, wxGridSizer* grid) {
@@ -81,6 +93,12 @@ void SelectChannelDlg::ScrollGridIfTooTall(wxSizer* topSizer, wxGridSizer* grid)
     scroller->SetMinSize(wxSize(gridSize.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, scroller),
                                 visibleRows * rowPitch));
     topSizer->Insert(0, scroller, 0, wxALIGN_CENTER | wxALL, 10);
+}
+
+void SelectChannelDlg::TickEveryBox(bool ticked) {
+    for (wxCheckBox* box : CheckBoxes) {
+        box->SetValue(ticked);
+    }
 }
 
 void SelectChannelDlg::OnOk(wxCommandEvent&) {

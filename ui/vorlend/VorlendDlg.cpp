@@ -25,6 +25,7 @@
 #include "formats/tdt/TankIndexRecord.h"
 #include "platform/PathNormalisation.h"
 #include "ui/common/MondrianIcon.h"
+#include "ui/vorlend/AboutBox.h"
 #include "ui/vorlend/ChoiceEntries.h"
 #include "ui/vorlend/SelectChannelDlg.h"
 #include "ui/vorlend/VorlendConfig.h"
@@ -489,5 +490,5 @@ void VorlendDlg::OnAbout(wxCommandEvent&) {
 }
 
 void VorlendDlg::ShowAbout() {
-    wxAboutBox(AboutInfo(), nullptr);
+    ShowAboutBox(AboutInfo(), this);
 }

@@ -7,6 +7,7 @@
 #include <wx/display.h>
 #include <wx/scrolwin.h>
 
+#include "UserInput.h"
 #include "tests/ui/vorlend/VorlendGuiFixtures.h"
 #include "ui/vorlend/SelectChannelDlg.h"
 
@@ -136,6 +137,68 @@ INSTANTIATE_TEST_SUITE_P(
                            }},
                     WayOut{"CloseBox", [](SelectChannelDlg& dialog) { dialog.Close(); }}),
     [](const testing::TestParamInfo<WayOut>& way) { return way.param.Name; });
+
+struct EveryBox {
+    const char* Button;
+    bool Ticked;
+};
+
+class ChannelDialogEveryBox : public testing::TestWithParam<EveryBox> {};
+
+TEST_P(ChannelDialogEveryBox, OneButtonSetsThemAllAndOkWritesThem) {
+    std::map<uint16_t, bool> selection = {{1, true}, {2, false}, {200, true}, {256, false}};
+    SelectChannelDlg dialog(&selection);
+    const int result = RunModal(dialog, [&] {
+        Click(dialog.FindWindow(GetParam().Button));
+        for (const wxCheckBox* box : dialog.CheckBoxes) {
+            EXPECT_EQ(box->GetValue(), GetParam().Ticked) << box->GetLabel();
+        }
+        Click(dialog.FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(result, wxID_OK);
+    for (const auto& [channel, selected] : selection) {
+        EXPECT_EQ(selected, GetParam().Ticked) << channel;
+    }
+    EXPECT_EQ(selection.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ChannelDialogEveryBox,
+                         testing::Values(EveryBox{"ID_BUTTON_ALL", true},
+                                         EveryBox{"ID_BUTTON_NONE", false}),
+                         [](const testing::TestParamInfo<EveryBox>& button) {
+                             return std::string(button.param.Ticked ? "All" : "None");
+                         });
+
+TEST(ChannelDialog, AllAndNoneSitLeftOfOkOnTheButtonRow) {
+    std::map<uint16_t, bool> selection = {{1, true}};
+    SelectChannelDlg dialog(&selection);
+    const wxWindow* all = dialog.FindWindow("ID_BUTTON_ALL");
+    const wxWindow* none = dialog.FindWindow("ID_BUTTON_NONE");
+    const wxWindow* ok = dialog.FindWindow(wxID_OK);
+    EXPECT_EQ(all->GetLabel(), "All");
+    EXPECT_EQ(none->GetLabel(), "None");
+    EXPECT_LT(all->GetPosition().x, none->GetPosition().x);
+    EXPECT_LT(none->GetRect().GetRight(), ok->GetPosition().x);
+    EXPECT_EQ(all->GetPosition().y, ok->GetPosition().y);
+}
+
+// A real Enter, the focus on a check box: Ok, with every box as it was, not the box flipped.
+TEST(ChannelDialog, EnterOnACheckBoxPressesOk) {
+    std::map<uint16_t, bool> selection = {{1, true}, {2, false}, {3, true}};
+    SelectChannelDlg dialog(&selection);
+    const int result = RunModal(dialog, [&] {
+        dialog.Raise(); // as a window manager gives a new window the keyboard
+        dialog.CheckBoxes[1]->SetFocus();
+        ASSERT_TRUE(testkit::HandleEventsUntil([&] {
+            return dialog.IsActive() && wxWindow::FindFocus() == dialog.CheckBoxes[1];
+        })) << "the check box never had the keyboard";
+        dialog.CheckBoxes[0]->SetValue(false);
+        testkit::PressKey(WXK_RETURN);
+        testkit::HandleEventsUntil([&] { return !dialog.IsShown(); });
+    });
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(selection, (std::map<uint16_t, bool>{{1, false}, {2, false}, {3, true}}));
+}
 
 TEST(ChannelDialog, AnEmptyListGivesOnlyTheButtonsAndStaysEmpty) {
     std::map<uint16_t, bool> selection;
