@@ -10,6 +10,7 @@
 #include "base/FailedCheck.h"
 #include "engine/batch/BatchReport.h"
 #include "engine/batch/ProblemWords.h"
+#include "ui/common/FrontWindow.h"
 #include "ui/common/MondrianIcon.h"
 #include "ui/common/ScreenRefresh.h"
 #include "ui/vorlend/WarningIcon.h"
@@ -128,6 +129,7 @@ void ShowFailedCheckBox(const wxString&, int, const wxString& function, const wx
         }
     }
     FailedCheckDlg box(NoticeOfFailedCheck(function, condition, message));
+    ActivateWhenShown(box);
     const int answer = box.ShowModal();
     s_showing = false;
     if (answer == wxID_STOP) {
