@@ -10,6 +10,7 @@
 #include "engine/batch/NameOrder.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/conversion/PlxOutputFile.h"
+#include "engine/progress/BatchProgress.h"
 #include "formats/tdt/BlockFolder.h"
 #include "platform/DiskFile.h"
 #include "platform/FileSystem.h"
@@ -70,6 +71,7 @@ std::vector<wxString> TankSubFolders(const wxString& tank) {
 struct PlannedFolder {
     BlockReport Report;
     bool IsBlock = false;
+    uint64_t Bytes = 0; // of its index and data files, for the batch's progress
 };
 
 PlannedFolder Plan(const wxString& folder, const ConversionSettings& choice) {
@@ -82,6 +84,7 @@ PlannedFolder Plan(const wxString& folder, const ConversionSettings& choice) {
     report.Reason = FindBlockFiles(folder, settings);
     if (report.Reason.empty()) {
         planned.IsBlock = true;
+        planned.Bytes = BlockBytes(settings.TsqPath, settings.TevPath);
         return planned;
     }
     if (!wxDir::Exists(folder) || !UnreadableReason(folder).empty()) {
@@ -243,6 +246,14 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
                                   report.TankFolder;
     }
 
+    std::vector<uint64_t> blockBytes;
+    for (const PlannedFolder& folder : plan) {
+        if (folder.IsBlock) {
+            blockBytes.push_back(folder.Bytes);
+        }
+    }
+    frontEnd.BlocksPlanned(blockBytes);
+
     report.Blocks.reserve(plan.size()); // the log keeps a pointer to the block at hand
     int started = 0;
     bool stopped = false;
@@ -250,12 +261,16 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
         report.Blocks.push_back(folder.Report);
         BlockReport& block = report.Blocks.back();
         log.Into(&block);
+        const int startedBefore = started;
         if (folder.IsBlock && stopped) {
             block.Fate = BlockFate::NotStarted;
             block.Reason = kStopped;
         } else if (folder.IsBlock) {
             // "Stop" on a failed check's box stops the block and the rest of the batch.
             stopped = ConvertPlannedBlock(block, choice, started, count, frontEnd);
+        }
+        if (folder.IsBlock && started == startedBefore) {
+            frontEnd.BlockLeftOut();
         }
         log.Into(nullptr);
         frontEnd.BlockSettled(block);

@@ -14,14 +14,25 @@ const wxSize kGaugeSize(300, -1);
 // The drivers and engines change the window from inside a batch that runs outside the event
 // loop, where no native control repaints by itself (GTK's do not). Each change therefore puts
 // the window up to date on screen before the work goes on.
+// A line of text, blank until the driver has something to say: a placeholder would show in the
+// window before the first item, and behind a question asked before it. It keeps the height of
+// a line while blank, so the window does not change its size.
 class ProgressLabel : public wxStaticText {
 public:
-    explicit ProgressLabel(wxWindow* parent)
-        : wxStaticText(parent, wxID_ANY, "Label", wxDefaultPosition, wxDefaultSize, 0, "wxID_ANY") {
+    explicit ProgressLabel(wxWindow* parent, long style = 0)
+        : wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       style | wxST_NO_AUTORESIZE, "wxID_ANY") {
+        SetMinSize(wxSize(-1, GetCharHeight()));
     }
 
     void SetLabel(const wxString& label) override {
+        if (label == GetLabel()) {
+            return;
+        }
         wxStaticText::SetLabel(label);
+        // The line holds two texts: the new one takes the room it needs.
+        SetMinSize(wxSize(label.empty() ? -1 : GetTextExtent(label).x, GetCharHeight()));
+        GetParent()->Layout();
         ShowOnScreenNow(*GetParent());
     }
 };
@@ -33,6 +44,9 @@ public:
                   "wxID_ANY") {}
 
     void SetValue(int value) override {
+        if (value == GetValue()) {
+            return;
+        }
         wxGauge::SetValue(value);
         ShowOnScreenNow(*GetParent());
     }
@@ -44,17 +58,23 @@ public:
 };
 } // namespace
 
-ProgressDialog::ProgressDialog(const wxString& title)
+ProgressDialog::ProgressDialog(const wxString& title, const Clock& clock)
     : wxDialog(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-               "wxID_ANY") {
+               "wxID_ANY"),
+      m_batch(clock) {
     ByteTotal = 1;
     LastPercent = 0;
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-    // The labels span the window; the gauges keep their fixed width and sit in the middle.
+    // The labels span the window; the gauges keep their fixed width and sit in the middle. The
+    // time left stands at the right end of the batch's line.
+    auto* batchLine = new wxBoxSizer(wxHORIZONTAL);
     BatchLabel = new ProgressLabel(this);
-    sizer->Add(BatchLabel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+    batchLine->Add(BatchLabel, 1, wxALIGN_CENTER_VERTICAL);
+    TimeLeftLabel = new ProgressLabel(this, wxALIGN_RIGHT);
+    batchLine->Add(TimeLeftLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
+    sizer->Add(batchLine, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     BatchGauge = new ProgressGauge(this);
     sizer->Add(BatchGauge, 0, wxALIGN_CENTER | wxALL, 10);
@@ -88,6 +108,49 @@ bool ProgressDialog::Show(bool show) {
     return changed;
 }
 
+void ProgressDialog::StartBatch(const std::vector<uint64_t>& itemBytes) {
+    m_batch.Plan(itemBytes);
+    m_batchStarted = true;
+    BatchGauge->SetRange(kBatchRange);
+    ShowBatch();
+}
+
+void ProgressDialog::StartItem(int ordinal, int count, const wxString& name) {
+    m_batch.StartNext();
+    BatchLabel->SetLabel(wxString::Format("File %d out of %d", ordinal, count));
+    // Shown as it is: a '&' in a file or folder name is no mnemonic.
+    ItemLabel->SetLabelText(name);
+    if (!m_batchStarted) {
+        // No bytes known: the gauge counts the items.
+        BatchGauge->SetRange(count);
+        BatchGauge->SetValue(ordinal);
+    }
+    ShowBatch();
+}
+
+void ProgressDialog::LeaveOutItem() {
+    m_batch.LeaveOutNext();
+    ShowBatch();
+}
+
+ProgressDialog::UserAsked::UserAsked(ProgressDialog& progress) : m_progress(progress) {
+    m_progress.m_batch.PauseClock();
+}
+
+ProgressDialog::UserAsked::~UserAsked() {
+    m_progress.m_batch.ResumeClock();
+}
+
 void ProgressDialog::ShowFilePercent(int32_t percent) {
     FileGauge->SetValue(percent);
+    m_batch.ItemAt(percent);
+    ShowBatch();
+}
+
+void ProgressDialog::ShowBatch() {
+    if (!m_batchStarted) {
+        return;
+    }
+    BatchGauge->SetValue(m_batch.Share(kBatchRange));
+    TimeLeftLabel->SetLabel(m_batch.TimeLeftWords());
 }
