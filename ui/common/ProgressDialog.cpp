@@ -26,14 +26,22 @@ public:
     }
 
     void SetLabel(const wxString& label) override {
+        if (Change(label)) {
+            ShowOnScreenNow(*GetParent());
+        }
+    }
+
+    // Changes the text without bringing the window on screen up to date: for one of several
+    // changes that must appear together. False when the text was that already.
+    bool Change(const wxString& label) {
         if (label == GetLabel()) {
-            return;
+            return false;
         }
         wxStaticText::SetLabel(label);
         // The line holds two texts: the new one takes the room it needs.
         SetMinSize(wxSize(label.empty() ? -1 : GetTextExtent(label).x, GetCharHeight()));
         GetParent()->Layout();
-        ShowOnScreenNow(*GetParent());
+        return true;
     }
 };
 
@@ -117,9 +125,12 @@ void ProgressDialog::StartBatch(const std::vector<uint64_t>& itemBytes) {
 
 void ProgressDialog::StartItem(int ordinal, int count, const wxString& name) {
     m_batch.StartNext();
-    BatchLabel->SetLabel(wxString::Format("File %d out of %d", ordinal, count));
+    // Both lines change in one picture: the new ordinal never stands over the old name.
+    static_cast<ProgressLabel*>(BatchLabel)->Change(
+        wxString::Format("File %d out of %d", ordinal, count));
     // Shown as it is: a '&' in a file or folder name is no mnemonic.
-    ItemLabel->SetLabelText(name);
+    static_cast<ProgressLabel*>(ItemLabel)->Change(wxControl::EscapeMnemonics(name));
+    ShowOnScreenNow(*this);
     if (!m_batchStarted) {
         // No bytes known: the gauge counts the items.
         BatchGauge->SetRange(count);
