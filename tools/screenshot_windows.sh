@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of Vorlend under Wine, in a Wine desktop of its own under a virtual
 # X server: the options dialog with its system menu open, and the About box its last entry
-# opens over the dialog once it has read a demo block. They go to
-# docs/screenshots/windows-options.png and windows-about.png. Needs a Windows build made by
+# opens over the dialog once it has read a demo block; then, in a second run, the overwrite
+# question about a read-only PLX file over the progress window, and the progress window in the
+# middle of the block. They go to docs/screenshots/windows-options.png, windows-about.png,
+# windows-question.png and windows-progress.png. Needs a Windows build made by
 # scripts/windows.sh, a Linux build's make_demo_tank, xvfb, xdotool and ImageMagick.
 #   tools/screenshot_windows.sh [windows build folder, default build-windows] [linux build, default build]
 set -euo pipefail
@@ -34,3 +36,24 @@ xdotool key Up Return # "About Vorlend...", the menu's last entry
 sleep 2
 import -window "$options" -crop 460x440+70+18 +repage "$root/docs/screenshots/windows-about.png"
 echo "$root/docs/screenshots/windows-options.png $root/docs/screenshots/windows-about.png"
+WINEPREFIX=$WINDOWS_BUILD/wine/prefix /usr/lib/wine/wineserver -k
+WINEPREFIX=$WINDOWS_BUILD/wine/prefix /usr/lib/wine/wineserver -w
+
+# A block large enough to be caught half converted, whose PLX file exists and is read-only.
+"$MAKE_DEMO_TANK" --out "$work/BigTank" --blocks 1 --size 2G >/dev/null
+: >"$work/BigTank/Block-1.plx"
+chmod a-w "$work/BigTank/Block-1.plx"
+block=$("$wine" winepath -w "$work/BigTank/Block-1" 2>/dev/null)
+"$wine" explorer /desktop=Vorlend,760x560 "$WINDOWS_BUILD/ui/vorlend/vorlend.exe" >/dev/null 2>&1 &
+desktop=$(xdotool search --sync --onlyvisible --name '^Vorlend - Wine desktop$' | head -1)
+sleep 4
+xdotool mousemove --window "$desktop" 200 62 click 1 # the path field
+xdotool type --delay 5 "$block"
+sleep 1
+xdotool mousemove --window "$desktop" 285 421 click 1 # "Convert"
+sleep 3
+import -window "$desktop" "$root/docs/screenshots/windows-question.png"
+xdotool key alt+y # Yes: Wine, unlike Windows, replaces a read-only file
+sleep 1.5
+import -window "$desktop" "$root/docs/screenshots/windows-progress.png"
+echo "$root/docs/screenshots/windows-question.png $root/docs/screenshots/windows-progress.png"

@@ -15,18 +15,26 @@ const wxSize kGaugeSize(300, -1);
 // loop, where no native control repaints by itself (GTK's do not). Each change therefore puts
 // the window up to date on screen before the work goes on.
 // A line of text, blank until the driver has something to say: a placeholder would show in the
-// window before the first item, and behind a question asked before it. It keeps the height of
-// a line while blank, so the window does not change its size.
+// window before the first item, and behind a question asked before it. It keeps the room it was
+// given, blank or not: nothing is laid out anew while a batch runs (Windows would not repaint a
+// text the layout had moved).
 class ProgressLabel : public wxStaticText {
 public:
-    explicit ProgressLabel(wxWindow* parent, long style = 0)
+    // `room`: a text as wide as the widest the line will show, or empty for any width.
+    explicit ProgressLabel(wxWindow* parent, const wxString& room = wxEmptyString, long style = 0)
         : wxStaticText(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                        style | wxST_NO_AUTORESIZE, "wxID_ANY") {
-        SetMinSize(wxSize(-1, GetCharHeight()));
+        SetMinSize(wxSize(room.empty() ? -1 : GetTextExtent(room).x, GetCharHeight()));
     }
 
     void SetLabel(const wxString& label) override {
         if (Change(label)) {
+#ifdef __WXMSW__
+            // A static text that was blank when the window was first drawn gets no paint of its
+            // own from the toolkit's yield (seen under Wine): it is painted here, its room
+            // being fixed, so nothing is painted before a layout.
+            Update();
+#endif
             ShowOnScreenNow(*GetParent());
         }
     }
@@ -38,9 +46,6 @@ public:
             return false;
         }
         wxStaticText::SetLabel(label);
-        // The line holds two texts: the new one takes the room it needs.
-        SetMinSize(wxSize(label.empty() ? -1 : GetTextExtent(label).x, GetCharHeight()));
-        GetParent()->Layout();
         return true;
     }
 };
@@ -78,9 +83,9 @@ ProgressDialog::ProgressDialog(const wxString& title, const Clock& clock)
     // The labels span the window; the gauges keep their fixed width and sit in the middle. The
     // time left stands at the right end of the batch's line.
     auto* batchLine = new wxBoxSizer(wxHORIZONTAL);
-    BatchLabel = new ProgressLabel(this);
+    BatchLabel = new ProgressLabel(this, "File 000 out of 000");
     batchLine->Add(BatchLabel, 1, wxALIGN_CENTER_VERTICAL);
-    TimeLeftLabel = new ProgressLabel(this, wxALIGN_RIGHT);
+    TimeLeftLabel = new ProgressLabel(this, "about 9 hours 50 minutes left", wxALIGN_RIGHT);
     batchLine->Add(TimeLeftLabel, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 10);
     sizer->Add(batchLine, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
@@ -98,6 +103,9 @@ ProgressDialog::ProgressDialog(const wxString& title, const Clock& clock)
     sizer->SetSizeHints(this);
 
     SetIcon(MondrianIcon());
+    // Where the user looks, and where the questions asked over it are centred: Windows would put
+    // a window without a parent in the top left corner.
+    CentreOnScreen();
 
     // A batch cannot be cancelled: closing the window would only hide how far it has got.
     Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& event) {
@@ -126,8 +134,8 @@ void ProgressDialog::StartBatch(const std::vector<uint64_t>& itemBytes) {
 void ProgressDialog::StartItem(int ordinal, int count, const wxString& name) {
     m_batch.StartNext();
     // Both lines change in one picture: the new ordinal never stands over the old name.
-    static_cast<ProgressLabel*>(BatchLabel)->Change(
-        wxString::Format("File %d out of %d", ordinal, count));
+    static_cast<ProgressLabel*>(BatchLabel)
+        ->Change(wxString::Format("File %d out of %d", ordinal, count));
     // Shown as it is: a '&' in a file or folder name is no mnemonic.
     static_cast<ProgressLabel*>(ItemLabel)->Change(wxControl::EscapeMnemonics(name));
     ShowOnScreenNow(*this);
