@@ -52,8 +52,9 @@ xdotool type --delay 5 "$block"
 sleep 1
 xdotool mousemove --window "$desktop" 285 421 click 1 # "Convert"
 sleep 3
-import -window "$desktop" "$root/docs/screenshots/windows-question.png"
+# Both windows open centred on the desktop; the pictures hold them alone.
+import -window "$desktop" -crop 420x192+170+183 +repage "$root/docs/screenshots/windows-question.png"
 xdotool key alt+y # Yes: Wine, unlike Windows, replaces a read-only file
 sleep 1.5
-import -window "$desktop" "$root/docs/screenshots/windows-progress.png"
+import -window "$desktop" -crop 326x128+217+215 +repage "$root/docs/screenshots/windows-progress.png"
 echo "$root/docs/screenshots/windows-question.png $root/docs/screenshots/windows-progress.png"
