@@ -14,6 +14,7 @@ const wxSize kGaugeSize(300, -1);
 // The drivers and engines change the window from inside a batch that runs outside the event
 // loop, where no native control repaints by itself (GTK's do not). Each change therefore puts
 // the window up to date on screen before the work goes on.
+
 // A line of text, blank until the driver has something to say: a placeholder would show in the
 // window before the first item, and behind a question asked before it. It keeps the room it was
 // given, blank or not: nothing is laid out anew while a batch runs (Windows would not repaint a
@@ -29,23 +30,23 @@ public:
 
     void SetLabel(const wxString& label) override {
         if (Change(label)) {
-#ifdef __WXMSW__
-            // A static text that was blank when the window was first drawn gets no paint of its
-            // own from the toolkit's yield (seen under Wine): it is painted here, its room
-            // being fixed, so nothing is painted before a layout.
-            Update();
-#endif
             ShowOnScreenNow(*GetParent());
         }
     }
 
-    // Changes the text without bringing the window on screen up to date: for one of several
-    // changes that must appear together. False when the text was that already.
+    // Changes the text without bringing the rest of the window on screen up to date: for one of
+    // several changes that must appear together. False when the text was that already.
     bool Change(const wxString& label) {
         if (label == GetLabel()) {
             return false;
         }
         wxStaticText::SetLabel(label);
+#ifdef __WXMSW__
+        // A static text that was blank when the window was first drawn gets no paint of its own
+        // from the toolkit's yield (seen under Wine): it is painted here, its room being fixed,
+        // so nothing is painted before a layout.
+        Update();
+#endif
         return true;
     }
 };
