@@ -1,14 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/progress/BatchProgress.h"
 #include "engine/progress/ProgressSink.h"
 
 // Progress of a command-line tool's batch on stderr: on a terminal a bar redrawn in place under
-// the item's title, otherwise one line (the title) per item.
+// the item's title, with how long the batch will take yet once that can be told; otherwise one
+// line (the title) per item.
 class ConsoleProgress : public ProgressSink {
 public:
-    ConsoleProgress();
+    explicit ConsoleProgress(const Clock& clock = SystemClock());
+
+    // The batch starts: the bytes of each of its items, in the order they will come. Without
+    // it no time left is told.
+    void StartBatch(const std::vector<uint64_t>& itemBytes) { m_batch.Plan(itemBytes); }
+    // The next item of the batch will not be worked on.
+    void LeaveOutItem() { m_batch.LeaveOutNext(); }
 
     // An item starts: "Block 2 of 5: Block-7", "File 1 out of 3: a.plx".
     void Start(const std::string& title);
@@ -26,4 +36,6 @@ private:
     bool m_terminal;
     bool m_barShown = false;
     std::string m_title;
+    BatchProgress m_batch;
+    size_t m_lastLength = 0; // of the bar's line as last drawn, to blank what a shorter one leaves
 };

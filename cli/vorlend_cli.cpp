@@ -255,6 +255,12 @@ public:
     ConsoleFrontEnd(bool overwrite, ConsoleProgress& progress)
         : m_overwrite(overwrite), m_progress(progress) {}
 
+    void BlocksPlanned(const std::vector<uint64_t>& blockBytes) override {
+        m_progress.StartBatch(blockBytes);
+    }
+
+    void BlockLeftOut() override { m_progress.LeaveOutItem(); }
+
     bool MayOverwrite(const wxString& plxPath, wxString& whyNot) override {
         whyNot =
             m_overwrite ? wxString() : plxPath + " already exists, and --overwrite was not given";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's pictures of Vorlend under a virtual X server: the options dialog after it
-# has read a demo block, the channel dialog, the About box over the options dialog, and the
-# progress window in the middle of a batch, as the batch draws it (no question box is up).
+# has read a demo block, the channel dialog, the About box over the options dialog, the progress
+# window in the middle of a batch, as the batch draws it (no question box is up), and the
+# overwrite question over it.
 # They go to docs/screenshots/*.png. Needs xvfb, xdotool and ImageMagick (installed when
 # missing, as root or with sudo).
 #   tools/screenshots.sh [build folder, default build]
@@ -40,9 +41,14 @@ export XDG_CONFIG_HOME=$work/config
 tank=$work/DemoTank
 # Blocks large enough that converting each takes a while, so the progress window is caught in
 # the middle of one.
-"$MAKE_DEMO_TANK" --out "$tank" --blocks 3 --size 400M >/dev/null
+"$MAKE_DEMO_TANK" --out "$tank" --blocks 4 --size 400M >/dev/null
 mapfile -t blocks < <(ls -U "$tank")
 first=$tank/${blocks[0]}
+# The last block of the batch (which goes in name order) has a read-only PLX file already: the
+# question comes up over the progress window once the blocks before it are done, with its note.
+last=$(ls "$tank" | sort -V | tail -1)
+: >"$tank/$last.plx"
+chmod a-w "$tank/$last.plx"
 
 window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
 shoot() { sleep 0.5; import -window "$1" "$out/$2"; echo "$out/$2"; }
@@ -79,6 +85,18 @@ xdotool key --delay 50 Tab Tab Tab Tab Tab space
 progress=$(window '^Converting...$')
 sleep 1 # well into the batch, a block half converted
 shoot "$progress" progress.png
+question=$(window '^Question$')
+# Without a window manager the question opens over the progress window, in the corner.
+xdotool windowmove --sync "$question" 340 0
+shoot "$question" question.png
+xdotool windowfocus --sync "$question" key Return # No, the default: the file is kept
+# Any box at the end is answered too, so the program ends.
+while kill -0 "$vorlend" 2>/dev/null; do
+    for box in $(xdotool search --onlyvisible --name '^(Warning|Error)$' 2>/dev/null); do
+        xdotool windowfocus --sync "$box" key Return
+    done
+    sleep 0.5
+done
 wait "$vorlend" || true
 trap - EXIT
 rm -rf "$work"

@@ -11,6 +11,7 @@
 #include "engine/batch/ProblemWords.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/conversion/PlxOutputFile.h"
+#include "engine/progress/BatchProgress.h"
 #include "formats/tdt/BlockFolder.h"
 #include "platform/DiskFile.h"
 #include "platform/FileSystem.h"
@@ -71,6 +72,7 @@ std::vector<wxString> TankSubFolders(const wxString& tank) {
 struct PlannedFolder {
     BlockReport Report;
     bool IsBlock = false;
+    uint64_t Bytes = 0; // of its index and data files, for the batch's progress
 };
 
 PlannedFolder Plan(const wxString& folder, const ConversionSettings& choice) {
@@ -83,6 +85,7 @@ PlannedFolder Plan(const wxString& folder, const ConversionSettings& choice) {
     report.Reason = FindBlockFiles(folder, settings);
     if (report.Reason.empty()) {
         planned.IsBlock = true;
+        planned.Bytes = BlockBytes(settings.TsqPath, settings.TevPath);
         return planned;
     }
     if (!wxDir::Exists(folder) || !UnreadableReason(folder).empty()) {
@@ -137,7 +140,7 @@ private:
 // Converts one block that was found to be one, unless something stands in the way; true when
 // the user asked to stop the batch.
 bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, int ordinal,
-                         int count, ConversionFrontEnd& frontEnd) {
+                         int count, int& started, ConversionFrontEnd& frontEnd) {
     ConversionSettings settings = choice;
     // The folder may have changed since it was listed.
     block.Reason = FindBlockFiles(block.Folder, settings);
@@ -160,6 +163,7 @@ bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, i
         return false;
     }
     block.Reason.clear();
+    ++started;
     frontEnd.BlockStarting(ordinal, count, block.Name);
     const BlockConversion conversion = frontEnd.Convert(settings);
     block.Checks = conversion.Checks;
@@ -264,8 +268,17 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
                                   report.TankFolder;
     }
 
+    std::vector<uint64_t> blockBytes;
+    for (const PlannedFolder& folder : plan) {
+        if (folder.IsBlock) {
+            blockBytes.push_back(folder.Bytes);
+        }
+    }
+    frontEnd.BlocksPlanned(blockBytes);
+
     report.Blocks.reserve(plan.size()); // the log keeps a pointer to the block at hand
     int ordinal = 0;
+    int started = 0;
     bool stopped = false;
     for (const PlannedFolder& folder : plan) {
         report.Blocks.push_back(folder.Report);
@@ -274,12 +287,16 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
             ++ordinal;
         }
         log.Into(&block);
+        const int startedBefore = started;
         if (folder.IsBlock && stopped) {
             block.Fate = BlockFate::NotStarted;
             block.Reason = kStopped;
         } else if (folder.IsBlock) {
             // "Stop" on a failed check's box stops the block and the rest of the batch.
-            stopped = ConvertPlannedBlock(block, choice, ordinal, count, frontEnd);
+            stopped = ConvertPlannedBlock(block, choice, ordinal, count, started, frontEnd);
+        }
+        if (folder.IsBlock && started == startedBefore) {
+            frontEnd.BlockLeftOut();
         }
         log.Into(nullptr);
         frontEnd.BlockSettled(block);

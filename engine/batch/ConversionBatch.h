@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <wx/string.h>
@@ -93,6 +94,11 @@ class ConversionFrontEnd {
 public:
     virtual ~ConversionFrontEnd() = default;
 
+    // The blocks to convert are known: the bytes of each one's index and data files, in the order
+    // the blocks will come. Each of them then either starts (BlockStarting) or is left out.
+    virtual void BlocksPlanned(const std::vector<uint64_t>& /*blockBytes*/) {}
+    // The next planned block will not be converted (kept by choice, gone, or after a stop).
+    virtual void BlockLeftOut() {}
     // The PLX file exists: true when it may be replaced; false with the reason when not.
     virtual bool MayOverwrite(const wxString& plxPath, wxString& whyNot) = 0;
     // The conversion of a block starts: the ordinal-th of count blocks (CountsAsBlock) in the

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "engine/batch/TransferBatch.h"
+#include "engine/progress/BatchProgress.h"
 #include "formats/tdt/BlockFolder.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressDialog.h"
@@ -21,11 +22,7 @@ public:
     ProgressSink& Progress() override { return m_progress; }
 
     void FileStarting(int ordinal, int count, const wxString& file) override {
-        m_progress.BatchGauge->SetRange(count);
-        m_progress.BatchLabel->SetLabel(wxString::Format("File %d out of %d", ordinal, count));
-        m_progress.BatchGauge->SetValue(ordinal);
-        // Shown as it is: a '&' in a file name is no mnemonic.
-        m_progress.ItemLabel->SetLabelText(DisplayNameOf(file));
+        m_progress.StartItem(ordinal, count, DisplayNameOf(file));
     }
 
     void FileSettled(const TransferItem& item) override {
@@ -47,6 +44,15 @@ private:
     ProgressDialog& m_progress;
 };
 
+// What the batch's progress is measured in: each file's bytes and its block index's.
+std::vector<uint64_t> TransferBytesOf(const wxArrayString& files) {
+    std::vector<uint64_t> bytes;
+    for (const wxString& file : files) {
+        bytes.push_back(TransferBytes(file));
+    }
+    return bytes;
+}
+
 } // namespace
 
 bool BrindleApp::OnInit() {
@@ -65,7 +71,7 @@ bool BrindleApp::OnInit() {
         return false;
     }
     ProgressDialog progress("Copying sortcodes...");
-    progress.BatchGauge->SetRange(static_cast<int>(files.size()));
+    progress.StartBatch(TransferBytesOf(files));
     progress.Show(true);
     DesktopFrontEnd frontEnd(progress);
     RunTransferBatch(std::vector<wxString>(files.begin(), files.end()), {}, frontEnd);

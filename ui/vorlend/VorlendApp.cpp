@@ -1,5 +1,8 @@
 #include "ui/vorlend/VorlendApp.h"
 
+#include <optional>
+#include <vector>
+
 #include <wx/debug.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
@@ -13,6 +16,7 @@
 #include "ui/common/ProgressDialog.h"
 #include "ui/common/ScreenRefresh.h"
 #include "ui/vorlend/FailedCheckDlg.h"
+#include "ui/vorlend/OverwriteQuestion.h"
 #include "ui/vorlend/VorlendDlg.h"
 
 namespace {
@@ -27,18 +31,38 @@ void ReportFailedChecksInOurBox() {
     wxSetAssertHandler(current && current != toolkits ? current : ShowFailedCheckBox);
 }
 
-// The batch as Vorlend runs it: the overwrite question in a message box, progress in the
-// window, each block converted by the application's DoConversion.
+// The batch as Vorlend runs it: the overwrite question in a box over the progress window (once
+// for the whole batch when the user says so), progress in the window, each block converted by
+// the application's DoConversion.
 class DesktopFrontEnd : public ConversionFrontEnd {
 public:
     DesktopFrontEnd(VorlendApp& app, ProgressDialog& progress) : m_app(app), m_progress(progress) {}
 
+    void BlocksPlanned(const std::vector<uint64_t>& blockBytes) override {
+        m_progress.StartBatch(blockBytes);
+        if (!blockBytes.empty()) {
+            m_progress.BatchLabel->SetLabel(
+                blockBytes.size() == 1
+                    ? wxString("1 block to convert")
+                    : wxString::Format("%zu blocks to convert", blockBytes.size()));
+        }
+    }
+
+    void BlockLeftOut() override { m_progress.LeaveOutItem(); }
+
     bool MayOverwrite(const wxString& plxPath, wxString& whyNot) override {
-        // Whatever was clicked or typed while the batch ran must not answer this.
-        ShowOnScreenNow(m_progress);
-        if (ShowMessageBox(plxPath + " already exists.\n Would you like to overwrite it?",
-                           "Question", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE,
-                           nullptr) == wxYES) {
+        if (!m_answerForTheBatch) {
+            // Whatever was clicked or typed while the batch ran must not answer this.
+            ShowOnScreenNow(m_progress);
+            ProgressDialog::UserAsked asked(m_progress);
+            const OverwriteAnswer answer = AskToOverwrite(plxPath, &m_progress);
+            if (answer.ForTheWholeBatch) {
+                m_answerForTheBatch = answer.Overwrite;
+            }
+            if (answer.Overwrite) {
+                return true;
+            }
+        } else if (*m_answerForTheBatch) {
             return true;
         }
         whyNot = "the user chose to keep " + plxPath;
@@ -46,11 +70,7 @@ public:
     }
 
     void BlockStarting(int ordinal, int count, const wxString& name) override {
-        m_progress.BatchGauge->SetRange(count);
-        m_progress.BatchLabel->SetLabel(wxString::Format("File %d out of %d", ordinal, count));
-        m_progress.BatchGauge->SetValue(ordinal);
-        // Shown as it is: a '&' in a folder name is no mnemonic.
-        m_progress.ItemLabel->SetLabelText(name);
+        m_progress.StartItem(ordinal, count, name);
     }
 
     BlockConversion Convert(const ConversionSettings& settings) override {
@@ -64,6 +84,8 @@ public:
 private:
     VorlendApp& m_app;
     ProgressDialog& m_progress;
+    // The answer the user gave for every block of the batch, once given.
+    std::optional<bool> m_answerForTheBatch;
 };
 
 void ShowReport(const BatchReport& report) {

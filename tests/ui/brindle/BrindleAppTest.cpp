@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "FileSystemTesting.h"
 #include "GuiTesting.h"
+#include "ProgressTextsSeen.h"
 #include "tests/engine/transfer/CopierFixture.h"
 #include "ui/brindle/BrindleApp.h"
 #include "ui/common/ProgressDialog.h"
@@ -194,8 +196,13 @@ TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
     StagedFiles chosen({tank.Plx.ToStdString()});
     ScopedBrindleApp app;
     bool result = true;
+    testkit::ProgressTextsSeen seen;
     wxTEST_DIALOG(result = app->OnInit(), ExpectPlxChooser(wxID_OK));
     EXPECT_FALSE(result); // always: the program ends after its start-up
+    // From the moment it is on screen, the window shows no placeholder.
+    ASSERT_FALSE(seen.Texts.empty());
+    EXPECT_EQ(std::count(seen.Texts.begin(), seen.Texts.end(), "Label"), 0)
+        << testing::PrintToString(seen.Texts);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
     EXPECT_EQ(OpenProgressDialog(), nullptr);
@@ -220,8 +227,10 @@ TEST(BrindleApp, TheLoopStopsAtTheFirstFailureAndNeverOpensTheFilesAfterIt) {
                       EXPECT_EQ(progress->GetTitle(), "Copying sortcodes...");
                       EXPECT_TRUE(progress->IsShown());
                       EXPECT_EQ(progress->BatchLabel->GetLabel(), "File 2 out of 3");
-                      EXPECT_EQ(progress->BatchGauge->GetRange(), 3);
-                      EXPECT_EQ(progress->BatchGauge->GetValue(), 2);
+                      // By bytes: the third file is not there and weighs nothing, so the
+                      // second one, read to its end, fills the gauge.
+                      EXPECT_EQ(progress->BatchGauge->GetRange(), ProgressDialog::kBatchRange);
+                      EXPECT_EQ(progress->BatchGauge->GetValue(), ProgressDialog::kBatchRange);
                       EXPECT_EQ(progress->ItemLabel->GetLabel(), "Block-3.plx");
                       EXPECT_EQ(progress->FileGauge->GetValue(), 100);
                   }));

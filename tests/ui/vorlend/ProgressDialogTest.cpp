@@ -22,12 +22,14 @@ TEST(ProgressDialog, NotOnWindows) {
 
 #include "ui/common/ProgressDialog.h"
 
-TEST(ProgressDialog, StartsWithPlaceholderLabelsEmptyGaugesAndAUsableByteTotal) {
+TEST(ProgressDialog, StartsBlankWithEmptyGaugesAndAUsableByteTotal) {
     ProgressDialog progress("Converting...");
     EXPECT_EQ(progress.GetTitle(), "Converting...");
     EXPECT_FALSE(progress.IsShown());
-    EXPECT_EQ(progress.BatchLabel->GetLabel(), "Label");
-    EXPECT_EQ(progress.ItemLabel->GetLabel(), "Label");
+    for (wxStaticText* line : {progress.BatchLabel, progress.TimeLeftLabel, progress.ItemLabel}) {
+        EXPECT_EQ(line->GetLabel(), ""); // no placeholder for the user to see
+        EXPECT_GE(line->GetSize().GetHeight(), progress.GetCharHeight()); // the line's room kept
+    }
     for (wxGauge* gauge : {progress.BatchGauge, progress.FileGauge}) {
         EXPECT_EQ(gauge->GetRange(), 100);
         EXPECT_EQ(gauge->GetValue(), 0);
@@ -41,6 +43,7 @@ TEST(ProgressDialog, StartsWithPlaceholderLabelsEmptyGaugesAndAUsableByteTotal) 
 TEST(ProgressDialog, ScreenOrderIsBatchLabelBatchGaugeItemLabelFileGauge) {
     ProgressDialog progress("Copying sortcodes...");
     const int batchLabel = progress.BatchLabel->GetPosition().y;
+    EXPECT_EQ(progress.TimeLeftLabel->GetPosition().y, batchLabel);
     const int batchGauge = progress.BatchGauge->GetPosition().y;
     const int itemLabel = progress.ItemLabel->GetPosition().y;
     const int fileGauge = progress.FileGauge->GetPosition().y;

@@ -15,11 +15,13 @@
 #include <wx/gauge.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/stattext.h>
 
 #include "CheckCapture.h"
 #include "FileSystemTesting.h"
 #include "PlxFile.h"
+#include "ProgressTextsSeen.h"
 #include "TankBuilder.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/SampleFormat.h"
@@ -27,6 +29,7 @@
 #include "tests/engine/batch/BrokenTank.h"
 #include "tests/ui/vorlend/VorlendGuiFixtures.h"
 #include "ui/vorlend/FailedCheckDlg.h"
+#include "ui/vorlend/OverwriteQuestion.h"
 #include "ui/vorlend/VorlendDlg.h"
 
 using testkit::StoreCode;
@@ -41,30 +44,44 @@ wxString operator/(const wxString& folder, const wxString& name) {
     return folder + wxFileName::GetPathSeparator() + name;
 }
 
-// The overwrite question for one PLX file, answered Yes or No. While it is asked, the progress
-// window still shows the block before it, so the test looks at it then.
-class ExpectOverwriteQuestion : public wxExpectModalBase<wxMessageDialog, ExpectOverwriteQuestion> {
+// The overwrite question for one PLX file, answered Yes or No, its check box for the rest of the
+// batch ticked or not. (wxTEST_DIALOG keeps only a reference: each expectation is made whole by
+// its constructor.) While it is asked, the progress window still shows the block before it,
+// so the test looks at it then.
+class ExpectOverwriteQuestion
+    : public wxExpectModalBase<wxRichMessageDialog, ExpectOverwriteQuestion> {
 public:
+    struct Details {
+        bool ForTheWholeBatch = false; // "Do the same for the other blocks of this batch" ticked
+        bool ReadOnly = false;         // the file is read-only: the question says so
+    };
+
     ExpectOverwriteQuestion(const wxString& plxPath, int answer,
                             std::function<void(ProgressDialog&)> whileAsked = {})
         : m_plxPath(plxPath), m_answer(answer), m_whileAsked(std::move(whileAsked)) {}
+    ExpectOverwriteQuestion(const wxString& plxPath, int answer, Details details)
+        : m_plxPath(plxPath), m_answer(answer), m_details(details) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* question) const override {
+    int OnInvoked(wxRichMessageDialog* question) const override {
         EXPECT_EQ(question->GetMessage(),
                   m_plxPath + " already exists.\n Would you like to overwrite it?");
         EXPECT_EQ(question->GetCaption(), "Question");
+        EXPECT_EQ(question->GetExtendedMessage(),
+                  m_details.ReadOnly ? ReadOnlyPlxNote() : wxString());
         const long style = question->GetMessageDialogStyle();
         EXPECT_EQ(style & (wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE),
                   wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION | wxCENTRE);
         EXPECT_FALSE(style & (wxCANCEL | wxOK));
-        if (m_whileAsked) {
-            ProgressDialog* progress = OpenProgressDialog();
-            EXPECT_NE(progress, nullptr);
-            if (progress) {
-                m_whileAsked(*progress);
-            }
+        EXPECT_EQ(question->GetCheckBoxText(), "Do the same for the other blocks of this batch");
+        EXPECT_FALSE(question->IsCheckBoxChecked()); // each batch starts asking
+        ProgressDialog* progress = OpenProgressDialog();
+        EXPECT_NE(progress, nullptr);
+        EXPECT_EQ(question->GetParent(), progress); // over the window the user watches
+        if (m_whileAsked && progress) {
+            m_whileAsked(*progress);
         }
+        question->ShowCheckBox(question->GetCheckBoxText(), m_details.ForTheWholeBatch);
         return m_answer;
     }
 
@@ -76,15 +93,17 @@ private:
     wxString m_plxPath;
     int m_answer;
     std::function<void(ProgressDialog&)> m_whileAsked;
+    Details m_details;
 };
 
-void ExpectBatchShows(ProgressDialog& progress, const wxString& batchLabel, int count, int ordinal,
+// The batch line and its gauge, which measures the bytes of the blocks done.
+void ExpectBatchShows(ProgressDialog& progress, const wxString& batchLabel, int share,
                       const wxString& item) {
     EXPECT_TRUE(progress.IsShown());
     EXPECT_EQ(progress.GetTitle(), "Converting...");
     EXPECT_EQ(progress.BatchLabel->GetLabel(), batchLabel);
-    EXPECT_EQ(progress.BatchGauge->GetRange(), count);
-    EXPECT_EQ(progress.BatchGauge->GetValue(), ordinal);
+    EXPECT_EQ(progress.BatchGauge->GetRange(), ProgressDialog::kBatchRange);
+    EXPECT_EQ(progress.BatchGauge->GetValue(), share);
     EXPECT_EQ(progress.ItemLabel->GetLabel(), item);
 }
 
@@ -183,8 +202,8 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
 
     // The batch goes in the order of the blocks' names, whatever order the folder lists them in.
     // The progress counts the blocks the report counts: the folders that lost a file as well.
+    // The blocks weigh the same.
     const std::vector<wxString> blocks = {tank / "b1", tank / "b2", tank / "b3", tank / "b4"};
-    const int count = 6;
     const std::vector<unsigned char> old = {'o', 'l', 'd'};
     for (size_t i : {1u, 2u, 3u}) {
         testkit::WriteFileBytes(blocks[i] + ".plx", old);
@@ -198,19 +217,20 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
                   ExpectOverwriteQuestion(blocks[1] + ".plx", wxID_NO,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 1 out of 6", count,
-                                                               1, DisplayNameOf(blocks[0]));
+                                              ExpectBatchShows(progress, "File 1 out of 6", 250,
+                                                               DisplayNameOf(blocks[0]));
                                           }),
-                  // The skipped block keeps its number, which is passed over.
+                  // The skipped block keeps its number, which is passed over; its bytes leave the
+                  // batch.
                   ExpectOverwriteQuestion(blocks[2] + ".plx", wxID_YES,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 1 out of 6", count,
-                                                               1, DisplayNameOf(blocks[0]));
+                                              ExpectBatchShows(progress, "File 1 out of 6", 333,
+                                                               DisplayNameOf(blocks[0]));
                                           }),
                   ExpectOverwriteQuestion(blocks[3] + ".plx", wxID_YES,
                                           [&](ProgressDialog& progress) {
-                                              ExpectBatchShows(progress, "File 3 out of 6", count,
-                                                               3, DisplayNameOf(blocks[2]));
+                                              ExpectBatchShows(progress, "File 3 out of 6", 666,
+                                                               DisplayNameOf(blocks[2]));
                                               // the block before it is done
                                               EXPECT_EQ(progress.FileGauge->GetValue(), 100);
                                           }),
@@ -237,6 +257,90 @@ TEST_F(BatchDriver, AllBlocksOfTheTankAreConvertedAskingBeforeEachOverwrite) {
     EXPECT_EQ(app->Settings.PlxPath, blocks[3] + ".plx");
     EXPECT_EQ(app->Settings.TsqPath, FindFirstBlockFile(blocks[3], "*.tsq"));
     EXPECT_EQ(app->Settings.TevPath, FindFirstBlockFile(blocks[3], "*.tev"));
+}
+
+// "Do the same for the other blocks of this batch": the first question's answer stands for every
+// other existing PLX file; no other question is asked (an unexpected one fails the test).
+struct WholeBatchCase {
+    const char* Name;
+    int Answer;
+    bool Overwritten;
+};
+
+class WholeBatchAnswer : public BatchDriver, public testing::WithParamInterface<WholeBatchCase> {};
+
+TEST_P(WholeBatchAnswer, IsAskedOnceAndStandsForEveryExistingPlxFile) {
+    const TankBuilder content = SpikeBlock();
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    std::vector<wxString> blocks;
+    for (const char* name : {"b1", "b2", "b3", "b4"}) {
+        blocks.push_back(content.WriteBlock(tank.Path(), name));
+    }
+    for (size_t i : {1u, 2u, 3u}) { // b1 has no PLX file yet
+        testkit::WriteFileBytes(blocks[i] + ".plx", old);
+    }
+    app->Settings.BlockPath = blocks[0];
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    wxTEST_DIALOG(
+        app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+        ExpectOverwriteQuestion(blocks[1] + ".plx", GetParam().Answer, {.ForTheWholeBatch = true}));
+
+    ASSERT_TRUE(wxFileExists(blocks[0] + ".plx"));
+    EXPECT_EQ(SpikeCount(blocks[0] + ".plx"), 2u);
+    for (size_t i : {1u, 2u, 3u}) {
+        if (GetParam().Overwritten) {
+            EXPECT_EQ(SpikeCount(blocks[i] + ".plx"), 2u) << blocks[i];
+        } else {
+            EXPECT_EQ(testkit::ReadFileBytes(blocks[i] + ".plx"), old) << blocks[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(YesOrNo, WholeBatchAnswer,
+                         testing::Values(WholeBatchCase{"Yes", wxID_YES, true},
+                                         WholeBatchCase{"No", wxID_NO, false}),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+// Only the read-only file's question says so, with what then becomes of it on this system.
+TEST_F(BatchDriver, TheQuestionSaysWhenThePlxFileIsReadOnly) {
+    const TankBuilder content = SpikeBlock();
+    const wxString locked = content.WriteBlock(tank.Path(), "b1");
+    const wxString open = content.WriteBlock(tank.Path(), "b2");
+    testkit::WriteFileBytes(locked + ".plx", {'o', 'l', 'd'});
+    testkit::WriteFileBytes(open + ".plx", {'o', 'l', 'd'});
+    ASSERT_TRUE(wxFileName(locked + ".plx").SetPermissions(wxS_IRUSR | wxS_IRGRP | wxS_IROTH));
+    app->Settings.BlockPath = locked;
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectOverwriteQuestion(locked + ".plx", wxID_NO, {.ReadOnly = true}),
+                  ExpectOverwriteQuestion(open + ".plx", wxID_NO));
+    // So that the folder can go on every system.
+    wxFileName(locked + ".plx").SetPermissions(wxS_IRUSR | wxS_IWUSR);
+}
+
+// From the moment the window is on screen, and behind a question asked before the first block.
+TEST_F(BatchDriver, TheProgressWindowNeverShowsAPlaceholder) {
+    const TankBuilder content = SpikeBlock();
+    const wxString first = content.WriteBlock(tank.Path(), "b1");
+    content.WriteBlock(tank.Path(), "b2");
+    testkit::WriteFileBytes(first + ".plx", {'o', 'l', 'd'});
+    app->Settings.BlockPath = first;
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    testkit::ProgressTextsSeen seen;
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectOverwriteQuestion(first + ".plx", wxID_YES, [](ProgressDialog& progress) {
+                      EXPECT_EQ(progress.BatchLabel->GetLabel(), "2 blocks to convert");
+                      EXPECT_EQ(progress.ItemLabel->GetLabel(), "");
+                  }));
+    ASSERT_FALSE(seen.Texts.empty());
+    EXPECT_EQ(std::count(seen.Texts.begin(), seen.Texts.end(), "Label"), 0)
+        << testing::PrintToString(seen.Texts);
 }
 
 // A tank of forty blocks of which all but the first lost their data files: the report names
