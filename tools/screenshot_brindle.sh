@@ -29,22 +29,7 @@ tank=$work/Rat1
 for plx in "$tank"/*.plx; do
     python3 tools/give_units.py "$plx"
 done
-# The last spike block of Block-2.plx cut off: one spike fewer than the index has Snip records.
-python3 - "$tank/Block-2.plx" <<'PY'
-import struct, sys
-data = bytearray(open(sys.argv[1], "rb").read())
-spike, event, continuous = struct.unpack_from("<3i", data, 140)
-offset = 7504 + 1020 * spike + 296 * event + 296 * continuous
-last = None
-while offset + 16 <= len(data):
-    kind, _, _, _, _, waveforms, words = struct.unpack_from("<hHIhhhh", data, offset)
-    size = 16 + (2 * waveforms * words if kind == 1 else 2 * words if kind == 5 else 0)
-    if kind == 1:
-        last = (offset, size)
-    offset += size
-del data[last[0]:last[0] + last[1]]
-open(sys.argv[1], "wb").write(data)
-PY
+python3 tools/drop_last_spike.py "$tank/Block-2.plx" # one spike fewer than Snip records
 
 window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
 

@@ -33,18 +33,21 @@ private:
     ProgressDialog& m_progress;
 };
 
-// Runs the batch and tells the user what they could not guess. After a failure that is one
-// report of every file: which indexes were changed, which one was not and why, which files were
-// never tried. A batch that went through is silent, but for what the user could not guess of a
-// file (the file a linked index led to, an owner not kept), in a warning box for each such file.
-// The transfer logs nothing through the toolkit, so nothing else comes up.
-TransferBatchReport RunAndReport(const std::vector<wxString>& files, ProgressDialog& progress) {
+TransferBatchReport RunBatch(const std::vector<wxString>& files, ProgressDialog& progress) {
     DesktopFrontEnd frontEnd(progress);
-    const TransferBatchReport batch = RunTransferBatch(files, {}, frontEnd);
+    return RunTransferBatch(files, {}, frontEnd);
+}
+
+// What the user could not guess of a batch. After a failure that is one report of every file:
+// which indexes were changed, which one was not and why, which files were never tried. A batch
+// that went through is silent, but for what the user could not guess of a file (the file a
+// linked index led to, an owner not kept), in a warning box for each such file. The transfer
+// logs nothing through the toolkit, so nothing else comes up.
+void TellTheUser(const TransferBatchReport& batch) {
     const wxString report = TransferReportText(batch);
     if (!report.empty()) {
         ShowMessageBox(report, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
-        return batch;
+        return;
     }
     for (const TransferItem& item : batch.Items) {
         if (item.Result.Notes.empty()) {
@@ -56,7 +59,6 @@ TransferBatchReport RunAndReport(const std::vector<wxString>& files, ProgressDia
         }
         ShowMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
     }
-    return batch;
 }
 
 // The folder the chooser opens in: the one PLX files were last picked from, while it is there.
@@ -77,8 +79,6 @@ void RememberPlxFolder(const wxString& plxFile) {
 
 } // namespace
 
-const char* const kPlxFolderKey = "PLX_FOLDER";
-
 bool BrindleApp::OnInit() {
     // The toolkit's own command-line handling (wxApp::OnInit) never runs: Brindle takes no
     // arguments.
@@ -98,12 +98,13 @@ bool BrindleApp::OnInit() {
     ProgressDialog progress("Copying sortcodes...");
     progress.BatchGauge->SetRange(static_cast<int>(files.size()));
     progress.Show(true);
-    RunAndReport(std::vector<wxString>(files.begin(), files.end()), progress);
+    TellTheUser(RunBatch(std::vector<wxString>(files.begin(), files.end()), progress));
     progress.Destroy();
     return false;
 }
 
 bool BrindleApp::Copying(const wxString& plxPath, ProgressDialog* progress) {
-    const TransferBatchReport batch = RunAndReport({plxPath}, *progress);
+    const TransferBatchReport batch = RunBatch({plxPath}, *progress);
+    TellTheUser(batch);
     return batch.Items.front().Fate == TransferFate::Done;
 }

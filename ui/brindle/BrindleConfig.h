@@ -16,4 +16,4 @@ std::unique_ptr<wxConfigBase> OpenBrindleConfig();
 wxString BrindleConfigPath();
 
 // The name the folder is kept under.
-extern const char* const kPlxFolderKey;
+inline constexpr char kPlxFolderKey[] = "PLX_FOLDER";
