@@ -294,21 +294,17 @@ void FileSystem::Close(File& file) {
     ::_close(file.Release());
 }
 
-void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& warning) {
-    warning.clear();
-    // A read-only index stays read-only: the flag is Windows' own part of a file's rights. The
-    // file is written on through the handle it was made with all the same.
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool readOnlyKept = !::GetFileInformationByHandle(HandleOf(from), &info) ||
-                              !(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ||
-                              SetReadOnly(HandleOf(to), true);
-    const DWORD readOnlyError = readOnlyKept ? ERROR_SUCCESS : ::GetLastError();
+namespace {
+
+// Gives the new file the owner and the access list of the old one; says what it has instead
+// where they could not be set.
+void CopyOwnerAndAccessList(HANDLE from, HANDLE to, wxString& warning) {
     // The owner and the access list the old index has; what the folder passes on to its files
     // the new one inherits anyway.
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(HandleOf(from), SE_FILE_OBJECT,
+    if (::GetSecurityInfo(from, SE_FILE_OBJECT,
                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
                           &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
         return;
@@ -321,17 +317,17 @@ void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& wa
         ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                        : UNPROTECTED_DACL_SECURITY_INFORMATION);
     const DWORD listed =
-        ::SetSecurityInfo(HandleOf(to), SE_FILE_OBJECT, lists, nullptr, nullptr, dacl, nullptr);
+        ::SetSecurityInfo(to, SE_FILE_OBJECT, lists, nullptr, nullptr, dacl, nullptr);
     // Giving a file another owner takes a privilege most users lack: said, not failed. Most
     // often the owner is this user already.
     DWORD owned = ERROR_SUCCESS;
     PSID made = nullptr;
     PSECURITY_DESCRIPTOR madeDescriptor = nullptr;
-    if (::GetSecurityInfo(HandleOf(to), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &made, nullptr,
-                          nullptr, nullptr, &madeDescriptor) == ERROR_SUCCESS &&
+    if (::GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &made, nullptr, nullptr,
+                          nullptr, &madeDescriptor) == ERROR_SUCCESS &&
         !(owner && made && ::EqualSid(owner, made))) {
         const HANDLE owning = ::ReOpenFile(
-            HandleOf(to), WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+            to, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
         if (owning == INVALID_HANDLE_VALUE) {
             owned = ::GetLastError();
         } else {
@@ -350,9 +346,23 @@ void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& wa
     } else if (owned != ERROR_SUCCESS) {
         warning = "the new one belongs to this user, not to the old one's owner (" +
                   SystemReason(ErrnoOf(owned)) + ")";
-    } else if (!readOnlyKept) {
+    }
+}
+
+} // namespace
+
+void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& warning) {
+    warning.clear();
+    CopyOwnerAndAccessList(HandleOf(from), HandleOf(to), warning);
+    // A read-only index stays read-only: the flag is Windows' own part of a file's rights. Set
+    // last, for Wine keeps it in the same Unix mode the access list sets. The file is written on
+    // through the handle it was made with all the same.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(HandleOf(from), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !SetReadOnly(HandleOf(to), true) &&
+        warning.empty()) {
         warning = "the new one is not read-only as the old one was (" +
-                  SystemReason(ErrnoOf(readOnlyError)) + ")";
+                  SystemReason(ErrnoOf(::GetLastError())) + ")";
     }
 }
 

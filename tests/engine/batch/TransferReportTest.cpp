@@ -38,17 +38,17 @@ size_t SpikesIn(const SortedTank& tank) {
     return testkit::PlxFile::Load(tank.Plx).SpikeBlocks().size();
 }
 
-// How the second of three files fails, while whatever makes it fail is in place; returns the
-// lines the report gives as its reason.
+// How the second of three files fails: what is done to it, returning the lines the report gives
+// as its reason, and whether another program holds its index open while the batch runs.
 struct FailingCase {
     const char* Name;
     std::function<std::vector<wxString>(const SortedTank&)> Arrange;
+    bool IndexHeld = false;
 };
 
 } // namespace
 
 TEST(TransferReport, AfterAFailureEveryFileIsNamedWithWhatBecameOfIt) {
-    std::shared_ptr<void> held; // (Windows) the index another program holds
     const FailingCase cases[] = {
         {"fewer spikes than Snip records",
          [](const SortedTank& tank) {
@@ -70,14 +70,12 @@ TEST(TransferReport, AfterAFailureEveryFileIsNamedWithWhatBecameOfIt) {
          }},
 #ifdef _WIN32
         {"an index another program holds open",
-         [&held](const SortedTank& tank) {
-             auto otherProgram = std::make_shared<testkit::FileHeldOpen>(tank.Index);
-             EXPECT_TRUE(otherProgram->IsHeld());
-             held = otherProgram;
+         [](const SortedTank& tank) {
              return std::vector<wxString>{
                  tank.Index +
                  " is open in another program or may not be changed; close it and try again"};
-         }},
+         },
+         true},
 #endif
     };
     for (const FailingCase& c : cases) {
@@ -88,10 +86,18 @@ TEST(TransferReport, AfterAFailureEveryFileIsNamedWithWhatBecameOfIt) {
         const auto thirdBefore = Snapshot(third.BlockFolder);
         QuietFrontEnd frontEnd;
 
-        const TransferBatchReport batch =
-            RunTransferBatch({first.Plx, second.Plx, third.Plx}, {}, frontEnd);
+        TransferBatchReport batch;
+        {
+#ifdef _WIN32
+            std::unique_ptr<testkit::FileHeldOpen> otherProgram;
+            if (c.IndexHeld) {
+                otherProgram = std::make_unique<testkit::FileHeldOpen>(second.Index);
+                ASSERT_TRUE(otherProgram->IsHeld());
+            }
+#endif
+            batch = RunTransferBatch({first.Plx, second.Plx, third.Plx}, {}, frontEnd);
+        }
         const wxString report = TransferReportText(batch);
-        held.reset();
 
         wxString failure;
         for (const wxString& line : reason) {
