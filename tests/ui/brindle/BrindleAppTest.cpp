@@ -152,7 +152,8 @@ public:
         wxSetEnv("XDG_CONFIG_HOME", m_folder / "config");
     }
     ~ScopedBrindleConfig() {
-        OpenBrindleConfig()->DeleteEntry(kPlxFolderKey);
+        // Not the group with it: at the top level the registry version of this logs a warning.
+        OpenBrindleConfig()->DeleteEntry(kPlxFolderKey, false);
         wxSetEnv("XDG_CONFIG_HOME", m_previous);
     }
     ScopedBrindleConfig(const ScopedBrindleConfig&) = delete;
