@@ -13,7 +13,7 @@ if [ "${1:-}" != --inside-x ]; then
 fi
 
 wine=$WINDOWS_BUILD/wine/run
-work=/tmp/brindle-screenshot-windows
+work=/tmp/Tanks
 rm -rf "$work"
 mkdir -p "$work"
 trap 'WINEPREFIX=$WINDOWS_BUILD/wine/prefix /usr/lib/wine/wineserver -k; rm -rf "$work"' EXIT
@@ -28,12 +28,14 @@ python3 tools/drop_last_spike.py "$tank/Block-2.plx"
 # The chooser opens where PLX files were picked last: in the tank.
 "$wine" reg add 'HKCU\Software\Brindle' /v PLX_FOLDER /d "$("$wine" winepath -w "$tank" 2>/dev/null)" \
     /f >/dev/null 2>&1
-"$wine" explorer /desktop=Brindle,800x600 "$WINDOWS_BUILD/ui/brindle/brindle.exe" >/dev/null 2>&1 &
+"$wine" explorer /desktop=Brindle,1200x1000 "$WINDOWS_BUILD/ui/brindle/brindle.exe" >/dev/null 2>&1 &
 desktop=$(xdotool search --sync --onlyvisible --name '^Brindle - Wine desktop$' | head -1)
 sleep 5
 xdotool type --delay 20 '"Block-1.plx" "Block-2.plx" "Block-3.plx"' # the file name field
 xdotool key Return
 sleep 5
-import -window "$desktop" "$root/docs/screenshots/windows-brindle-report.png"
+# The box alone: the desktop around it is one colour.
+import -window "$desktop" "$work/desktop.png"
+convert "$work/desktop.png" -fuzz 2% -trim +repage "$root/docs/screenshots/windows-brindle-report.png"
 echo "$root/docs/screenshots/windows-brindle-report.png"
 xdotool key Return

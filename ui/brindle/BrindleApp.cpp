@@ -98,8 +98,14 @@ bool BrindleApp::OnInit() {
     ProgressDialog progress("Copying sortcodes...");
     progress.BatchGauge->SetRange(static_cast<int>(files.size()));
     progress.Show(true);
-    TellTheUser(RunBatch(std::vector<wxString>(files.begin(), files.end()), progress));
+    const TransferBatchReport batch =
+        RunBatch(std::vector<wxString>(files.begin(), files.end()), progress);
+    // Off the screen before the report, which is then centred on the screen rather than over the
+    // small window (on Windows a long report would go off the top of the screen). Destroy alone
+    // leaves it up until the next idle time.
+    progress.Hide();
     progress.Destroy();
+    TellTheUser(batch);
     return false;
 }
 

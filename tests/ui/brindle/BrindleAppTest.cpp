@@ -329,8 +329,10 @@ TEST(BrindleApp, AfterAFailureOneReportNamesEveryFileAndTheFilesAfterItAreNeverO
                             second.Index + " of the block " + second.BlockFolder +
                             " was left as it was.\n\nNot tried after the failure:\n" + third,
                         [] {
+                            // Closed, as the batch left it.
                             ProgressDialog* progress = OpenProgressDialog();
                             ASSERT_NE(progress, nullptr);
+                            EXPECT_FALSE(progress->IsShown());
                             EXPECT_EQ(progress->GetTitle(), "Copying sortcodes...");
                             EXPECT_EQ(progress->BatchLabel->GetLabel(), "File 2 out of 3");
                             EXPECT_EQ(progress->BatchGauge->GetRange(), 3);
