@@ -101,11 +101,11 @@ bool BrindleApp::OnInit() {
     const TransferBatchReport batch =
         RunBatch(std::vector<wxString>(files.begin(), files.end()), progress);
     // Off the screen before the report, which is then centred on the screen rather than over the
-    // small window (on Windows a long report would go off the top of the screen). Destroy alone
-    // leaves it up until the next idle time.
+    // small window (on Windows a long report would go off the top of the screen). Destroyed only
+    // after it: the report's modal loop would delete the window, which lives on this stack.
     progress.Hide();
-    progress.Destroy();
     TellTheUser(batch);
+    progress.Destroy();
     return false;
 }
 
