@@ -15,6 +15,7 @@
 #include "SummaryLine.h"
 #include "base/Version.h"
 #include "engine/batch/TransferBatch.h"
+#include "engine/batch/TransferReport.h"
 #include "platform/DeferredSignals.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/ProgramArguments.h"
@@ -151,9 +152,8 @@ void PrintNotes(const std::string& given, const TransferResult& result) {
 
 void PrintFailure(const TransferResult& result) {
     std::fflush(stdout);
-    std::fprintf(stderr, "brindle-cli: %s\n", Bytes(result.Message).c_str());
-    if (result.Failure == TransferFailure::SpikeCountMismatch) {
-        std::fprintf(stderr, "brindle-cli: %s\n", Bytes(result.Reason).c_str());
+    for (const wxString& line : FailureLines(result)) {
+        std::fprintf(stderr, "brindle-cli: %s\n", Bytes(line).c_str());
     }
 }
 

@@ -22,6 +22,7 @@
 #include <wx/log.h>
 
 #include "platform/DiskFile.h"
+#include "platform/HeldFile.h"
 #include "platform/WindowsPath.h"
 
 namespace {
@@ -57,9 +58,15 @@ int ErrnoOf(DWORD error) {
     }
 }
 
+// The system error of a call on the path: a file held by another program, locked or read-only
+// is told apart from the rest, which are told as the C runtime tells them.
+int ErrnoOf(DWORD error, const wxString& path) {
+    return IsHeldFileCode(error, path) ? kFileHeld : ErrnoOf(error);
+}
+
 // The last failed system call's failure at the step.
 Result LastFailure(Step step, const wxString& path) {
-    return SystemFailure(step, path, ErrnoOf(::GetLastError()));
+    return SystemFailure(step, path, ErrnoOf(::GetLastError(), path));
 }
 
 DWORD AttributesOf(const wxString& path) {
@@ -68,6 +75,76 @@ DWORD AttributesOf(const wxString& path) {
 
 HANDLE HandleOf(const File& file) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(file.Descriptor()));
+}
+
+bool IsReadOnly(const wxString& path) {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// Sets or clears the read-only attribute of an open file, leaving its other attributes and its
+// times as they are (a zero time is "unchanged").
+bool SetReadOnly(HANDLE file, bool readOnly) {
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        return false;
+    }
+    const DWORD attributes = readOnly ? (basic.FileAttributes | FILE_ATTRIBUTE_READONLY)
+                                      : (basic.FileAttributes & ~FILE_ATTRIBUTE_READONLY);
+    FILE_BASIC_INFO changed{};
+    // FILE_ATTRIBUTE_NORMAL stands for "none"; zero would mean "leave them as they are".
+    changed.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+    return ::SetFileInformationByHandle(file, FileBasicInfo, &changed, sizeof changed) != 0;
+}
+
+// A read-only file is a file no one may change, but its name may be given to another file, as
+// on POSIX, whose rename ignores the replaced file's mode: the replaced file itself, which a
+// backup's name still holds, stays read-only. Windows 10 since 1809 renames so on NTFS; false
+// where it cannot (then the caller's rename has failed already and stays failed).
+bool RenameOverReadOnly(const wxString& from, const wxString& to) {
+    constexpr DWORD kReplaceIfExists = 0x1;
+    constexpr DWORD kPosixSemantics = 0x2;
+    constexpr DWORD kIgnoreReadOnly = 0x40;
+    constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    const HANDLE source =
+        ::CreateFileW(WindowsPath(from).c_str(), DELETE | SYNCHRONIZE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (source == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const std::wstring target = WindowsPath(to);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    const DWORD flags = kReplaceIfExists | kPosixSemantics | kIgnoreReadOnly;
+    std::memcpy(buffer.data(), &flags, sizeof flags); // the union of ReplaceIfExists and Flags
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.c_str(), target.size() * sizeof(wchar_t));
+    const bool renamed = ::SetFileInformationByHandle(source, kRenameInfoEx, rename,
+                                                      static_cast<DWORD>(buffer.size())) != 0;
+    ::CloseHandle(source);
+    return renamed;
+}
+
+// Removes a read-only file by its handle, as POSIX removes a name whatever the file's mode: the
+// attribute goes for the removal and comes back, for the file's other names (a backup linked to
+// it) keep it.
+bool RemoveReadOnly(const wxString& path) {
+    const HANDLE file = ::CreateFileW(
+        WindowsPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool removed =
+        SetReadOnly(file, false) &&
+        ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    SetReadOnly(file, true);
+    ::CloseHandle(file);
+    return removed;
 }
 
 } // namespace
@@ -148,7 +225,11 @@ Result FileSystem::Remove(const wxString& path) {
     if (::DeleteFileW(WindowsPath(path).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) {
         return Result();
     }
-    return LastFailure(Step::Remove, path);
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && IsReadOnly(path) && RemoveReadOnly(path)) {
+        return Result();
+    }
+    return SystemFailure(Step::Remove, path, ErrnoOf(error, path));
 }
 
 Result FileSystem::CreateFresh(File& file, const wxString& path) {
@@ -213,14 +294,17 @@ void FileSystem::Close(File& file) {
     ::_close(file.Release());
 }
 
-void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& warning) {
-    warning.clear();
+namespace {
+
+// Gives the new file the owner and the access list of the old one; says what it has instead
+// where they could not be set.
+void CopyOwnerAndAccessList(HANDLE from, HANDLE to, wxString& warning) {
     // The owner and the access list the old index has; what the folder passes on to its files
     // the new one inherits anyway.
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (::GetSecurityInfo(HandleOf(from), SE_FILE_OBJECT,
+    if (::GetSecurityInfo(from, SE_FILE_OBJECT,
                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
                           &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
         return;
@@ -233,17 +317,17 @@ void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& wa
         ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                        : UNPROTECTED_DACL_SECURITY_INFORMATION);
     const DWORD listed =
-        ::SetSecurityInfo(HandleOf(to), SE_FILE_OBJECT, lists, nullptr, nullptr, dacl, nullptr);
+        ::SetSecurityInfo(to, SE_FILE_OBJECT, lists, nullptr, nullptr, dacl, nullptr);
     // Giving a file another owner takes a privilege most users lack: said, not failed. Most
     // often the owner is this user already.
     DWORD owned = ERROR_SUCCESS;
     PSID made = nullptr;
     PSECURITY_DESCRIPTOR madeDescriptor = nullptr;
-    if (::GetSecurityInfo(HandleOf(to), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &made, nullptr,
-                          nullptr, nullptr, &madeDescriptor) == ERROR_SUCCESS &&
+    if (::GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &made, nullptr, nullptr,
+                          nullptr, &madeDescriptor) == ERROR_SUCCESS &&
         !(owner && made && ::EqualSid(owner, made))) {
         const HANDLE owning = ::ReOpenFile(
-            HandleOf(to), WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+            to, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
         if (owning == INVALID_HANDLE_VALUE) {
             owned = ::GetLastError();
         } else {
@@ -262,6 +346,23 @@ void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& wa
     } else if (owned != ERROR_SUCCESS) {
         warning = "the new one belongs to this user, not to the old one's owner (" +
                   SystemReason(ErrnoOf(owned)) + ")";
+    }
+}
+
+} // namespace
+
+void FileSystem::CopyOwnerAndMode(const File& from, const File& to, wxString& warning) {
+    warning.clear();
+    CopyOwnerAndAccessList(HandleOf(from), HandleOf(to), warning);
+    // A read-only index stays read-only: the flag is Windows' own part of a file's rights. Set
+    // last, for Wine keeps it in the same Unix mode the access list sets. The file is written on
+    // through the handle it was made with all the same.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(HandleOf(from), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && !SetReadOnly(HandleOf(to), true) &&
+        warning.empty()) {
+        warning = "the new one is not read-only as the old one was (" +
+                  SystemReason(ErrnoOf(::GetLastError())) + ")";
     }
 }
 
@@ -289,7 +390,10 @@ Result FileSystem::Rename(const wxString& from, const wxString& to) {
     if (ReplaceByRename(from, to, error)) {
         return Result();
     }
-    return SystemFailure(Step::Rename, to, ErrnoOf(static_cast<DWORD>(error)));
+    if (error == ERROR_ACCESS_DENIED && IsReadOnly(to) && RenameOverReadOnly(from, to)) {
+        return Result();
+    }
+    return SystemFailure(Step::Rename, to, ErrnoOf(static_cast<DWORD>(error), to));
 }
 
 Result FileSystem::SyncFolder(const wxString&) {
@@ -298,9 +402,29 @@ Result FileSystem::SyncFolder(const wxString&) {
     return Result();
 }
 
+bool IsHeldFileCode(unsigned long windowsError, const wxString& path) {
+    switch (windowsError) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return true;
+    case ERROR_ACCESS_DENIED: {
+        // Denied a file that is there: it is held, or read-only. Denied a folder, or a name not
+        // there, is the user's rights.
+        const DWORD attributes = AttributesOf(path);
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    default:
+        return false;
+    }
+}
+
 wxString SystemReason(int error) {
     if (error == 0) {
         return "not a file on a disk";
+    }
+    if (IsFileHeld(error)) {
+        return "the file is open in another program or may not be changed";
     }
     return wxString(std::strerror(error), wxConvLibc);
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "platform/HeldFile.h"
 #include "platform/WindowsPath.h"
 
 // On Windows a file is held while any handle with read or write access is open on it: an open
@@ -17,7 +18,8 @@
 // writer's own handle holds the file from the moment it is made, a duplicate of it holds it
 // until it has its final name, and a leftover is one that opens with nothing shared. Errors are
 // Windows error codes, as the toolkit's wxSysErrorMsgStr reads them here, except EEXIST for a
-// name that is taken, which PlxOutputFile asks about.
+// name that is taken and kFileHeld for a final name that another program holds or that is
+// read-only, which PlxOutputFile asks about.
 
 namespace {
 
@@ -145,7 +147,8 @@ int TemporaryFileGuard::MoveTo(const wxString& finalPath) {
     // Held until the rename is done, so that no other run takes the finished file for a leftover.
     if (!::MoveFileExW(WindowsPath(m_path).c_str(), WindowsPath(finalPath).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return static_cast<int>(::GetLastError());
+        const DWORD code = ::GetLastError();
+        return IsHeldFileCode(code, finalPath) ? kFileHeld : static_cast<int>(code);
     }
     m_path.clear();
     Release();

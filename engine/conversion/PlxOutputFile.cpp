@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "formats/tdt/BlockFolder.h"
+#include "platform/HeldFile.h"
 
 namespace {
 const char kTemporaryInfix[] = ".partial-";
@@ -113,8 +114,10 @@ Result PlxOutputFile::Commit(wxString& failure) {
     if (!moved) {
         // Said by the failure alone, which names the PLX file: a log message would have to name
         // the new file too, by the temporary name the user never chose.
-        failure = wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
-                                   wxSysErrorMsgStr(moved.SystemError()));
+        failure = IsFileHeld(moved.SystemError())
+                      ? HeldFileWords(m_finalPath)
+                      : wxString::Format("cannot put the new file in place of %s: %s", m_finalPath,
+                                         wxSysErrorMsgStr(moved.SystemError()));
         return moved.Reworded(failure);
     }
     m_committed = true;

@@ -1,12 +1,15 @@
 #include "engine/transfer/BlockIndex.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include <wx/filename.h>
 
 #include "engine/transfer/TransferPaths.h"
+#include "formats/tdt/BlockFolder.h"
 #include "platform/FileSystem.h"
+#include "platform/HeldFile.h"
 
 Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
     dataFile.clear();
@@ -14,10 +17,14 @@ Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dat
         dataFile = paths.ExpectedDataFile;
         return Result();
     }
+    // A data file Windows hides by its attribute is read like any other; a name starting with
+    // '.' is hidden everywhere.
     std::vector<wxString> names;
-    const Result listed = files.ListFiles(paths.BlockFolder, "*.tev", false, names);
-    if (listed && !names.empty()) {
-        dataFile = paths.BlockFolder + wxFileName::GetPathSeparator() + names.front();
+    const Result listed = files.ListFiles(paths.BlockFolder, "*.tev", true, names);
+    const auto visible = std::find_if(names.begin(), names.end(),
+                                      [](const wxString& name) { return !IsDotName(name); });
+    if (listed && visible != names.end()) {
+        dataFile = paths.BlockFolder + wxFileName::GetPathSeparator() + *visible;
     }
     return listed;
 }
@@ -43,9 +50,36 @@ struct FailureWords {
     wxString Reason;
 };
 
+// A file another program holds, or a read-only one (Windows): what to do about it, said of the
+// file the step was about. Null for any other failure.
+const wxString* HeldFile(TransferStage stage, const TransferResult& result, const Result& cause) {
+    if (!IsFileHeld(cause.SystemError())) {
+        return nullptr;
+    }
+    const TransferPaths& paths = result.Paths;
+    switch (stage) {
+    case TransferStage::OpenPlx:
+    case TransferStage::ReadPlx:
+        return &paths.PlxFile;
+    case TransferStage::OpenIndex:
+    case TransferStage::ReadIndex:
+        return &paths.IndexFile;
+    case TransferStage::KeepBackup:
+        return &result.BackupPath;
+    case TransferStage::Swap:
+        return &paths.ChangedIndex;
+    default:
+        return nullptr;
+    }
+}
+
 FailureWords WordsFor(TransferStage stage, const TransferResult& result, const Result& cause) {
     const TransferPaths& paths = result.Paths;
     const wxString because = Because(cause.SystemError());
+    if (const wxString* held = HeldFile(stage, result, cause)) {
+        return {WordsFor(stage, result, Result()).Kind, HeldFileWords(*held),
+                *held + " is open in another program or may not be changed"};
+    }
     switch (stage) {
     case TransferStage::NoTankFolder:
         return {TransferFailure::TankFolder,
@@ -79,7 +113,8 @@ FailureWords WordsFor(TransferStage stage, const TransferResult& result, const R
                     cause.Words() + ". Nothing was changed.",
                 result.BackupPath + " is taken"};
     case TransferStage::CreateNewIndex:
-        return {TransferFailure::NewIndex, "Could not open " + paths.NewIndex + because,
+        return {TransferFailure::NewIndex,
+                "Could not make a new index beside " + paths.ChangedIndex + because,
                 "cannot create a new index beside " + paths.ChangedIndex + because};
     case TransferStage::ReadPlx:
         return {TransferFailure::ReadFailed, "Could not read " + paths.PlxFile + because,
@@ -88,7 +123,8 @@ FailureWords WordsFor(TransferStage stage, const TransferResult& result, const R
         return {TransferFailure::ReadFailed, "Could not read " + paths.IndexFile + because,
                 "cannot read the index " + paths.IndexFile + because};
     case TransferStage::WriteNewIndex:
-        return {TransferFailure::WriteFailed, "Could not write " + result.NewIndexPath + because,
+        return {TransferFailure::WriteFailed,
+                "Could not write the new index beside " + paths.ChangedIndex + because,
                 "cannot write the new index" + because};
     case TransferStage::CountMismatch:
         return {TransferFailure::SpikeCountMismatch,
@@ -104,8 +140,7 @@ FailureWords WordsFor(TransferStage stage, const TransferResult& result, const R
                 "cannot keep the index as " + result.BackupPath + because};
     case TransferStage::Swap:
         return {TransferFailure::SwapFailed,
-                "Could not replace " + paths.ChangedIndex + " with " + result.NewIndexPath +
-                    because,
+                "Could not replace " + paths.ChangedIndex + " with the new index" + because,
                 "cannot replace the index" + because};
     case TransferStage::NothingToRestore:
         return {TransferFailure::NothingToRestore,

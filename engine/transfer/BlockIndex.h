@@ -15,8 +15,8 @@ struct TransferPaths;
 // way for every change of it.
 
 // The data file: the expected one if it exists, else the first *.tev the block folder lists
-// (plain, visible files only). The listing's failure when the folder cannot be listed; an empty
-// name when it holds no data file.
+// (plain files whose names do not start with '.'). The listing's failure when the folder cannot be
+// listed; an empty name when it holds no data file.
 Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile);
 
 // Where the index is a symbolic link, makes the file it points to the one read and replaced, and

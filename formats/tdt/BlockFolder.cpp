@@ -27,11 +27,23 @@ wxString FindFirstBlockFile(const wxString& folder, const wxString& pattern) {
     }
     wxLogNull quiet; // a folder we may not list is simply not a block
     wxDir dir(folder);
-    wxString name;
-    if (!dir.IsOpened() || !dir.GetFirst(&name, pattern, wxDIR_FILES)) {
+    if (!dir.IsOpened()) {
         return wxString();
     }
-    return JoinPath(folder, name);
+    // Listed with the hidden ones, for Windows hides a file by an attribute that copying a
+    // block can set without anyone asking: only a name starting with '.' hides a block file.
+    wxString name;
+    for (bool found = dir.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_HIDDEN); found;
+         found = dir.GetNext(&name)) {
+        if (!IsDotName(name)) {
+            return JoinPath(folder, name);
+        }
+    }
+    return wxString();
+}
+
+bool IsDotName(const wxString& name) {
+    return name.StartsWith(".");
 }
 
 bool IsBlockFolder(const wxString& folder) {

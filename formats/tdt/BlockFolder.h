@@ -7,10 +7,13 @@
 // The folder conventions of a tank: a tank folder holds one sub-folder per recording block, and
 // a block folder holds an index (*.tsq) and a data file (*.tev) directly.
 
-// Full path of the first non-hidden file directly in the folder matching the pattern ("*.tsq",
-// "*.tev"), in the order the folder lists its entries; empty when there is none or the folder
-// cannot be opened.
+// Full path of the first file directly in the folder matching the pattern ("*.tsq", "*.tev")
+// whose name does not start with '.', in the order the folder lists its entries; empty when there
+// is none or the folder cannot be opened. A file Windows hides by its attribute counts.
 wxString FindFirstBlockFile(const wxString& folder, const wxString& pattern);
+
+// A name starting with '.': hidden on every platform, so never taken for a block's file.
+bool IsDotName(const wxString& name);
 
 // A block folder holds at least one file of each pattern; hidden files count here.
 bool IsBlockFolder(const wxString& folder);

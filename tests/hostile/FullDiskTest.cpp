@@ -147,8 +147,8 @@ TEST(FullDisk, TheTransferPutsAWholeNewIndexInPlaceOrLeavesTheBlockAsItWas) {
         } else {
             ++failures;
             EXPECT_EQ(hostile::DescribeTransfer(result),
-                      "write failed: Could not write " + std::string(index.utf8_str()) +
-                          ".fixed-XXXXXX: No space left on device");
+                      "write failed: Could not write the new index beside " +
+                          std::string(index.utf8_str()) + ": No space left on device");
             EXPECT_EQ(hostile::BytesOf(index), tank.IndexBytes());
             EXPECT_EQ(hostile::FolderListing(block), blockBefore);
         }
@@ -196,7 +196,8 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
     EXPECT_EQ(transferred.ExitStatus, 1);
     const std::string index = std::string(block.utf8_str()) + "/Rat1_Block-3.tsq";
     EXPECT_THAT(transferred.Err,
-                testing::HasSubstr("brindle-cli: Could not write " + index + ".fixed-"));
+                testing::HasSubstr("brindle-cli: Could not write the new index beside " + index +
+                                   ": No space left on device\n"));
     EXPECT_THAT(transferred.Err, testing::HasSubstr(": No space left on device\n"));
     EXPECT_EQ(hostile::BytesOf(index), tank.IndexBytes());
     EXPECT_THAT(hostile::FolderListing(mountPoint + "/Rat1"),

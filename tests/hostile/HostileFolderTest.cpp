@@ -105,9 +105,9 @@ const FolderCase kCases[] = {
     {"TransferUnreadableIndex", [](Tank& t) { Chmod(t.Index, 0); }, true, false, true, 1,
      "brindle-cli: Could not open <index>: Permission denied"},
     {"TransferIntoAReadOnlyBlockFolder", [](Tank& t) { Chmod(t.Block, 0555); }, true, false, true,
-     1, "brindle-cli: Could not open <index>.fixed: Permission denied"},
+     1, "brindle-cli: Could not make a new index beside <index>: Permission denied"},
     {"TransferOnAReadOnlyFileSystem", [](Tank&) {}, false, true, true, 1,
-     "brindle-cli: Could not open <index>.fixed: Read-only file system"},
+     "brindle-cli: Could not make a new index beside <index>: Read-only file system"},
 };
 
 std::vector<std::string> Lines(const std::string& text) {

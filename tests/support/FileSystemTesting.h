@@ -23,6 +23,26 @@ bool MakeSymbolicLink(const wxString& target, const wxString& link);
 // on POSIX; Windows hides by an attribute.
 void MakeHidden(const wxString& path);
 
+#ifdef _WIN32
+// Holds a file open sharing nothing, as a program that works on it may: while it lives, no other
+// program can open, replace or remove the file.
+class FileHeldOpen {
+public:
+    explicit FileHeldOpen(const wxString& path);
+    ~FileHeldOpen();
+    FileHeldOpen(const FileHeldOpen&) = delete;
+    FileHeldOpen& operator=(const FileHeldOpen&) = delete;
+    bool IsHeld() const;
+
+private:
+    void* m_handle;
+};
+
+// Sets or clears a file's read-only attribute; true when it is set afterwards.
+void MakeReadOnly(const wxString& path, bool readOnly = true);
+bool IsReadOnly(const wxString& path);
+#endif
+
 // The local calendar time of seconds since 1970.
 std::tm LocalTime(time_t seconds);
 

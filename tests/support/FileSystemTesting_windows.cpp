@@ -30,6 +30,31 @@ void MakeHidden(const wxString& path) {
                          ::GetFileAttributesW(path.wc_str()) | FILE_ATTRIBUTE_HIDDEN);
 }
 
+FileHeldOpen::FileHeldOpen(const wxString& path)
+    : m_handle(::CreateFileW(path.wc_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
+FileHeldOpen::~FileHeldOpen() {
+    if (IsHeld()) {
+        ::CloseHandle(m_handle);
+    }
+}
+
+bool FileHeldOpen::IsHeld() const {
+    return m_handle != INVALID_HANDLE_VALUE;
+}
+
+void MakeReadOnly(const wxString& path, bool readOnly) {
+    const DWORD attributes = ::GetFileAttributesW(path.wc_str());
+    ::SetFileAttributesW(path.wc_str(), readOnly ? (attributes | FILE_ATTRIBUTE_READONLY)
+                                                 : (attributes & ~FILE_ATTRIBUTE_READONLY));
+}
+
+bool IsReadOnly(const wxString& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.wc_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 std::tm LocalTime(time_t seconds) {
     std::tm local{};
     ::localtime_s(&local, &seconds);

@@ -1,20 +1,21 @@
 #include "ui/brindle/BrindleApp.h"
 
+#include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
 #include "engine/batch/TransferBatch.h"
+#include "engine/batch/TransferReport.h"
 #include "engine/progress/BatchProgress.h"
 #include "formats/tdt/BlockFolder.h"
+#include "ui/brindle/BrindleConfig.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressDialog.h"
 
 namespace {
 
-// The batch as Brindle runs it: progress in the window, and each file's outcome in boxes as it
-// is settled: its failure in an error box (which ends the batch), its notes in a warning box;
-// nothing when it went through.
+// The batch as Brindle runs it: progress in the window, and nothing said until it has ended.
 class DesktopFrontEnd : public TransferFrontEnd {
 public:
     explicit DesktopFrontEnd(ProgressDialog& progress) : m_progress(progress) {}
@@ -23,21 +24,6 @@ public:
 
     void FileStarting(int ordinal, int count, const wxString& file) override {
         m_progress.StartItem(ordinal, count, DisplayNameOf(file));
-    }
-
-    void FileSettled(const TransferItem& item) override {
-        if (item.Fate == TransferFate::Failed) {
-            // The transfer logs nothing through the toolkit: each failure reaches the user once,
-            // in its own box, with the system's reason in it.
-            ShowMessageBox(item.Result.Message, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
-        } else if (item.Fate == TransferFate::Done && !item.Result.Notes.empty()) {
-            // What the user could not guess: the file a linked index led to, an owner not kept.
-            wxString text;
-            for (const wxString& note : item.Result.Notes) {
-                text << (text.empty() ? "" : "\n\n") << note << ".";
-            }
-            ShowMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
-        }
     }
 
 private:
@@ -53,12 +39,56 @@ std::vector<uint64_t> TransferBytesOf(const wxArrayString& files) {
     return bytes;
 }
 
+TransferBatchReport RunBatch(const std::vector<wxString>& files, ProgressDialog& progress) {
+    DesktopFrontEnd frontEnd(progress);
+    return RunTransferBatch(files, {}, frontEnd);
+}
+
+// What the user could not guess of a batch. After a failure that is one report of every file:
+// which indexes were changed, which one was not and why, which files were never tried. A batch
+// that went through is silent, but for what the user could not guess of a file (the file a
+// linked index led to, an owner not kept), in a warning box for each such file. The transfer
+// logs nothing through the toolkit, so nothing else comes up.
+void TellTheUser(const TransferBatchReport& batch) {
+    const wxString report = TransferReportText(batch);
+    if (!report.empty()) {
+        ShowMessageBox(report, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+        return;
+    }
+    for (const TransferItem& item : batch.Items) {
+        if (item.Result.Notes.empty()) {
+            continue;
+        }
+        wxString text;
+        for (const wxString& note : item.Result.Notes) {
+            text << (text.empty() ? "" : "\n\n") << note << ".";
+        }
+        ShowMessageBox(text, "Warning", wxOK | wxICON_WARNING | wxCENTRE, nullptr);
+    }
+}
+
+// The folder the chooser opens in: the one PLX files were last picked from, while it is there.
+// Otherwise the platform's choice (the desktop, on Windows).
+wxString RememberedPlxFolder() {
+    const wxString folder = OpenBrindleConfig()->Read(kPlxFolderKey, wxString());
+    return !folder.empty() && wxDir::Exists(folder) ? folder : wxString();
+}
+
+void RememberPlxFolder(const wxString& plxFile) {
+    const wxString folder = TankFolderOf(plxFile);
+    if (!folder.empty()) {
+        const std::unique_ptr<wxConfigBase> config = OpenBrindleConfig();
+        config->Write(kPlxFolderKey, folder);
+        config->Flush();
+    }
+}
+
 } // namespace
 
 bool BrindleApp::OnInit() {
     // The toolkit's own command-line handling (wxApp::OnInit) never runs: Brindle takes no
     // arguments.
-    wxFileDialog chooser(nullptr, "Select PLX files in TTank", wxEmptyString, wxEmptyString,
+    wxFileDialog chooser(nullptr, "Select PLX files in TTank", RememberedPlxFolder(), wxEmptyString,
                          "PLX files (*.plx)|*.plx",
                          wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE | wxFD_CHANGE_DIR,
                          wxDefaultPosition, wxDefaultSize, "filedlg");
@@ -70,17 +100,23 @@ bool BrindleApp::OnInit() {
     if (files.empty()) {
         return false;
     }
+    RememberPlxFolder(files.front());
     ProgressDialog progress("Copying sortcodes...");
     progress.StartBatch(TransferBytesOf(files));
     progress.Show(true);
-    DesktopFrontEnd frontEnd(progress);
-    RunTransferBatch(std::vector<wxString>(files.begin(), files.end()), {}, frontEnd);
+    const TransferBatchReport batch =
+        RunBatch(std::vector<wxString>(files.begin(), files.end()), progress);
+    // Off the screen before the report, which is then centred on the screen rather than over the
+    // small window (on Windows a long report would go off the top of the screen). Destroyed only
+    // after it: the report's modal loop would delete the window, which lives on this stack.
+    progress.Hide();
+    TellTheUser(batch);
     progress.Destroy();
     return false;
 }
 
 bool BrindleApp::Copying(const wxString& plxPath, ProgressDialog* progress) {
-    DesktopFrontEnd frontEnd(*progress);
-    const TransferBatchReport batch = RunTransferBatch({plxPath}, {}, frontEnd);
+    const TransferBatchReport batch = RunBatch({plxPath}, *progress);
+    TellTheUser(batch);
     return batch.Items.front().Fate == TransferFate::Done;
 }

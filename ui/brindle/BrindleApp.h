@@ -4,9 +4,10 @@
 
 class ProgressDialog;
 
-// Brindle has no main window: the start-up hook asks for sorted PLX files, copies their sort
-// codes back into the blocks' indexes one file after another in a progress window, and ends the
-// program at the last file or the first that fails.
+// Brindle has no main window: the start-up hook asks for sorted PLX files (in the folder they
+// were last picked from), copies their sort codes back into the blocks' indexes one file after
+// another in a progress window, stops at the first file that fails, tells what became of every
+// file when one failed, and ends the program.
 class BrindleApp : public wxApp {
 public:
     ~BrindleApp() override = default;
@@ -15,7 +16,7 @@ public:
     bool OnInit() override;
 
     // Transfers the sort codes of one PLX file into its block's index as a batch of one, driving
-    // the window's gauges. A failure is shown to the user here, as in a batch; false when it
-    // failed.
+    // the window's gauges. A failure is shown to the user here, in the batch's report; false
+    // when it failed.
     static bool Copying(const wxString& plxPath, ProgressDialog* progress);
 };

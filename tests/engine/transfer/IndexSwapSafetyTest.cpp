@@ -184,7 +184,7 @@ TEST(IndexSwapSafety, ARefusedStepIsAFailureThatLeavesTheIndexAndRemovesTheNewOn
         const char* MessageStart;
     };
     const Case cases[] = {
-        {{"create"}, TransferFailure::NewIndex, "Could not open "},
+        {{"create"}, TransferFailure::NewIndex, "Could not make a new index beside "},
         {{"flush"}, TransferFailure::WriteFailed, "Could not write "},
         {{"link", "copy"}, TransferFailure::BackupFailed, "Could not keep "},
         {{"rename onto backup"}, TransferFailure::BackupFailed, "Could not keep "},
@@ -304,9 +304,9 @@ TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
     const TransferResult result = Transfer(plx);
 
     EXPECT_EQ(result.Failure, TransferFailure::WriteFailed);
-    EXPECT_TRUE(result.Message.StartsWith("Could not write " + index + ".fixed-"))
-        << result.Message;
-    EXPECT_TRUE(result.Message.EndsWith(": No space left on device")) << result.Message;
+    // Named by the index it would have replaced, never by the run's own name for it.
+    EXPECT_EQ(result.Message,
+              "Could not write the new index beside " + index + ": No space left on device");
     EXPECT_EQ(ReadFileBytes(index), block.IndexBytes());
     EXPECT_EQ(NamesIn(blockFolder), (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
 

@@ -19,7 +19,7 @@ void MakeFolder(const wxString& path) {
 }
 } // namespace
 
-TEST(BlockFolder, FirstBlockFileIsANonHiddenFileDirectlyInTheFolder) {
+TEST(BlockFolder, FirstBlockFileIsAFileDirectlyInTheFolderWithNoDotBeforeItsName) {
     TempFolder tank;
     const wxString block = tank / "Block-1";
     MakeFolder(block);
@@ -29,7 +29,9 @@ TEST(BlockFolder, FirstBlockFileIsANonHiddenFileDirectlyInTheFolder) {
     Touch(block + separator + ".hidden.tsq");
     testkit::MakeHidden(block + separator + ".hidden.tsq");
     EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), "");
+    // Windows hides by an attribute, which copying a block may set: such a file is read.
     Touch(block + separator + "T_Block-1.tsq");
+    testkit::MakeHidden(block + separator + "T_Block-1.tsq");
     EXPECT_EQ(FindFirstBlockFile(block, "*.tsq"), block + separator + "T_Block-1.tsq");
     EXPECT_EQ(FindFirstBlockFile(tank / "missing", "*.tsq"), "");
 }

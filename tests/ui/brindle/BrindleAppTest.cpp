@@ -13,6 +13,7 @@
 #endif
 
 #include <wx/app.h>
+#include <wx/confbase.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -20,12 +21,14 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "FileSystemTesting.h"
 #include "GuiTesting.h"
 #include "ProgressTextsSeen.h"
 #include "tests/engine/transfer/CopierFixture.h"
 #include "ui/brindle/BrindleApp.h"
+#include "ui/brindle/BrindleConfig.h"
 #include "ui/common/ProgressDialog.h"
 
 using copiertest::Exists;
@@ -115,7 +118,8 @@ private:
 // Brindle's file chooser, checked as the user would meet it, then confirmed or cancelled.
 class ExpectPlxChooser : public wxExpectModalBase<wxFileDialog> {
 public:
-    explicit ExpectPlxChooser(int answer) : m_answer(answer) {}
+    explicit ExpectPlxChooser(int answer, std::function<void(wxFileDialog&)> inspect = {})
+        : m_answer(answer), m_inspect(std::move(inspect)) {}
 
 protected:
     int OnInvoked(wxFileDialog* chooser) const override {
@@ -128,6 +132,9 @@ protected:
         }
         EXPECT_FALSE(chooser->HasFlag(wxFD_SAVE));
         EXPECT_EQ(OpenProgressDialog(), nullptr);
+        if (m_inspect) {
+            m_inspect(*chooser);
+        }
         return m_answer;
     }
 
@@ -135,7 +142,46 @@ protected:
 
 private:
     int m_answer;
+    std::function<void(wxFileDialog&)> m_inspect;
 };
+
+// Brindle's remembered folder, kept for the test in a place of its own: on Linux a config folder
+// of the test's, on Windows the registry value, taken away after.
+class ScopedBrindleConfig {
+public:
+    ScopedBrindleConfig() {
+        wxGetEnv("XDG_CONFIG_HOME", &m_previous);
+        wxSetEnv("XDG_CONFIG_HOME", m_folder / "config");
+    }
+    ~ScopedBrindleConfig() {
+        // Not the group with it: at the top level the registry version of this logs a warning.
+        OpenBrindleConfig()->DeleteEntry(kPlxFolderKey, false);
+        wxSetEnv("XDG_CONFIG_HOME", m_previous);
+    }
+    ScopedBrindleConfig(const ScopedBrindleConfig&) = delete;
+    ScopedBrindleConfig& operator=(const ScopedBrindleConfig&) = delete;
+
+    void Store(const wxString& folder) {
+        const std::unique_ptr<wxConfigBase> config = OpenBrindleConfig();
+        config->Write(kPlxFolderKey, folder);
+        config->Flush();
+    }
+    wxString Stored() { return OpenBrindleConfig()->Read(kPlxFolderKey, "<none>"); }
+
+private:
+    testkit::TempFolder m_folder;
+    wxString m_previous;
+};
+
+// The folder the chooser opens in when Brindle starts.
+wxString ChooserFolderAtStart() {
+    ScopedBrindleApp app;
+    wxString folder = "<not shown>";
+    wxTEST_DIALOG(app->OnInit(), ExpectPlxChooser(wxID_CANCEL, [&](wxFileDialog& chooser) {
+                      folder = chooser.GetDirectory();
+                  }));
+    return folder;
+}
 
 // One error message box as Brindle shows it; the inspector sees the program at that moment.
 class ExpectError : public wxExpectModalBase<wxMessageDialog> {
@@ -143,9 +189,20 @@ public:
     explicit ExpectError(const wxString& message, std::function<void()> inspect = {})
         : m_message(message), m_inspect(std::move(inspect)) {}
 
+    // A box whose message holds the text somewhere (a failure within the batch's report).
+    static ExpectError Holding(const wxString& text) {
+        ExpectError expect(text);
+        expect.m_whole = false;
+        return expect;
+    }
+
 protected:
     int OnInvoked(wxMessageDialog* box) const override {
-        EXPECT_EQ(box->GetMessage(), m_message);
+        if (m_whole) {
+            EXPECT_EQ(box->GetMessage(), m_message);
+        } else {
+            EXPECT_NE(box->GetMessage().Find(m_message), wxNOT_FOUND) << box->GetMessage();
+        }
         EXPECT_EQ(box->GetTitle(), "Error");
         // Given no parent, the toolkit still puts the box over the active window (the progress
         // window during a batch), so the parent is not checked.
@@ -164,6 +221,7 @@ protected:
 private:
     wxString m_message;
     std::function<void()> m_inspect;
+    bool m_whole = true;
 };
 
 wxString MismatchMessage(const SortedTank& tank) {
@@ -190,6 +248,30 @@ TEST(BrindleApp, CancellingTheChooserEndsTheProgramAndTouchesNothing) {
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
 }
 
+TEST(BrindleApp, TheChooserOpensWhereTheLastPlxFilesWerePickedAcrossRuns) {
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
+    ScopedBrindleConfig config;
+    SortedTank tank;
+    EXPECT_EQ(ChooserFolderAtStart(), ""); // nothing picked yet: the platform's choice
+    {
+        StagedFiles chosen({tank.Plx.ToStdString()});
+        ScopedBrindleApp app;
+        wxTEST_DIALOG(app->OnInit(), ExpectPlxChooser(wxID_OK));
+    }
+    EXPECT_EQ(config.Stored(), tank.Tank);
+    EXPECT_EQ(ChooserFolderAtStart(), tank.Tank);
+    EXPECT_EQ(config.Stored(), tank.Tank); // a cancelled run forgets nothing
+}
+
+TEST(BrindleApp, TheChooserOpensInTheRememberedFolderWhileItIsThere) {
+    ScopedBrindleConfig config;
+    testkit::TempFolder tank;
+    config.Store(tank.Path());
+    EXPECT_EQ(ChooserFolderAtStart(), tank.Path());
+    config.Store(tank / "gone");
+    EXPECT_EQ(ChooserFolderAtStart(), "");
+}
+
 TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
     SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
     SortedTank tank;
@@ -208,38 +290,70 @@ TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
     EXPECT_EQ(OpenProgressDialog(), nullptr);
 }
 
-TEST(BrindleApp, TheLoopStopsAtTheFirstFailureAndNeverOpensTheFilesAfterIt) {
+TEST(BrindleApp, AfterAFailureOneReportNamesEveryFileAndTheFilesAfterItAreNeverOpened) {
     SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
-    SortedTank first, second;
-    DropLastSpike(second);
-    testkit::TempFolder elsewhere;
-    // Were the third file ever tried, its failure would show a message box no one expects.
-    const wxString third = elsewhere / "Never.plx";
-    const auto secondBefore = Snapshot(second.BlockFolder);
-    StagedFiles chosen({first.Plx.ToStdString(), second.Plx.ToStdString(), third.ToStdString()});
+    struct Case {
+        const char* Name;
+        std::function<wxString(const SortedTank&)> Arrange; // returns the failure's lines
+    };
+    const Case cases[] = {
+        {"fewer spikes than Snip records",
+         [](const SortedTank& tank) {
+             const size_t snips = testkit::PlxFile::Load(tank.Plx).SpikeBlocks().size();
+             DropLastSpike(tank);
+             return MismatchMessage(tank) +
+                    wxString::Format("\n%zu spikes in the PLX file, %zu Snip records in the index",
+                                     snips - 1, snips);
+         }},
+        {"an index that cannot be read",
+         [](const SortedTank& tank) {
+             // Root reads any file, so the index is made something no one reads as a file.
+             wxRemoveFile(tank.Index);
+             wxFileName::Mkdir(tank.Index);
+             return "Could not open " + tank.Index + ": Is a directory";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SortedTank first, second;
+        const wxString failure = c.Arrange(second);
+        testkit::TempFolder elsewhere;
+        // Were the third file ever tried, it would fail too, and the report would say so.
+        const wxString third = elsewhere / "Never.plx";
+        const auto secondBefore = Snapshot(second.BlockFolder);
+        StagedFiles chosen(
+            {first.Plx.ToStdString(), second.Plx.ToStdString(), third.ToStdString()});
 
-    ScopedBrindleApp app;
-    bool result = true;
-    wxTEST_DIALOG(result = app->OnInit(), ExpectPlxChooser(wxID_OK),
-                  ExpectError(MismatchMessage(second), [] {
-                      ProgressDialog* progress = OpenProgressDialog();
-                      ASSERT_NE(progress, nullptr);
-                      EXPECT_EQ(progress->GetTitle(), "Copying sortcodes...");
-                      EXPECT_TRUE(progress->IsShown());
-                      EXPECT_EQ(progress->BatchLabel->GetLabel(), "File 2 out of 3");
-                      // By bytes: the third file is not there and weighs nothing, so the
-                      // second one, read to its end, fills the gauge.
-                      EXPECT_EQ(progress->BatchGauge->GetRange(), ProgressDialog::kBatchRange);
-                      EXPECT_EQ(progress->BatchGauge->GetValue(), ProgressDialog::kBatchRange);
-                      EXPECT_EQ(progress->ItemLabel->GetLabel(), "Block-3.plx");
-                      EXPECT_EQ(progress->FileGauge->GetValue(), 100);
-                  }));
+        ScopedBrindleApp app;
+        bool result = true;
+        wxTEST_DIALOG(
+            result = app->OnInit(), ExpectPlxChooser(wxID_OK),
+            ExpectError(
+                "The sort codes of 1 of 3 PLX files were transferred; 1 failed and 1 "
+                "was not tried.\n\nTransferred:\n" +
+                    first.Plx + " into " + first.Index + "; the index it replaced is kept as " +
+                    first.Index + ".orig.\n\nFailed:\n" + second.Plx + ":\n" + failure +
+                    "\nThe index " + second.Index + " of the block " + second.BlockFolder +
+                    " was left as it was.\n\nNot tried after the failure:\n" + third,
+                [] {
+                    // Closed, as the batch left it.
+                    ProgressDialog* progress = OpenProgressDialog();
+                    ASSERT_NE(progress, nullptr);
+                    EXPECT_FALSE(progress->IsShown());
+                    EXPECT_EQ(progress->GetTitle(), "Copying sortcodes...");
+                    EXPECT_EQ(progress->BatchLabel->GetLabel(), "File 2 out of 3");
+                    // By bytes: the third file is not there and weighs nothing, so
+                    // the second one, read to its end, fills the gauge.
+                    EXPECT_EQ(progress->BatchGauge->GetRange(), ProgressDialog::kBatchRange);
+                    EXPECT_EQ(progress->BatchGauge->GetValue(), ProgressDialog::kBatchRange);
+                    EXPECT_EQ(progress->ItemLabel->GetLabel(), "Block-3.plx");
+                }));
 
-    EXPECT_FALSE(result);
-    EXPECT_EQ(ReadFileBytes(first.Index), first.NewIndex);
-    EXPECT_EQ(Snapshot(second.BlockFolder), secondBefore);
-    EXPECT_FALSE(Exists(second.Index + ".fixed"));
-    EXPECT_EQ(OpenProgressDialog(), nullptr);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(ReadFileBytes(first.Index), first.NewIndex);
+        EXPECT_EQ(Snapshot(second.BlockFolder), secondBefore);
+        EXPECT_EQ(OpenProgressDialog(), nullptr);
+    }
 }
 
 TEST(BrindleApp, CopyingShowsEachFailureInOneErrorBoxWithItsReasonAndSaysStop) {
@@ -284,7 +398,8 @@ TEST(BrindleApp, CopyingShowsEachFailureInOneErrorBoxWithItsReasonAndSaysStop) {
         testkit::LogCapture log; // a toolkit log message would become a second box
         ProgressDialog progress("Copying sortcodes...");
         bool result = true;
-        wxTEST_DIALOG(result = BrindleApp::Copying(tank.Plx, &progress), ExpectError(message));
+        wxTEST_DIALOG(result = BrindleApp::Copying(tank.Plx, &progress),
+                      ExpectError::Holding(tank.Plx + ":\n" + message + "\n"));
         EXPECT_FALSE(result);
         EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
         progress.Destroy();
@@ -337,8 +452,11 @@ TEST(BrindleApp, AFullDiskIsOneBoxNamingTheFileAndTheReason) {
     progress.Destroy();
 
     EXPECT_FALSE(result);
-    EXPECT_TRUE(shown.StartsWith("Could not write " + index + ".fixed-")) << shown;
-    EXPECT_TRUE(shown.EndsWith(": No space left on device")) << shown;
+    EXPECT_NE(shown.Find("\nCould not write the new index beside " + index +
+                         ": No space left on device\nThe index " + index),
+              wxNOT_FOUND)
+        << shown;
+    EXPECT_EQ(shown.Find(".fixed"), wxNOT_FOUND) << shown;
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(ReadFileBytes(index), block.IndexBytes());
 #endif
