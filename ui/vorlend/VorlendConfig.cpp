@@ -1,5 +1,7 @@
 #include "ui/vorlend/VorlendConfig.h"
 
+#include <wx/log.h>
+
 namespace {
 
 // Under the same key as the remembered folder: Software\Vorlend\OptionsDialog in the registry,
@@ -9,7 +11,10 @@ const char* const kPlaceKeys[] = {"OptionsDialog/Left", "OptionsDialog/Top", "Op
 
 } // namespace
 
+// A place that cannot be read or kept (a configuration folder the user may not write) is no
+// matter for a message: the dialog opens where the system puts it.
 wxRect RememberedOptionsPlace() {
+    wxLogNull quiet;
     const std::unique_ptr<wxConfigBase> config = OpenVorlendConfig();
     long values[4] = {};
     for (int i = 0; i < 4; ++i) {
@@ -22,6 +27,7 @@ wxRect RememberedOptionsPlace() {
 }
 
 void RememberOptionsPlace(const wxRect& place) {
+    wxLogNull quiet;
     const std::unique_ptr<wxConfigBase> config = OpenVorlendConfig();
     const long values[4] = {place.GetLeft(), place.GetTop(), place.GetWidth(), place.GetHeight()};
     for (int i = 0; i < 4; ++i) {

@@ -24,6 +24,7 @@
 #include "base/Version.h"
 #include "engine/batch/ConversionBatch.h"
 #include "engine/conversion/BlockScan.h"
+#include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/ScalingOptions.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/BlockFolder.h"
@@ -361,11 +362,12 @@ void VorlendDlg::OnInitDialog(wxInitDialogEvent&) {
     }
     MaxPreampText->SetValue(wxString::Format("%d", Settings->MaxPreampMillivolts));
     // The resolutions of common A/D converters; any other can be typed.
-    for (const char* bits : {"12", "16", "24", "32"}) {
-        AdcBitsChoice->Append(bits);
-    }
+    const wxString commonResolutions[] = {"12", "16", "24", "32"};
+    AdcBitsChoice->Set(WXSIZEOF(commonResolutions), commonResolutions);
     AdcBitsChoice->SetValue(wxString::Format("%d", Settings->AdcBits));
-    UpdateControlStates(false);
+    // Shown again (the toolkit initialises a dialog each time it is shown), it offers what its
+    // path holds.
+    TakeBlockPath();
 }
 
 void VorlendDlg::UpdateControlStates(bool enable) {
@@ -479,6 +481,10 @@ wxString VorlendDlg::StatusFor(bool& convertible) const {
             m_tankBlocks.size(), DisplayNameOf(TankFolderOf(Settings->BlockPath)));
     }
     const wxString plxPath = PlxPathForBlock(Settings->BlockPath);
+    if (const wxString inTheWay = PlxOutputFile::FolderInTheWay(plxPath); !inTheWay.empty()) {
+        convertible = false;
+        return Sentence(inTheWay);
+    }
     wxString status = wxString::Format(_("Converts the block %s into %s, beside it."),
                                        DisplayNameOf(Settings->BlockPath), DisplayNameOf(plxPath));
     if (wxFileExists(plxPath)) {
@@ -626,11 +632,17 @@ void VorlendDlg::OnIncludeWaveformsClicked(wxCommandEvent&) {
 
 void VorlendDlg::OnConvertAllClicked(wxCommandEvent&) {
     Settings->ConvertAllBlocks = ConvertAllCheck->GetValue();
-    if (m_folder.Verdict == FolderVerdict::Tank || TankFolderOf(Settings->BlockPath).empty() ||
-        ConvertAllCheck->GetValue() != !m_tankBlocks.empty()) {
-        // The stores now come from another folder, or the tank's blocks are to be counted.
+    if (m_folder.Verdict != FolderVerdict::Block ||
+        Settings->BlockPath != NormalisePath(BlockPathText->GetValue())) {
+        // A tank: its stores come from its first block while the box is ticked, from none when
+        // it is not.
         TakeBlockPath();
         return;
+    }
+    // A block: the stores chosen stay; the blocks of its tank are counted.
+    m_tankBlocks.clear();
+    if (Settings->ConvertAllBlocks) {
+        m_tankBlocks = TankBlocks(TankFolderOf(Settings->BlockPath));
     }
     UpdateControlStates(m_blockAtHand);
 }
