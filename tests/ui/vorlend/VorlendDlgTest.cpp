@@ -517,9 +517,9 @@ protected:
         }
         return field == "ID_TEXTCTRL3" ? settings.MaxPreampMillivolts : settings.AdcBits;
     }
-    bool Marked(wxWindow* field) {
-        return field->GetBackgroundColour() != dialog.BlockPathText->GetBackgroundColour();
-    }
+    // Marked: not in the colour it had with its valid value at the start.
+    bool Marked(wxWindow* field) { return field->GetBackgroundColour() != m_unmarked; }
+    wxColour m_unmarked;
 };
 
 TEST_P(FieldValues, OnlyValidValuesReachTheSettingsAndOthersAreMarkedAndNamed) {
@@ -528,6 +528,7 @@ TEST_P(FieldValues, OnlyValidValuesReachTheSettingsAndOthersAreMarkedAndNamed) {
     wxWindow* field = Control(c.Field);
     auto* entry = dynamic_cast<wxTextEntry*>(field);
     ASSERT_NE(entry, nullptr);
+    m_unmarked = field->GetBackgroundColour();
 
     entry->SetValue(c.Text);
     EXPECT_EQ(SettingOf(c.Field), c.Value);
