@@ -1,4 +1,6 @@
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/stattext.h>
@@ -709,6 +712,12 @@ protected:
             event.Skip();
         };
         dialog.Bind(wxEVT_BUTTON, record);
+#ifdef __WXMSW__
+        // Keys reach a dialog's own handling (Enter for the default button) only through a
+        // running message loop, as the dialog's modal one is in the program.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator running(&loop);
+#endif
         if (!PressKeyInto(dialog, key)) {
             wxUIActionSimulator().Char(key == kReturn ? WXK_RETURN : WXK_ESCAPE);
         }
@@ -736,6 +745,9 @@ TEST_F(KeysInTheDialog, EnterConvertsOnlyWhileConvertIsEnabled) {
 }
 
 TEST_F(KeysInTheDialog, EscapeCancels) {
+    // Wine's program ends when Escape reaches a dialog shown without its modal loop; the
+    // program's own dialog, modal, is cancelled by it there as here.
+    SKIP_ON_WINDOWS("Escape into a dialog that is not modal ends the program under Wine");
     TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
     EXPECT_EQ(Press(kEscape), wxID_CANCEL);
     EXPECT_FALSE(dialog.IsShown());
