@@ -1,10 +1,10 @@
 #include "VorlendCliOptions.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <strings.h>
 
+#include "engine/conversion/ScalingOptions.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/StoreCode.h"
 
@@ -25,7 +25,7 @@ const char* const kVorlendCliUsage =
     "                      order of their names (Block-2 before Block-10), with\n"
     "                      the stores found in BLOCK_FOLDER; every channel is exported\n"
     "Scaling to 16-bit A/D counts:\n"
-    "  --scale F           scale factor of integer stream samples (default 1000000)\n"
+    "  --scale F           scale factor of integer stream samples, above 0 (default 1000000)\n"
     "  --max-preamp MV     largest preamplifier input in mV, 1 to 65535 (default 4)\n"
     "  --adc-bits N        A/D resolution in bits, 1 to 32 (default 16)\n"
     "  --sorter NAME       FindSpike, SortSpike, SortSpike2 (default), SortSpike3 or BoxSort\n"
@@ -78,15 +78,13 @@ bool ParseStore(const std::string& option, const std::string& text, StoreOption&
     return true;
 }
 
-bool ParseBoundedInt(const std::string& option, const std::string& text, long low, long high,
+bool ParseBoundedInt(const std::string& option, const std::string& text, IntegerLimits limits,
                      std::optional<int32_t>& field, std::string& error) {
-    long value = 0;
-    if (!ParseWholeLong(text, value) || value < low || value > high) {
-        error = option + " takes a whole number from " + std::to_string(low) + " to " +
-                std::to_string(high) + ", not '" + text + "'";
+    field = ParseBoundedInteger(text, limits);
+    if (!field) {
+        error = option + " takes " + DescribeLimits(limits) + ", not '" + text + "'";
         return false;
     }
-    field = static_cast<int32_t>(value);
     return true;
 }
 } // namespace
@@ -226,22 +224,20 @@ bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& optio
             if (!takeValue()) {
                 return false;
             }
-            char* end = nullptr;
-            errno = 0;
-            const double scale = value.empty() ? 0.0 : std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || errno != 0 || !std::isfinite(scale) ||
-                scale == 0.0) {
-                error = "--scale takes a number other than 0, not '" + value + "'";
+            options.ScaleFactor = ParseScaleFactor(value);
+            if (!options.ScaleFactor) {
+                error = "--scale takes " + std::string(kScaleFactorDescription) + ", not '" +
+                        value + "'";
                 return false;
             }
-            options.ScaleFactor = scale;
         } else if (argument == "--max-preamp") {
-            if (!takeValue() ||
-                !ParseBoundedInt(argument, value, 1, 65535, options.MaxPreampMillivolts, error)) {
+            if (!takeValue() || !ParseBoundedInt(argument, value, kMaxPreampLimits,
+                                                 options.MaxPreampMillivolts, error)) {
                 return false;
             }
         } else if (argument == "--adc-bits") {
-            if (!takeValue() || !ParseBoundedInt(argument, value, 1, 32, options.AdcBits, error)) {
+            if (!takeValue() ||
+                !ParseBoundedInt(argument, value, kAdcBitsLimits, options.AdcBits, error)) {
                 return false;
             }
         } else if (argument == "--sorter") {

@@ -28,14 +28,14 @@ options=$(xdotool search --sync --onlyvisible --name '^Vorlend - Wine desktop$' 
 sleep 4
 xdotool mousemove --window "$options" 200 62 click 1 # the path field
 xdotool type --delay 5 "$block"
-sleep 1
+sleep 3 # each character typed makes the dialog look at the path again
 xdotool key alt+space # the system menu
 sleep 1
 # The dialog and its menu, without the rest of the desktop.
-import -window "$options" -crop 360x440+70+18 +repage "$root/docs/screenshots/windows-options.png"
+import -window "$options" -crop 360x500+70+18 +repage "$root/docs/screenshots/windows-options.png"
 xdotool key Up Return # "About Vorlend...", the menu's last entry
 sleep 2
-import -window "$options" -crop 460x440+70+18 +repage "$root/docs/screenshots/windows-about.png"
+import -window "$options" -crop 460x500+70+18 +repage "$root/docs/screenshots/windows-about.png"
 xdotool key Escape # closes the About box alone
 sleep 1
 # Focus order from the path field: "...", spike list, waveforms, event list, LFP list, scale

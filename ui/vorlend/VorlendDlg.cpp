@@ -7,18 +7,25 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+#include <wx/valtext.h>
 
 #include "base/Version.h"
+#include "engine/batch/ConversionBatch.h"
 #include "engine/conversion/BlockScan.h"
+#include "engine/conversion/PlxOutputFile.h"
+#include "engine/conversion/ScalingOptions.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/StoreCode.h"
@@ -82,49 +89,61 @@ wxStaticText* MakeLabel(wxWindow* parent, const wxString& text) {
                             "wxID_ANY");
 }
 
-// The number at the start of a text, as a user who typed "12abc" or " 4.5 " expects it: leading
-// blanks skipped, the longest numeric prefix taken, a point as the decimal separator whatever
-// the locale. No value when the text does not start with a number.
-std::string LeadingNumberText(const wxString& text, bool& negative) {
-    std::string chars = text.ToStdString(wxConvLibc);
-    size_t start = chars.find_first_not_of(" \t\n\r\f\v");
-    negative = false;
-    if (start == std::string::npos) {
-        return std::string();
+// An option field's check: the value as the conversion takes it (the same for vorlend-cli), or
+// why not. Keys that cannot be part of a value are not taken at all.
+class OptionValueValidator : public wxTextValidator {
+public:
+    using Check = bool (*)(const wxString& text);
+
+    OptionValueValidator(const wxString& keys, Check check, const wxString& expected)
+        : wxTextValidator(wxFILTER_INCLUDE_CHAR_LIST), m_check(check), m_expected(expected) {
+        SetCharIncludes(keys);
     }
-    if (chars[start] == '+' || chars[start] == '-') {
-        negative = chars[start] == '-';
-        ++start;
+    OptionValueValidator(const OptionValueValidator&) = default;
+    wxObject* Clone() const override { return new OptionValueValidator(*this); }
+
+    // Empty when the text is a value, else what the field takes and what it holds.
+    wxString IsValid(const wxString& text) const override {
+        if (m_check(text)) {
+            return wxString();
+        }
+        return text.empty() ? _("it is empty, and takes ") + m_expected
+                            : wxString::Format(_("it takes %s, not \"%s\""), m_expected, text);
     }
-    return chars.substr(start);
+
+private:
+    Check m_check;
+    wxString m_expected;
+};
+
+std::string Narrow(const wxString& text) {
+    return text.ToStdString(wxConvUTF8);
 }
 
-std::optional<double> ParseLeadingDouble(const wxString& text) {
-    bool negative = false;
-    const std::string digits = LeadingNumberText(text, negative);
-    double value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end == digits.data()) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
+bool IsMaxPreamp(const wxString& text) {
+    return ParseBoundedInteger(Narrow(text), kMaxPreampLimits).has_value();
 }
 
-std::optional<int32_t> ParseLeadingInteger(const wxString& text) {
-    bool negative = false;
-    std::string digits = LeadingNumberText(text, negative);
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-        return std::nullopt; // a second sign
+bool IsAdcBits(const wxString& text) {
+    return ParseBoundedInteger(Narrow(text), kAdcBitsLimits).has_value();
+}
+
+bool IsScaleFactor(const wxString& text) {
+    return ParseScaleFactor(Narrow(text)).has_value();
+}
+
+const char* const kDigits = "0123456789";
+const char* const kNumberKeys = "0123456789.eE+-";
+
+// A field whose text is no value stands out, wherever the theme puts its colours.
+const wxColour kInvalidFieldColour(255, 205, 205);
+
+// The words of a reason from the engine start a sentence here.
+wxString Sentence(const wxString& words) {
+    if (words.empty()) {
+        return words;
     }
-    if (negative) {
-        digits.insert(digits.begin(), '-');
-    }
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end == digits.data()) {
-        return std::nullopt;
-    }
-    return value;
+    return words.Left(1).Upper() + words.Mid(1) + ".";
 }
 
 } // namespace
@@ -139,8 +158,9 @@ wxString VorlendConfigPath() {
 }
 
 VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(settings) {
+    // Wider, the path field shows more of a long path.
     Create(nullptr, wxID_ANY, _("Vorlend"), wxDefaultPosition, wxDefaultSize,
-           wxDEFAULT_DIALOG_STYLE, "wxID_ANY");
+           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "wxID_ANY");
 
     // The controls are made from the top down: that is the keyboard's order through them.
     auto* topBox = new wxBoxSizer(wxVERTICAL);
@@ -151,6 +171,9 @@ VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(setti
     SetSizer(topBox);
     topBox->Fit(this);
     topBox->SetSizeHints(this);
+    // Only wider: nothing in the dialog grows downwards.
+    SetMaxSize(wxSize(-1, GetMinSize().GetHeight()));
+    RestorePlace();
 
     BindHandlers();
 }
@@ -165,7 +188,13 @@ wxSizer* VorlendDlg::MakeBlockBox() {
     auto* browseButton = new wxButton(this, ID_BROWSE, _("..."), wxDefaultPosition, wxDefaultSize,
                                       wxBU_EXACTFIT, wxDefaultValidator, "ID_BUTTON1");
     pathRow->Add(browseButton, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 5);
-    blockBox->Add(pathRow, 0, wxBOTTOM | wxEXPAND, 5);
+    blockBox->Add(pathRow, 0, wxEXPAND, 0);
+    // Three lines of room whatever the message, so that the dialog does not jump as it changes;
+    // its width follows the dialog's.
+    StatusText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  wxST_NO_AUTORESIZE, "BlockStatus");
+    StatusText->SetMinSize(wxSize(1, 3 * StatusText->GetCharHeight()));
+    blockBox->Add(StatusText, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 5);
     return blockBox;
 }
 
@@ -207,8 +236,9 @@ wxSizer* VorlendDlg::MakeStoreGrid() {
     auto* scaleRow = new wxBoxSizer(wxHORIZONTAL);
     scaleRow->Add(MakeLabel(this, _("Scale factor :")), 0,
                   wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
-    ScaleFactorText = new wxTextCtrl(this, ID_SCALE_FACTOR, wxEmptyString, wxDefaultPosition,
-                                     WidthOnly(60), wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
+    ScaleFactorText = new wxTextCtrl(
+        this, ID_SCALE_FACTOR, wxEmptyString, wxDefaultPosition, WidthOnly(60), wxTE_RIGHT,
+        OptionValueValidator(kNumberKeys, IsScaleFactor, kScaleFactorDescription), "ID_TEXTCTRL2");
     WidenToFit(ScaleFactorText, "10000000");
     scaleRow->Add(ScaleFactorText, 0, wxALIGN_CENTER_VERTICAL, 5);
     storeGrid->Add(scaleRow, 0, wxLEFT | wxALIGN_CENTER, 10);
@@ -244,8 +274,10 @@ wxSizer* VorlendDlg::MakeSystemBox() {
     AddRowLabel(systemGrid, _("Max preamp volt input :"));
     auto* preampRow = new wxBoxSizer(wxHORIZONTAL);
     preampRow->Add(MakeLabel(this, _("+/-")), 0, wxTOP | wxBOTTOM | wxRIGHT | wxALIGN_CENTER, 5);
-    MaxPreampText = new wxTextCtrl(this, ID_MAX_PREAMP, wxEmptyString, wxDefaultPosition,
-                                   WidthOnly(50), 0, wxDefaultValidator, "ID_TEXTCTRL3");
+    MaxPreampText =
+        new wxTextCtrl(this, ID_MAX_PREAMP, wxEmptyString, wxDefaultPosition, WidthOnly(50), 0,
+                       OptionValueValidator(kDigits, IsMaxPreamp, DescribeLimits(kMaxPreampLimits)),
+                       "ID_TEXTCTRL3");
     WidenToFit(MaxPreampText, "8888");
     preampRow->Add(MaxPreampText, 1, wxALIGN_CENTER, 5);
     preampRow->Add(MakeLabel(this, _("mV")), 0, wxALL | wxALIGN_CENTER, 5);
@@ -253,8 +285,10 @@ wxSizer* VorlendDlg::MakeSystemBox() {
 
     AddRowLabel(systemGrid, _("Preamp A/D resolution :"));
     auto* bitsRow = new wxBoxSizer(wxHORIZONTAL);
-    AdcBitsChoice = new wxChoice(this, ID_ADC_BITS, wxDefaultPosition, WidthOnly(70), 0, nullptr, 0,
-                                 wxDefaultValidator, "ID_CHOICE3");
+    AdcBitsChoice = new wxComboBox(
+        this, ID_ADC_BITS, wxEmptyString, wxDefaultPosition, WidthOnly(70), 0, nullptr,
+        wxCB_DROPDOWN, OptionValueValidator(kDigits, IsAdcBits, DescribeLimits(kAdcBitsLimits)),
+        "ID_CHOICE3");
     WidenToFit(AdcBitsChoice, "32");
     bitsRow->Add(AdcBitsChoice, 0, wxALIGN_CENTER, 5);
     bitsRow->Add(MakeLabel(this, _("bits")), 0, wxALL | wxALIGN_CENTER, 5);
@@ -276,6 +310,8 @@ wxSizer* VorlendDlg::MakeButtonRow() {
     buttonRow->AddStretchSpacer(1);
     ConvertButton = new wxButton(this, wxID_OK, _("Convert"), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, "wxID_OK");
+    // Enter converts, while Convert is enabled.
+    ConvertButton->SetDefault();
     buttonRow->Add(ConvertButton, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 6);
     auto* cancelButton = new wxButton(this, wxID_CANCEL, _("Cancel"), wxDefaultPosition,
                                       wxDefaultSize, 0, wxDefaultValidator, "wxID_CANCEL");
@@ -295,8 +331,11 @@ void VorlendDlg::BindHandlers() {
     Bind(wxEVT_BUTTON, &VorlendDlg::OnSelectChannels, this, ID_SELECT_CHANNELS);
     Bind(wxEVT_CHOICE, &VorlendDlg::OnSpikeSorterSelected, this, ID_SPIKE_SORTER);
     Bind(wxEVT_TEXT, &VorlendDlg::OnMaxPreampChanged, this, ID_MAX_PREAMP);
-    Bind(wxEVT_CHOICE, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
+    Bind(wxEVT_TEXT, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
+    Bind(wxEVT_COMBOBOX, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
     Bind(wxEVT_INIT_DIALOG, &VorlendDlg::OnInitDialog, this);
+    Bind(wxEVT_SIZE, &VorlendDlg::OnSize, this);
+    Bind(wxEVT_SHOW, &VorlendDlg::OnShow, this);
     Bind(wxEVT_BUTTON, &VorlendDlg::OnAbout, this, wxID_ABOUT);
 }
 
@@ -323,12 +362,17 @@ void VorlendDlg::OnInitDialog(wxInitDialogEvent&) {
         }
     }
     MaxPreampText->SetValue(wxString::Format("%d", Settings->MaxPreampMillivolts));
-    AdcBitsChoice->Append("16");
-    AdcBitsChoice->SetSelection(0);
-    UpdateControlStates(false);
+    // The resolutions of common A/D converters; any other can be typed.
+    const wxString commonResolutions[] = {"12", "16", "24", "32"};
+    AdcBitsChoice->Set(WXSIZEOF(commonResolutions), commonResolutions);
+    AdcBitsChoice->SetValue(wxString::Format("%d", Settings->AdcBits));
+    // Shown again (the toolkit initialises a dialog each time it is shown), it offers what its
+    // path holds.
+    TakeBlockPath();
 }
 
 void VorlendDlg::UpdateControlStates(bool enable) {
+    m_blockAtHand = enable;
     const bool spike = SpikeStoreChoice->GetSelection() > 0;
     const bool event = EventStoreChoice->GetSelection() > 0;
     const bool lfp = LfpStoreChoice->GetSelection() > 0;
@@ -336,33 +380,188 @@ void VorlendDlg::UpdateControlStates(bool enable) {
     SpikeStoreChoice->Enable(enable);
     EventStoreChoice->Enable(enable);
     LfpStoreChoice->Enable(enable);
-    ConvertAllCheck->Enable(enable);
+    // A tank is converted whole, or not at all.
+    ConvertAllCheck->Enable(enable || m_folder.Verdict == FolderVerdict::Tank);
     IncludeWaveformsCheck->Enable(spike && enable);
     ScaleFactorText->Enable(lfp && enable);
     SelectChannelsButton->Enable(!ConvertAllCheck->GetValue() && (spike || lfp) && enable);
     SpikeSorterChoice->Enable(spike && enable);
     MaxPreampText->Enable((spike || lfp) && enable);
     AdcBitsChoice->Enable((spike || lfp) && enable);
-    ConvertButton->Enable((spike || event || lfp) && enable);
+
+    MarkInvalidFields();
+    bool convertible = false;
+    const wxString status = StatusFor(convertible);
+    ConvertButton->Enable((spike || event || lfp) && enable && convertible);
+    ShowStatus(status);
+}
+
+std::vector<VorlendDlg::OptionField> VorlendDlg::OptionFields() const {
+    return {{ScaleFactorText, ScaleFactorText, _("Scale factor")},
+            {MaxPreampText, MaxPreampText, _("Max preamp volt input")},
+            {AdcBitsChoice, AdcBitsChoice, _("Preamp A/D resolution")}};
+}
+
+// The field's own validator is the judge, so what is marked is what the field takes.
+wxString VorlendDlg::WhyInvalid(const OptionField& field) {
+    const auto* validator = wxDynamicCast(field.Window->GetValidator(), wxTextValidator);
+    return validator ? validator->IsValid(field.Entry->GetValue()) : wxString();
+}
+
+wxWindow* VorlendDlg::InvalidField(wxString& why) const {
+    for (const OptionField& field : OptionFields()) {
+        // A field not in use holds no value the conversion takes.
+        if (!field.Window->IsEnabled()) {
+            continue;
+        }
+        if (const wxString reason = WhyInvalid(field); !reason.empty()) {
+            why = field.Label + ": " + reason;
+            return field.Window;
+        }
+    }
+    return nullptr;
+}
+
+void VorlendDlg::MarkInvalidFields() {
+    for (const OptionField& field : OptionFields()) {
+        const wxString reason = WhyInvalid(field);
+        const wxColour colour = reason.empty() ? wxNullColour : kInvalidFieldColour;
+        if (field.Window->GetBackgroundColour() != colour || !reason.empty()) {
+            field.Window->SetBackgroundColour(colour);
+            field.Window->Refresh();
+        }
+        field.Window->SetToolTip(reason.empty() ? wxString() : Sentence(reason));
+    }
+}
+
+wxString VorlendDlg::StatusFor(bool& convertible) const {
+    convertible = false;
+    if (BlockPathText->IsEmpty()) {
+        return _("Type the path of a block folder, or pick one with \"...\": a block folder "
+                 "holds the block's index (.tsq) and data file (.tev).");
+    }
+    switch (m_folder.Verdict) {
+    case FolderVerdict::NoFolder:
+    case FolderVerdict::NotABlock:
+    case FolderVerdict::UnreadableIndex:
+        return Sentence(m_folder.Reason);
+    case FolderVerdict::Tank:
+        if (!ConvertAllCheck->GetValue()) {
+            return wxString::Format(
+                wxPLURAL("This is a tank of %zu block, not a block: pick a block of it, or "
+                         "tick \"Convert all the blocks in the selected tank\".",
+                         "This is a tank of %zu blocks, not a block: pick one of them, or "
+                         "tick \"Convert all the blocks in the selected tank\".",
+                         m_tankBlocks.size()),
+                m_tankBlocks.size());
+        }
+        break;
+    case FolderVerdict::Block:
+        break;
+    }
+    wxString why;
+    if (InvalidField(why)) {
+        return Sentence(why);
+    }
+    const bool anyStore = SpikeStoreChoice->GetCount() > 1 || EventStoreChoice->GetCount() > 1 ||
+                          LfpStoreChoice->GetCount() > 1;
+    if (!anyStore) {
+        return _("The block's index names no spike, event or LFP store: there is nothing to "
+                 "export.");
+    }
+    if (SpikeStoreChoice->GetSelection() <= 0 && EventStoreChoice->GetSelection() <= 0 &&
+        LfpStoreChoice->GetSelection() <= 0) {
+        return _("Choose a store to export: spike, event code or LFP.");
+    }
+    convertible = true;
+    if (ConvertAllCheck->GetValue()) {
+        return wxString::Format(
+            wxPLURAL("Converts the %zu block of the tank %s, each into a PLX file beside it.",
+                     "Converts all %zu blocks of the tank %s, each into a PLX file beside it.",
+                     m_tankBlocks.size()),
+            m_tankBlocks.size(), DisplayNameOf(TankFolderOf(Settings->BlockPath)));
+    }
+    const wxString plxPath = PlxPathForBlock(Settings->BlockPath);
+    if (const wxString inTheWay = PlxOutputFile::FolderInTheWay(plxPath); !inTheWay.empty()) {
+        convertible = false;
+        return Sentence(inTheWay);
+    }
+    wxString status = wxString::Format(_("Converts the block %s into %s, beside it."),
+                                       DisplayNameOf(Settings->BlockPath), DisplayNameOf(plxPath));
+    if (wxFileExists(plxPath)) {
+        status += _(" That file exists: you will be asked before it is replaced.");
+    }
+    return status;
+}
+
+void VorlendDlg::ShowStatus(const wxString& message) {
+    m_statusMessage = message;
+    StatusText->SetLabelText(message);
+    const int width = StatusText->GetClientSize().GetWidth();
+    if (width > 0) {
+        StatusText->Wrap(width);
+    }
+}
+
+void VorlendDlg::OnSize(wxSizeEvent&) {
+    Layout();
+    ShowStatus(m_statusMessage);
 }
 
 void VorlendDlg::OnBlockPathChanged(wxCommandEvent&) {
+    TakeBlockPath();
+}
+
+void VorlendDlg::TakeBlockPath() {
     // "/t/B/", "/t/B/." and "/t/B//" all name the block B of the tank /t; the field keeps the
     // text as it was typed.
     Settings->BlockPath = NormalisePath(BlockPathText->GetValue());
-    if (!wxDirExists(Settings->BlockPath)) {
+    Settings->TsqPath.clear();
+    Settings->TevPath.clear();
+    m_folder = Settings->BlockPath.empty() ? FolderCheck{} : CheckBlockFolder(Settings->BlockPath);
+    m_tankBlocks.clear();
+    if (m_folder.Verdict == FolderVerdict::Tank) {
+        m_tankBlocks = m_folder.Blocks;
+        if (ConvertAllCheck->GetValue()) {
+            // The batch takes the tank, and the stores, from a block of it.
+            Settings->BlockPath = m_tankBlocks.front();
+            const FolderCheck first = CheckBlockFolder(Settings->BlockPath);
+            if (first.Verdict != FolderVerdict::Block) {
+                m_folder = first;
+            }
+        }
+    } else if (m_folder.Verdict == FolderVerdict::Block && ConvertAllCheck->GetValue()) {
+        m_tankBlocks = TankBlocks(TankFolderOf(Settings->BlockPath));
+    }
+    const bool convertAllOfTank =
+        m_folder.Verdict == FolderVerdict::Tank && ConvertAllCheck->GetValue();
+    if (m_folder.Verdict != FolderVerdict::Block && !convertAllOfTank) {
+        // No stores of an earlier block stay on offer for a path that has none.
+        ClearStoreLists();
         UpdateControlStates(false);
         return;
     }
-    Settings->TsqPath = FindFirstBlockFile(Settings->BlockPath, "*.tsq");
-    if (!Settings->TsqPath.empty()) {
-        ScanBlockIndex();
+    ConversionSettings files;
+    FindBlockFiles(Settings->BlockPath, files);
+    Settings->TsqPath = files.TsqPath;
+    Settings->TevPath = files.TevPath;
+    ScanBlockIndex();
+}
+
+void VorlendDlg::ClearStoreLists() {
+    for (wxChoice* list : {SpikeStoreChoice, EventStoreChoice, LfpStoreChoice}) {
+        list->Clear();
     }
+    Settings->SpikeStore = StoreInfo{};
+    Settings->EventStore = StoreInfo{};
+    Settings->LfpStore = StoreInfo{};
 }
 
 void VorlendDlg::ScanBlockIndex() {
     const BlockIndexScan scan = ::ScanBlockIndex(Settings->TsqPath);
     if (!scan.Opened) {
+        ClearStoreLists();
+        UpdateControlStates(false);
         return;
     }
     MergeBlockScan(scan, StoreTable, Settings->ChannelSelection);
@@ -434,27 +633,44 @@ void VorlendDlg::OnIncludeWaveformsClicked(wxCommandEvent&) {
 
 void VorlendDlg::OnConvertAllClicked(wxCommandEvent&) {
     Settings->ConvertAllBlocks = ConvertAllCheck->GetValue();
-    UpdateControlStates(true);
+    if (m_folder.Verdict != FolderVerdict::Block ||
+        Settings->BlockPath != NormalisePath(BlockPathText->GetValue())) {
+        // A tank: its stores come from its first block while the box is ticked, from none when
+        // it is not.
+        TakeBlockPath();
+        return;
+    }
+    // A block: the stores chosen stay; the blocks of its tank are counted.
+    m_tankBlocks.clear();
+    if (Settings->ConvertAllBlocks) {
+        m_tankBlocks = TankBlocks(TankFolderOf(Settings->BlockPath));
+    }
+    UpdateControlStates(m_blockAtHand);
 }
 
-// A field that holds no number yet (emptied to type a new value, a lone sign) keeps the value
-// it had, so the settings always hold a number.
+// Only a valid value reaches the settings: a field that holds none (emptied to type a new value,
+// or mistyped) leaves the last valid one there, and Convert is disabled until it holds one.
 void VorlendDlg::OnScaleFactorChanged(wxCommandEvent&) {
-    if (const auto value = ParseLeadingDouble(ScaleFactorText->GetValue())) {
+    if (const auto value = ParseScaleFactor(Narrow(ScaleFactorText->GetValue()))) {
         Settings->ScaleFactor = *value;
     }
+    UpdateControlStates(m_blockAtHand);
 }
 
 void VorlendDlg::OnMaxPreampChanged(wxCommandEvent&) {
-    if (const auto value = ParseLeadingInteger(MaxPreampText->GetValue())) {
+    if (const auto value =
+            ParseBoundedInteger(Narrow(MaxPreampText->GetValue()), kMaxPreampLimits)) {
         Settings->MaxPreampMillivolts = *value;
     }
+    UpdateControlStates(m_blockAtHand);
 }
 
-void VorlendDlg::OnAdcBitsSelected(wxCommandEvent&) {
-    if (const auto value = ParseLeadingInteger(AdcBitsChoice->GetStringSelection())) {
+// The event carries the new text, whether typed or chosen from the list.
+void VorlendDlg::OnAdcBitsSelected(wxCommandEvent& event) {
+    if (const auto value = ParseBoundedInteger(Narrow(event.GetString()), kAdcBitsLimits)) {
         Settings->AdcBits = *value;
     }
+    UpdateControlStates(m_blockAtHand);
 }
 
 void VorlendDlg::OnSpikeSorterSelected(wxCommandEvent&) {
@@ -469,9 +685,11 @@ void VorlendDlg::OnSelectChannels(wxCommandEvent&) {
 void VorlendDlg::OnBrowse(wxCommandEvent&) {
     const std::unique_ptr<wxConfigBase> config = OpenVorlendConfig();
 
+    // The first time, the chooser starts where users keep their files, not wherever the
+    // program happened to be started.
     wxString startFolder;
-    if (!config->Read(kRememberedFolderKey, &startFolder)) {
-        startFolder = wxGetCwd();
+    if (!config->Read(kRememberedFolderKey, &startFolder) || !wxDirExists(startFolder)) {
+        startFolder = wxStandardPaths::Get().GetDocumentsDir();
     }
     wxDirDialog chooser(this, _("Select a TTank block to convert"), startFolder,
                         wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
@@ -491,4 +709,34 @@ void VorlendDlg::OnAbout(wxCommandEvent&) {
 
 void VorlendDlg::ShowAbout() {
     ShowAboutBox(AboutInfo(), this);
+}
+
+void VorlendDlg::OnShow(wxShowEvent& event) {
+    if (!event.IsShown()) {
+        RememberOptionsPlace(GetRect());
+    }
+    event.Skip();
+}
+
+// Where the dialog was last closed, at the size it had, if that place is still on a screen (a
+// second monitor may have gone since); at the size it had, centred, if not.
+void VorlendDlg::RestorePlace() {
+    wxRect place = RememberedOptionsPlace();
+    if (place.IsEmpty()) {
+        return;
+    }
+    place.SetWidth(std::max(place.GetWidth(), GetMinSize().GetWidth()));
+    place.SetHeight(GetMinSize().GetHeight());
+    // The middle of the title bar: where the user takes the window to move it.
+    const wxPoint handle(place.GetLeft() + place.GetWidth() / 2, place.GetTop() + 10);
+    const int screen = wxDisplay::GetFromPoint(handle);
+    const wxRect area =
+        wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
+    place.SetWidth(std::max(std::min(place.GetWidth(), area.GetWidth()), GetMinSize().GetWidth()));
+    SetSize(place.GetSize());
+    if (screen == wxNOT_FOUND) {
+        CentreOnScreen();
+    } else {
+        Move(place.GetPosition());
+    }
 }

@@ -2,24 +2,32 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include <wx/aboutdlg.h>
 #include <wx/dialog.h>
 
+#include "engine/batch/BlockFolderCheck.h"
 #include "engine/conversion/ConversionSettings.h"
 #include "engine/conversion/StoreCatalog.h"
 
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxComboBox;
 class wxCommandEvent;
 class wxInitDialogEvent;
+class wxShowEvent;
+class wxSizeEvent;
 class wxSizer;
+class wxStaticText;
 class wxTextCtrl;
+class wxTextEntry;
 
 // The options dialog: the user names a block folder, the dialog reads the block's index and
-// offers its stores; every change of a control goes straight into the settings record, and
-// "Convert" only closes the dialog with wxID_OK.
+// offers its stores; every valid change of a control goes straight into the settings record, and
+// "Convert" only closes the dialog with wxID_OK. A status line under the path says why "Convert"
+// is not possible, or what it will do; "Convert" is enabled only when a conversion is possible.
 class VorlendDlg : public wxDialog {
 public:
     // The parent is not used: the dialog stands on its own.
@@ -55,15 +63,20 @@ public:
     wxChoice* EventStoreChoice;
     wxButton* SelectChannelsButton;
     wxTextCtrl* MaxPreampText;
-    wxChoice* AdcBitsChoice;
+    wxComboBox* AdcBitsChoice; // the common resolutions, or any other typed
     wxChoice* SpikeSorterChoice;
     wxTextCtrl* BlockPathText;
     wxChoice* SpikeStoreChoice;
     wxTextCtrl* ScaleFactorText;
     wxCheckBox* ConvertAllCheck;
     wxButton* ConvertButton;
+    wxStaticText* StatusText; // under the path: why Convert is not possible, or what it does
 
-    // Enables every option control by the stores chosen; with false, disables them all.
+    // The status line's message, as one line (the control wraps it to its width).
+    const wxString& StatusMessage() const { return m_statusMessage; }
+
+    // Enables every option control by the stores chosen; with false, disables them all. Convert
+    // also needs every option field in use to hold a valid value. Then tells the status line.
     void UpdateControlStates(bool enable);
     // Reads Settings->TsqPath and adds its stores and channels to the lists.
     void ScanBlockIndex();
@@ -80,6 +93,7 @@ public:
     void OnSelectChannels(wxCommandEvent& event);
     void OnSpikeSorterSelected(wxCommandEvent& event);
     void OnMaxPreampChanged(wxCommandEvent& event);
+    // A resolution chosen from the list or typed.
     void OnAdcBitsSelected(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
 #ifdef __WXMSW__
@@ -88,6 +102,32 @@ public:
 #endif
 
 private:
+    // The block the path names (or, for a tank with "Convert all" ticked, its first block) is
+    // checked, and its stores offered; a path without a block to convert offers none.
+    void TakeBlockPath();
+    // Empties the store lists and the stores chosen.
+    void ClearStoreLists();
+    // A text field of the options, checked by its validator.
+    struct OptionField {
+        wxWindow* Window;
+        wxTextEntry* Entry;
+        wxString Label; // as the dialog labels it
+    };
+    std::vector<OptionField> OptionFields() const;
+    // What is wrong with the field's text, or empty.
+    static wxString WhyInvalid(const OptionField& field);
+    // The first option field in use whose text is no valid value, with why; null when none.
+    wxWindow* InvalidField(wxString& why) const;
+    // Marks each option field whose text is no valid value.
+    void MarkInvalidFields();
+    // What the status line says now, and whether Convert may be pressed.
+    wxString StatusFor(bool& convertible) const;
+    void ShowStatus(const wxString& message);
+    void OnSize(wxSizeEvent& event);
+    // The dialog's place and size are kept when it is closed and restored when it is made again.
+    void OnShow(wxShowEvent& event);
+    void RestorePlace();
+
     // The parts of the dialog from the top down; each makes its controls and lays them out.
     wxSizer* MakeBlockBox();
     wxSizer* MakeExportBox();
@@ -102,6 +142,12 @@ private:
 
     void SelectStore(wxChoice* list, StoreInfo& store);
     void AddAboutToSystemMenu();
+
+    FolderCheck m_folder; // what the path names, as last checked
+    // The blocks "Convert all" converts, while it is ticked or the path names a tank.
+    std::vector<wxString> m_tankBlocks;
+    bool m_blockAtHand = false; // the option controls are enabled
+    wxString m_statusMessage;
 };
 
 // The per-user file that keeps the last folder chosen with "...":

@@ -8,6 +8,7 @@
 #include <wx/generic/aboutdlgg.h>
 #include <wx/msw/registry.h>
 #include <wx/msw/wrapwin.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -117,6 +118,43 @@ TEST_F(RegistryFolder, TheChosenFolderIsKeptUnderSoftwareVorlendAndStartsTheNext
                   }));
     EXPECT_EQ(start, block);
     EXPECT_EQ(Stored(), block);
+}
+
+TEST_F(RegistryFolder, TheFirstChooserOpensInTheDocumentsFolder) {
+    wxString start;
+    wxTEST_DIALOG(vorlend_gui::Click(dialog.FindWindow("ID_BUTTON1")),
+                  wxExpectModal<wxDirDialog>(wxString(), wxID_CANCEL, [&](wxDirDialog& chooser) {
+                      start = chooser.GetPath();
+                  }));
+    EXPECT_EQ(start, wxStandardPaths::Get().GetDocumentsDir());
+}
+
+// The dialog's place under Software\Vorlend\OptionsDialog, which each test starts without.
+class RegistryPlace : public OptionsDialogOnWindows {
+protected:
+    RegistryPlace() { DeletePlace(); }
+    ~RegistryPlace() override { DeletePlace(); }
+
+    static void DeletePlace() {
+        wxRegKey key(wxRegKey::HKCU, "Software\\Vorlend\\OptionsDialog");
+        if (key.Exists()) {
+            key.DeleteSelf();
+        }
+    }
+};
+
+TEST_F(RegistryPlace, SizeAndPlaceAreKeptForTheNextDialog) {
+    dialog.Show();
+    dialog.SetSize(
+        wxRect(120, 90, dialog.GetSize().GetWidth() + 250, dialog.GetSize().GetHeight()));
+    wxYield();
+    const wxRect left = dialog.GetRect();
+    dialog.Hide();
+    EXPECT_TRUE(wxRegKey(wxRegKey::HKCU, "Software\\Vorlend\\OptionsDialog").Exists());
+
+    ConversionSettings again;
+    VorlendDlg next(&again, nullptr);
+    EXPECT_EQ(next.GetRect(), left);
 }
 
 TEST_F(RegistryFolder, ATypedPathIsNeverRemembered) {

@@ -1,22 +1,35 @@
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "formats/tdt/StoreCode.h"
 #include "platform/DiskFile.h"
+#include "tests/engine/batch/BrokenTank.h"
 #include "tests/ui/vorlend/VorlendGuiFixtures.h"
 #include "ui/vorlend/SelectChannelDlg.h"
+#include "ui/vorlend/VorlendConfig.h"
 #include "ui/vorlend/VorlendDlg.h"
 
 using testkit::StoreCode;
@@ -57,6 +70,13 @@ protected:
 
     // Types a path into the block field: every change of its text runs the path handler.
     void TypePath(const wxString& path) { dialog.BlockPathText->SetValue(path); }
+
+    // The status line as the user reads it, whatever its width made of its lines.
+    std::string Status() {
+        wxString text = dialog.StatusText->GetLabel();
+        text.Replace("\n", " ");
+        return text.ToStdString();
+    }
 
     TempFolder tank;
     ConversionSettings settings;
@@ -114,8 +134,10 @@ TEST_F(OptionsDialog, StartsWithOnlyThePathBrowseAndCancelEnabledAndTheDefaultsS
               (std::vector<std::string>{"FindSpike", "SortSpike", "SortSpike2", "SortSpike3",
                                         "BoxSort"}));
     EXPECT_EQ(dialog.MaxPreampText->GetValue(), "4");
-    EXPECT_EQ(Entries(dialog.AdcBitsChoice), std::vector<std::string>{"16"});
-    EXPECT_EQ(dialog.AdcBitsChoice->GetSelection(), 0);
+    EXPECT_EQ(Entries(dialog.AdcBitsChoice), (std::vector<std::string>{"12", "16", "24", "32"}));
+    EXPECT_EQ(dialog.AdcBitsChoice->GetValue(), "16");
+    EXPECT_EQ(Status(), "Type the path of a block folder, or pick one with \"...\": a block "
+                        "folder holds the block's index (.tsq) and data file (.tev).");
     EXPECT_TRUE(dialog.GetIcon().IsOk());
     // Showing the values wrote them back unchanged.
     EXPECT_EQ(settings.ScaleFactor, 1000000.0);
@@ -359,78 +381,384 @@ TEST_F(OptionsDialog, PathWithATrailingSeparatorNamesTheFolderWithoutIt) {
     EXPECT_EQ(Entries(dialog.SpikeStoreChoice), (std::vector<std::string>{"", "eNeu"}));
 }
 
-TEST_F(OptionsDialog, APathThatIsNoFolderDisablesTheOptionsAndAFolderWithoutIndexChangesNothing) {
-    TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
+// What the status line says of each kind of folder, and whether Convert can be pressed. Each
+// path is typed after a good block, whose stores must not stay on offer for a path without any.
+struct PathCase {
+    const char* Folder; // in the tank Rat1; empty for the tank itself
+    bool Convertible;
+    bool StoresOffered;
+    const char* Status; // what the status line starts with, or holds after "..."
+    bool NeedsNobody;   // a folder only closed to a user other than root
+};
+
+class PathStatus : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathStatus, SaysWhyConvertIsNotPossibleOrWhatItWillDo) {
+    const PathCase& c = GetParam();
+    brokentank::BrokenTank tank;
+    const wxString unreadableIndex = brokentank::Content().WriteBlock(tank.Tank, "Block-11");
+#ifndef _WIN32
+    chmod(FindFirstBlockFile(unreadableIndex, "*.tsq").fn_str(), 0);
+    if (c.NeedsNobody && geteuid() != 0) {
+        GTEST_SKIP() << "only root can act as a user whom permissions stop";
+    }
+    std::optional<brokentank::ActingAsNobody> nobody;
+    if (c.NeedsNobody) {
+        nobody.emplace();
+    }
+#else
+    if (c.NeedsNobody) {
+        GTEST_SKIP() << "the closed folders are made with POSIX permissions";
+    }
+#endif
+    ConversionSettings settings;
+    VorlendDlg dialog(&settings, nullptr);
+    dialog.InitDialog();
+    dialog.BlockPathText->SetValue(tank.Tank / "Block-10");
     ASSERT_TRUE(dialog.ConvertButton->IsEnabled());
 
-    wxFileName::Mkdir(tank / "notes");
-    TypePath(tank / "notes");
-    EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
-    EXPECT_EQ(Entries(dialog.SpikeStoreChoice), (std::vector<std::string>{"", "eNeu"}));
-    EXPECT_TRUE(settings.TsqPath.empty());
+    const wxString folder = *c.Folder ? tank.Tank / c.Folder : tank.Tank;
+    dialog.BlockPathText->SetValue(folder);
 
-    TypePath(tank / "Block-");
+    wxString status = dialog.StatusText->GetLabel();
+    status.Replace("\n", " ");
+    const std::string expected = c.Status;
+    if (expected.rfind("...", 0) == 0) {
+        EXPECT_NE(status.find(expected.substr(3)), wxString::npos) << status;
+    } else {
+        EXPECT_EQ(status.ToStdString().substr(0, expected.size()), expected) << status;
+    }
+    EXPECT_EQ(dialog.ConvertButton->IsEnabled(), c.Convertible);
+    EXPECT_EQ(dialog.SpikeStoreChoice->GetCount() > 1, c.StoresOffered);
+    EXPECT_EQ(dialog.LfpStoreChoice->GetCount() > 1, c.StoresOffered);
+    EXPECT_EQ(settings.SpikeStore.Code != 0, c.StoresOffered);
+    EXPECT_EQ(settings.BlockPath, folder);
+    // A tank is converted whole or not at all: its box can be ticked, nothing else.
+    EXPECT_EQ(dialog.ConvertAllCheck->IsEnabled(), c.StoresOffered || !*c.Folder);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, PathStatus, testing::Values(
+    PathCase{"Block-1",  true,  true,  "Converts the block Block-1 into Block-1.plx, beside it.", false},
+    PathCase{"Block-99", false, false, "There is no folder ", false},
+    PathCase{"",         false, false, "This is a tank of ", false},
+    PathCase{"Notes",    false, false, "No index file (.tsq) or data file (.tev) in the folder.", false},
+    PathCase{"Block-2",  false, false, "No index file (.tsq) in the folder.", false},
+    PathCase{"Block-3",  false, false, "No data file (.tev) in the folder.", false},
+    PathCase{"Block-5",  false, false, "Its only index file, .index.tsq, is hidden.", false},
+    PathCase{"Block-7",  false, true,  "...Block-7.plx is a folder, not a PLX file.", false},
+    PathCase{"Block-6",  false, false, "The folder cannot be read (Permission denied).", true},
+    PathCase{"Block-11", false, false, "The index file Rat1_Block-11.tsq cannot be read (Permission denied).", true}));
+// clang-format on
+
+TEST_F(OptionsDialog, ABlockWithAnExistingPlxFileSaysItWillBeReplacedAfterAsking) {
+    const wxString block = vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "B-1");
+    testkit::WriteFileBytes(PlxPathForBlock(block), {1, 2, 3});
+    TypePath(block);
+    EXPECT_EQ(Status(), "Converts the block B-1 into B-1.plx, beside it. That file exists: you "
+                        "will be asked before it is replaced.");
+    EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
+}
+
+TEST_F(OptionsDialog, ABlockWithoutAnyStoreHasNothingToExport) {
+    TankBuilder block;
+    block.AddMark(1.0, 0);
+    TypePath(block.WriteBlock(tank.Path(), "Block-1"));
+    EXPECT_EQ(Status(), "The block's index names no spike, event or LFP store: there is nothing "
+                        "to export.");
     EXPECT_FALSE(dialog.ConvertButton->IsEnabled());
-    EXPECT_FALSE(dialog.SpikeStoreChoice->IsEnabled());
-    EXPECT_FALSE(dialog.MaxPreampText->IsEnabled());
-    EXPECT_TRUE(dialog.BlockPathText->IsEnabled());
-    EXPECT_EQ(settings.BlockPath, tank / "Block-");
-    EXPECT_NE(settings.SpikeStore.Code, 0u); // the last choice stays; Convert is off
 }
 
-TEST_F(OptionsDialog, AnIndexThatDoesNotOpenIsLoggedAndChangesNothing) {
-    TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
-    wxFileName::Mkdir(tank / "Broken");
-    // A link to nowhere is listed like a file but cannot be opened.
-    if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq") ||
-        !DiskEntryExists(tank / "Broken" / "x.tsq")) {
-        GTEST_SKIP() << "no dangling link here: none can be made, or it reads as missing (Wine)";
+TEST_F(OptionsDialog, AllBlocksOfATankOrOfTheBlocksTankAreCountedAndConverted) {
+    const TankBuilder content = vorlend_gui::BlockWithEveryKindOfStore();
+    for (const char* name : {"Block-2", "Block-10"}) {
+        content.WriteBlock(tank.Path(), name);
     }
+    wxRemoveFile(FindFirstBlockFile(content.WriteBlock(tank.Path(), "Block-3"), "*.tev"));
+    const wxString tankName = wxFileName(tank.Path()).GetFullName();
 
-    testkit::LogCapture log;
-    TypePath(tank / "Broken");
-    EXPECT_TRUE(log.Contains("can't open file")) << testing::PrintToString(log.Messages());
-    EXPECT_EQ(Entries(dialog.SpikeStoreChoice), (std::vector<std::string>{"", "eNeu"}));
+    TypePath(tank.Path());
+    EXPECT_FALSE(dialog.ConvertButton->IsEnabled());
+    ASSERT_TRUE(dialog.ConvertAllCheck->IsEnabled());
+    Tick(dialog.ConvertAllCheck, true);
+    EXPECT_EQ(Status(), "Converts all 2 blocks of the tank " + tankName +
+                            ", each into a PLX file beside it.");
     EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
+    // The batch finds the tank, and the stores, through its first block.
+    EXPECT_EQ(settings.BlockPath, tank / "Block-2");
+    EXPECT_EQ(settings.SpikeStore.Code, StoreCode("eNeu"));
+
+    Tick(dialog.ConvertAllCheck, false);
+    EXPECT_FALSE(dialog.ConvertButton->IsEnabled());
+    EXPECT_EQ(dialog.SpikeStoreChoice->GetCount(), 0u);
+    EXPECT_EQ(settings.BlockPath, tank.Path());
+
+    // From one of its blocks, ticked after a store was chosen: the choice stays.
+    TypePath(tank / "Block-10");
+    Choose(dialog.SpikeStoreChoice, 0);
+    Tick(dialog.ConvertAllCheck, true);
+    EXPECT_EQ(Status(), "Converts all 2 blocks of the tank " + tankName +
+                            ", each into a PLX file beside it.");
+    EXPECT_EQ(settings.SpikeStore.Code, 0u);
+    EXPECT_EQ(settings.BlockPath, tank / "Block-10");
 }
 
-TEST_F(OptionsDialog, NumberFieldsTakeTheLeadingNumberOfTheirText) {
-    struct Case {
-        const char* Scale;
-        double ScaleFactor;
-        const char* Preamp;
-        int32_t Millivolts;
-    };
-    const Case cases[] = {
-        {"12abc", 12.0, "4.5", 4}, {"  2.5e3 V", 2500.0, " +7mV", 7}, {"-0.25", -0.25, "-3", -3},
-        {"1e", 1.0, "12 34", 12},  {"3,5", 3.0, "0x1F", 0},
-    };
-    for (const Case& c : cases) {
-        dialog.ScaleFactorText->SetValue(c.Scale);
-        dialog.MaxPreampText->SetValue(c.Preamp);
-        EXPECT_EQ(settings.ScaleFactor, c.ScaleFactor) << c.Scale;
-        EXPECT_EQ(settings.MaxPreampMillivolts, c.Millivolts) << c.Preamp;
+// A value typed into an option field reaches the settings only when it is one the conversion
+// (and vorlend-cli) takes; anything else is marked, disables Convert and is named in the status.
+struct FieldCase {
+    const char* Field; // window name
+    const char* Text;
+    bool Valid;
+    double Value; // in the settings afterwards: the typed value, or the default kept
+};
+
+class FieldValues : public OptionsDialog, public testing::WithParamInterface<FieldCase> {
+protected:
+    double SettingOf(const std::string& field) {
+        if (field == "ID_TEXTCTRL2") {
+            return settings.ScaleFactor;
+        }
+        return field == "ID_TEXTCTRL3" ? settings.MaxPreampMillivolts : settings.AdcBits;
     }
+    // Marked: not in the colour it had with its valid value at the start.
+    bool Marked(wxWindow* field) { return field->GetBackgroundColour() != m_unmarked; }
+    wxColour m_unmarked;
+};
+
+TEST_P(FieldValues, OnlyValidValuesReachTheSettingsAndOthersAreMarkedAndNamed) {
+    const FieldCase& c = GetParam();
+    TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
+    wxWindow* field = Control(c.Field);
+    auto* entry = dynamic_cast<wxTextEntry*>(field);
+    ASSERT_NE(entry, nullptr);
+    m_unmarked = field->GetBackgroundColour();
+
+    entry->SetValue(c.Text);
+    EXPECT_EQ(SettingOf(c.Field), c.Value);
+    EXPECT_EQ(dialog.ConvertButton->IsEnabled(), c.Valid);
+    EXPECT_EQ(Marked(field), !c.Valid);
+    if (c.Valid) {
+        EXPECT_EQ(Status().rfind("Converts the block", 0), 0u) << Status();
+    } else {
+        const std::map<std::string, std::string> labels = {
+            {"ID_TEXTCTRL2", "Scale factor: "},
+            {"ID_TEXTCTRL3", "Max preamp volt input: "},
+            {"ID_CHOICE3", "Preamp A/D resolution: "}};
+        EXPECT_EQ(Status().rfind(labels.at(c.Field), 0), 0u) << Status();
+        if (*c.Text) {
+            EXPECT_NE(Status().find(std::string("not \"") + c.Text + "\""), std::string::npos)
+                << Status();
+        }
+    }
+
+    // Put right, the field is as any other.
+    entry->SetValue("8");
+    EXPECT_EQ(SettingOf(c.Field), 8.0);
+    EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
+    EXPECT_FALSE(Marked(field));
 }
 
-TEST_F(OptionsDialog, AFieldWithoutANumberKeepsTheLastNumberUntilOneIsTyped) {
-    dialog.ScaleFactorText->SetValue("");
-    dialog.MaxPreampText->SetValue("-");
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, FieldValues, testing::Values(
+    FieldCase{"ID_TEXTCTRL2", "2000",   true,  2000.0},
+    FieldCase{"ID_TEXTCTRL2", "2.5e-3", true,  0.0025},
+    FieldCase{"ID_TEXTCTRL2", "0",      false, 1000000.0},
+    FieldCase{"ID_TEXTCTRL2", "-5",     false, 1000000.0},
+    FieldCase{"ID_TEXTCTRL2", "abc",    false, 1000000.0},
+    FieldCase{"ID_TEXTCTRL2", "12abc",  false, 1000000.0},
+    FieldCase{"ID_TEXTCTRL2", "1e999",  false, 1000000.0},
+    FieldCase{"ID_TEXTCTRL2", "",       false, 1000000.0},
+    FieldCase{"ID_TEXTCTRL3", "1",      true,  1},
+    FieldCase{"ID_TEXTCTRL3", "65535",  true,  65535},
+    FieldCase{"ID_TEXTCTRL3", "65536",  false, 4},
+    FieldCase{"ID_TEXTCTRL3", "0",      false, 4},
+    FieldCase{"ID_TEXTCTRL3", "-5",     false, 4},
+    FieldCase{"ID_TEXTCTRL3", "4.5",    false, 4},
+    FieldCase{"ID_TEXTCTRL3", "abc",    false, 4},
+    FieldCase{"ID_TEXTCTRL3", "",       false, 4},
+    FieldCase{"ID_CHOICE3",   "1",      true,  1},
+    FieldCase{"ID_CHOICE3",   "32",     true,  32},
+    FieldCase{"ID_CHOICE3",   "0",      false, 16},
+    FieldCase{"ID_CHOICE3",   "33",     false, 16},
+    FieldCase{"ID_CHOICE3",   "x",      false, 16}));
+// clang-format on
+
+TEST_F(OptionsDialog, AFieldNotInUseDoesNotStopConvertButStaysMarked) {
+    TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
+    dialog.ScaleFactorText->SetValue("0");
+    EXPECT_FALSE(dialog.ConvertButton->IsEnabled());
+    Choose(dialog.LfpStoreChoice, 0); // the scale factor only scales LFP samples
+    EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
+    EXPECT_NE(dialog.ScaleFactorText->GetBackgroundColour(),
+              dialog.BlockPathText->GetBackgroundColour());
+    Choose(dialog.LfpStoreChoice, 1);
+    EXPECT_FALSE(dialog.ConvertButton->IsEnabled());
     EXPECT_EQ(settings.ScaleFactor, 1000000.0);
-    EXPECT_EQ(settings.MaxPreampMillivolts, 4);
-    for (const char* typed : {"2", "20", "200", "2000"}) {
-        dialog.ScaleFactorText->SetValue(typed);
+}
+
+TEST_F(OptionsDialog, FieldsTakeOnlyTheKeysOfANumber) {
+    // Typed, not set: the keys go through the field's validator.
+    const std::pair<wxWindow*, const char*> fields[] = {{dialog.MaxPreampText, "4a.-"},
+                                                        {dialog.ScaleFactorText, "1x.5e+3"}};
+    for (const auto& [field, keys] : fields) {
+        wxValidator* validator = field->GetValidator();
+        ASSERT_NE(validator, nullptr);
+        std::string taken;
+        for (const char* key = keys; *key; ++key) {
+            wxKeyEvent press(wxEVT_CHAR);
+            press.m_keyCode = *key;
+            press.m_uniChar = *key;
+            press.SetEventObject(field);
+            // The validator skips the keys it takes, and eats the others.
+            press.Skip(false);
+            validator->ProcessEvent(press);
+            if (press.GetSkipped()) {
+                taken += *key;
+            }
+        }
+        EXPECT_EQ(taken, field == dialog.MaxPreampText ? "4" : "1.5e+3") << field->GetName();
     }
-    EXPECT_EQ(settings.ScaleFactor, 2000.0);
+}
+
+TEST_F(OptionsDialog, WiderTheDialogWiderThePathField) {
+    const wxSize before = dialog.GetSize();
+    const int fieldBefore = dialog.BlockPathText->GetSize().GetWidth();
+    dialog.SetSize(wxSize(before.GetWidth() + 300, before.GetHeight()));
+    EXPECT_EQ(dialog.BlockPathText->GetSize().GetWidth(), fieldBefore + 300);
+    EXPECT_TRUE(dialog.HasFlag(wxRESIZE_BORDER));
+}
+
+// A key pressed on the keyboard of the test display, into the window: there is no window
+// manager to give a window the keyboard when it is clicked, so it is given as one would. Through
+// the toolkit's own X connection and the X server's test extension, both loaded at run time.
+// False where that cannot be done.
+bool PressKeyInto(wxWindow& window, unsigned long keysym) {
+#ifdef __WXGTK__
+    void* xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    const auto load = [](void* library, const char* name) { return dlsym(library, name); };
+    const auto defaultDisplay =
+        reinterpret_cast<void* (*)()>(load(RTLD_DEFAULT, "gdk_display_get_default"));
+    const auto xDisplay =
+        reinterpret_cast<void* (*)(void*)>(load(RTLD_DEFAULT, "gdk_x11_display_get_xdisplay"));
+    const auto gdkWindow =
+        reinterpret_cast<void* (*)(void*)>(load(RTLD_DEFAULT, "gtk_widget_get_window"));
+    const auto xid =
+        reinterpret_cast<unsigned long (*)(void*)>(load(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+    const auto setFocus = reinterpret_cast<int (*)(void*, unsigned long, int, unsigned long)>(
+        load(RTLD_DEFAULT, "XSetInputFocus"));
+    const auto keycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(
+        load(RTLD_DEFAULT, "XKeysymToKeycode"));
+    const auto sync = reinterpret_cast<int (*)(void*, int)>(load(RTLD_DEFAULT, "XSync"));
+    const auto fakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+        xtest ? load(xtest, "XTestFakeKeyEvent") : nullptr);
+    if (!defaultDisplay || !xDisplay || !gdkWindow || !xid || !setFocus || !keycode || !sync ||
+        !fakeKey) {
+        return false;
+    }
+    void* display = xDisplay(defaultDisplay());
+    const auto isActive =
+        reinterpret_cast<int (*)(void*)>(load(RTLD_DEFAULT, "gtk_window_is_active"));
+    setFocus(display, xid(gdkWindow(window.GetHandle())), 2 /* RevertToParent */, 0);
+    sync(display, 0);
+    // GTK hands keys to the window's focused control once it knows the window has the keyboard.
+    for (int i = 0; i < 100 && isActive && !isActive(window.GetHandle()); ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    const unsigned key = keycode(display, keysym);
+    fakeKey(display, key, 1, 0);
+    fakeKey(display, key, 0, 0);
+    sync(display, 0);
+    return true;
+#else
+    static_cast<void>(window);
+    static_cast<void>(keysym);
+    return false;
+#endif
+}
+
+// The dialog on screen, and a key pressed as the user would, the focus in the path field.
+class KeysInTheDialog : public OptionsDialog {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        wxGetEnv("XDG_CONFIG_HOME", &m_previous);
+        wxSetEnv("XDG_CONFIG_HOME", tank / "config"); // closing it keeps its place
+#endif
+    }
+    void TearDown() override {
+        dialog.Hide();
+#ifndef _WIN32
+        wxSetEnv("XDG_CONFIG_HOME", m_previous);
+#endif
+    }
+
+    static constexpr unsigned long kReturn = 0xff0d; // X key symbols
+    static constexpr unsigned long kEscape = 0xff1b;
+
+    // The button the key pressed (wxID_OK, wxID_CANCEL), wxID_NONE when none; the dialog's
+    // own handling of it goes on.
+    int Press(unsigned long key) {
+        if (!dialog.IsShown()) {
+            dialog.Show();
+        }
+        dialog.Raise();
+        wxYield();
+        dialog.BlockPathText->SetFocus();
+        wxYield();
+        int pressed = wxID_NONE;
+        const auto record = [&](wxCommandEvent& event) {
+            pressed = event.GetId();
+            event.Skip();
+        };
+        dialog.Bind(wxEVT_BUTTON, record);
+#ifdef __WXMSW__
+        // Keys reach a dialog's own handling (Enter for the default button) only through a
+        // running message loop, as the dialog's modal one is in the program.
+        wxGUIEventLoop loop;
+        wxEventLoopActivator running(&loop);
+#endif
+        if (!PressKeyInto(dialog, key)) {
+            wxUIActionSimulator().Char(key == kReturn ? WXK_RETURN : WXK_ESCAPE);
+        }
+        for (int i = 0; i < 50 && pressed == wxID_NONE; ++i) {
+            wxMilliSleep(10);
+            wxYield();
+        }
+        dialog.Unbind(wxEVT_BUTTON, record);
+        return pressed;
+    }
+
+private:
+    wxString m_previous;
+};
+
+TEST_F(KeysInTheDialog, EnterConvertsOnlyWhileConvertIsEnabled) {
+    EXPECT_EQ(Press(kReturn), wxID_NONE);
+    TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
+    dialog.MaxPreampText->SetValue("0");
+    EXPECT_EQ(Press(kReturn), wxID_NONE);
+    dialog.MaxPreampText->SetValue("5");
+    EXPECT_EQ(Press(kReturn), wxID_OK);
+    EXPECT_FALSE(dialog.IsShown());
+    EXPECT_EQ(settings.MaxPreampMillivolts, 5);
+}
+
+TEST_F(KeysInTheDialog, EscapeCancels) {
+    // Wine's program ends when Escape reaches a dialog shown without its modal loop; the
+    // program's own dialog, modal, is cancelled by it there as here.
+    SKIP_ON_WINDOWS("Escape into a dialog that is not modal ends the program under Wine");
+    TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
+    EXPECT_EQ(Press(kEscape), wxID_CANCEL);
+    EXPECT_FALSE(dialog.IsShown());
 }
 
 TEST_F(OptionsDialog, ListsAndBoxesWriteTheirSettings) {
     TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
     Choose(dialog.SpikeSorterChoice, 4);
     EXPECT_EQ(settings.SpikeSorter, "BoxSort");
-    settings.AdcBits = 0;
-    Choose(dialog.AdcBitsChoice, 0);
-    EXPECT_EQ(settings.AdcBits, 16);
+    dialog.AdcBitsChoice->SetValue("24");
+    EXPECT_EQ(settings.AdcBits, 24);
     Tick(dialog.IncludeWaveformsCheck, false);
     EXPECT_FALSE(settings.IncludeWaveforms);
     Tick(dialog.ConvertAllCheck, true);
@@ -498,6 +826,71 @@ TEST_F(RememberedFolder, ChosenFolderIsScannedAndRememberedAndCancelChangesNothi
     wxTEST_DIALOG(Click(BrowseButton()), wxExpectModal<wxDirDialog>(tank / "other", wxID_CANCEL));
     EXPECT_EQ(dialog.BlockPathText->GetValue(), block);
     EXPECT_EQ(StoredFolder(), block);
+}
+
+// The folder a chooser opens at. GTK's chooser keeps it to itself (GetPath tells only the folder
+// confirmed), so it is asked of the chooser, through the toolkit's GTK loaded already.
+wxString StartFolderOf(wxDirDialog& chooser) {
+#ifdef __WXGTK__
+    using CurrentFolder = char* (*)(void*);
+    using Free = void (*)(void*);
+    const auto currentFolder =
+        reinterpret_cast<CurrentFolder>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_folder"));
+    const auto free = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    if (!currentFolder || !free) {
+        ADD_FAILURE() << "no GTK in the program";
+        return wxString();
+    }
+    char* folder = currentFolder(chooser.GetHandle());
+    const wxString start = folder ? wxString::FromUTF8(folder) : wxString();
+    free(folder);
+    return start;
+#else
+    return chooser.GetPath();
+#endif
+}
+
+TEST_F(RememberedFolder, TheFirstChooserOpensInTheDocumentsFolderNotWhereTheProgramStarted) {
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    const wxString started = wxGetCwd();
+    wxSetWorkingDirectory(tank.Path());
+    wxString start;
+    wxTEST_DIALOG(Click(BrowseButton()),
+                  wxExpectModal<wxDirDialog>(wxString(), wxID_CANCEL, [&](wxDirDialog& chooser) {
+                      // GTK reads the folder in the background before it takes it.
+                      for (int i = 0; i < 100 && start.empty(); ++i) {
+                          wxYield();
+                          wxMilliSleep(5);
+                          start = StartFolderOf(chooser);
+                      }
+                  }));
+    wxSetWorkingDirectory(started);
+    EXPECT_EQ(start, documents);
+}
+
+TEST_F(RememberedFolder, SizeAndPlaceAreKeptForTheNextDialog) {
+    dialog.Show();
+    dialog.SetSize(
+        wxRect(120, 90, dialog.GetSize().GetWidth() + 250, dialog.GetSize().GetHeight()));
+    wxYield();
+    const wxRect left = dialog.GetRect();
+    dialog.Hide();
+
+    ConversionSettings again;
+    VorlendDlg next(&again, nullptr);
+    EXPECT_EQ(next.GetRect(), left);
+    EXPECT_EQ(next.BlockPathText->GetSize().GetWidth(), dialog.BlockPathText->GetSize().GetWidth());
+}
+
+TEST_F(RememberedFolder, APlaceOnAScreenNoLongerThereIsBroughtBackOntoOne) {
+    const int width = dialog.GetSize().GetWidth() + 100;
+    RememberOptionsPlace(wxRect(20000, -5000, width, 300));
+    ConversionSettings again;
+    VorlendDlg next(&again, nullptr);
+    EXPECT_TRUE(wxDisplay(0u).GetGeometry().Contains(next.GetRect()))
+        << next.GetRect().x << "," << next.GetRect().y;
+    EXPECT_EQ(next.GetSize().GetWidth(), width);
+    EXPECT_EQ(next.GetSize().GetHeight(), dialog.GetSize().GetHeight()); // never taller
 }
 
 TEST_F(RememberedFolder, ATypedPathIsNeverRemembered) {

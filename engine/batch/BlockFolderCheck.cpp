@@ -1,0 +1,73 @@
+#include "engine/batch/BlockFolderCheck.h"
+
+#include <algorithm>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "engine/batch/ConversionBatch.h"
+#include "engine/batch/NameOrder.h"
+#include "formats/tdt/BlockFolder.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// Why the index does not open, with the system's reason; empty when it opens.
+wxString IndexOpenFailure(const wxString& tsqPath) {
+    File index;
+    const Result opened = SystemFileSystem().OpenForReading(index, tsqPath);
+    if (opened) {
+        return wxString();
+    }
+    return "the index file " + DisplayNameOf(tsqPath) + " cannot be read (" +
+           SystemReason(opened.SystemError()) + ")";
+}
+
+} // namespace
+
+std::vector<wxString> TankBlocks(const wxString& tankFolder) {
+    std::vector<wxString> blocks;
+    wxLogNull quiet;
+    wxDir dir(tankFolder);
+    wxString name;
+    // A root ("/", "C:\\") ends with its separator already.
+    const bool root = !tankFolder.empty() && wxFileName::IsPathSeparator(tankFolder.Last());
+    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
+         found = dir.GetNext(&name)) {
+        const wxString folder =
+            root ? tankFolder + name : tankFolder + wxFileName::GetPathSeparator() + name;
+        ConversionSettings files;
+        if (FindBlockFiles(folder, files).empty()) {
+            blocks.push_back(folder);
+        }
+    }
+    std::stable_sort(blocks.begin(), blocks.end(), [](const wxString& a, const wxString& b) {
+        return NaturallyBefore(DisplayNameOf(a), DisplayNameOf(b));
+    });
+    return blocks;
+}
+
+FolderCheck CheckBlockFolder(const wxString& folder) {
+    FolderCheck check;
+    ConversionSettings files;
+    check.Reason = FindBlockFiles(folder, files);
+    check.TsqPath = files.TsqPath;
+    check.TevPath = files.TevPath;
+    if (!wxDir::Exists(folder)) {
+        check.Verdict = FolderVerdict::NoFolder;
+        return check;
+    }
+    if (check.Reason.empty()) {
+        check.Reason = IndexOpenFailure(check.TsqPath);
+        check.Verdict =
+            check.Reason.empty() ? FolderVerdict::Block : FolderVerdict::UnreadableIndex;
+        return check;
+    }
+    // A folder with block files of its own is a broken block, whatever its sub-folders hold.
+    if (check.TsqPath.empty() && check.TevPath.empty()) {
+        check.Blocks = TankBlocks(folder);
+    }
+    check.Verdict = check.Blocks.empty() ? FolderVerdict::NotABlock : FolderVerdict::Tank;
+    return check;
+}

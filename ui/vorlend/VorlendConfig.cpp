@@ -1,0 +1,37 @@
+#include "ui/vorlend/VorlendConfig.h"
+
+#include <wx/log.h>
+
+namespace {
+
+// Under the same key as the remembered folder: Software\Vorlend\OptionsDialog in the registry,
+// [OptionsDialog] in the file.
+const char* const kPlaceKeys[] = {"OptionsDialog/Left", "OptionsDialog/Top", "OptionsDialog/Width",
+                                  "OptionsDialog/Height"};
+
+} // namespace
+
+// A place that cannot be read or kept (a configuration folder the user may not write) is no
+// matter for a message: the dialog opens where the system puts it.
+wxRect RememberedOptionsPlace() {
+    wxLogNull quiet;
+    const std::unique_ptr<wxConfigBase> config = OpenVorlendConfig();
+    long values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (!config->Read(kPlaceKeys[i], &values[i])) {
+            return wxRect();
+        }
+    }
+    return wxRect(static_cast<int>(values[0]), static_cast<int>(values[1]),
+                  static_cast<int>(values[2]), static_cast<int>(values[3]));
+}
+
+void RememberOptionsPlace(const wxRect& place) {
+    wxLogNull quiet;
+    const std::unique_ptr<wxConfigBase> config = OpenVorlendConfig();
+    const long values[4] = {place.GetLeft(), place.GetTop(), place.GetWidth(), place.GetHeight()};
+    for (int i = 0; i < 4; ++i) {
+        config->Write(kPlaceKeys[i], values[i]);
+    }
+    config->Flush();
+}
