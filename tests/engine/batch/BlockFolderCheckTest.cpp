@@ -65,7 +65,7 @@ TEST_F(BlockFolderCheckTest, ATankListsTheBlocksTheBatchConvertsInTheOrderOfThei
     const FolderCheck check = CheckBlockFolder(tank.Tank);
     EXPECT_EQ(check.Verdict, FolderVerdict::Tank);
     EXPECT_EQ(Names(check.Blocks),
-              (std::vector<std::string>{"Block-1", "Block-7", "Block-8", "Block-10"}));
+              (std::vector<std::string>{"Block-1", "Block-7", "Block-8", "Block-9", "Block-10"}));
     EXPECT_EQ(Names(TankBlocks(tank.Tank)), Names(check.Blocks));
     // A folder of no blocks is no tank.
     EXPECT_EQ(CheckBlockFolder(Join(tank.Tank, "Notes")).Verdict, FolderVerdict::NotABlock);

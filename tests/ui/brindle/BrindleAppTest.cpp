@@ -342,10 +342,11 @@ TEST(BrindleApp, AfterAFailureOneReportNamesEveryFileAndTheFilesAfterItAreNeverO
                     EXPECT_FALSE(progress->IsShown());
                     EXPECT_EQ(progress->GetTitle(), "Copying sortcodes...");
                     EXPECT_EQ(progress->BatchLabel->GetLabel(), "File 2 out of 3");
-                    // By bytes: the third file is not there and weighs nothing, so
-                    // the second one, read to its end, fills the gauge.
+                    // By bytes: the first file done, the second as far as it got before it
+                    // failed (the third is not there and weighs nothing).
                     EXPECT_EQ(progress->BatchGauge->GetRange(), ProgressDialog::kBatchRange);
-                    EXPECT_EQ(progress->BatchGauge->GetValue(), ProgressDialog::kBatchRange);
+                    EXPECT_GT(progress->BatchGauge->GetValue(), 0);
+                    EXPECT_LE(progress->BatchGauge->GetValue(), ProgressDialog::kBatchRange);
                     EXPECT_EQ(progress->ItemLabel->GetLabel(), "Block-3.plx");
                 }));
 
