@@ -167,14 +167,6 @@ wxString EndSentence(const wxString& text) {
     return text.empty() || text.EndsWith(".") ? text : text + ".";
 }
 
-wxString GroupedCount(uint64_t count) {
-    wxString digits = wxString::Format("%llu", static_cast<unsigned long long>(count));
-    for (size_t at = digits.length(); at > 3; at -= 3) {
-        digits.insert(at - 3, " ");
-    }
-    return digits;
-}
-
 BatchReport BatchReport::Of(const ConversionBatchReport& batch) {
     const auto told = [&](const BlockReport& block) {
         return CountsAsBlock(block, batch.AllBlocks);

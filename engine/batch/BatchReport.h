@@ -77,9 +77,6 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// A count with its thousands apart: 5 321.
-wxString GroupedCount(uint64_t count);
-
 // A line of the report, of vorlend-cli or of a box, as it is shown: one sentence, with its full
 // stop. The system's reason may end its sentence itself (Windows' texts do).
 wxString EndSentence(const wxString& text);

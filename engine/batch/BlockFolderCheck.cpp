@@ -1,13 +1,9 @@
 #include "engine/batch/BlockFolderCheck.h"
 
-#include <algorithm>
-
 #include <wx/dir.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 #include "engine/batch/ConversionBatch.h"
-#include "engine/batch/NameOrder.h"
 #include "formats/tdt/BlockFolder.h"
 #include "platform/FileSystem.h"
 
@@ -28,23 +24,12 @@ wxString IndexOpenFailure(const wxString& tsqPath) {
 
 std::vector<wxString> TankBlocks(const wxString& tankFolder) {
     std::vector<wxString> blocks;
-    wxLogNull quiet;
-    wxDir dir(tankFolder);
-    wxString name;
-    // A root ("/", "C:\\") ends with its separator already.
-    const bool root = !tankFolder.empty() && wxFileName::IsPathSeparator(tankFolder.Last());
-    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
-         found = dir.GetNext(&name)) {
-        const wxString folder =
-            root ? tankFolder + name : tankFolder + wxFileName::GetPathSeparator() + name;
+    for (const wxString& folder : TankSubFolders(tankFolder)) {
         ConversionSettings files;
         if (FindBlockFiles(folder, files).empty()) {
             blocks.push_back(folder);
         }
     }
-    std::stable_sort(blocks.begin(), blocks.end(), [](const wxString& a, const wxString& b) {
-        return NaturallyBefore(DisplayNameOf(a), DisplayNameOf(b));
-    });
     return blocks;
 }
 

@@ -50,24 +50,6 @@ wxString UnreadableReason(const wxString& folder) {
                                         : wxSysErrorMsgStr(static_cast<unsigned long>(error));
 }
 
-// The tank's direct, non-hidden sub-folders, blocks or not, in the order of their names.
-std::vector<wxString> TankSubFolders(const wxString& tank) {
-    std::vector<wxString> folders;
-    wxLogNull quiet;
-    wxDir dir(tank);
-    wxString name;
-    // A root ("/", "C:\\") ends with its separator already.
-    const bool root = !tank.empty() && wxFileName::IsPathSeparator(tank.Last());
-    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
-         found = dir.GetNext(&name)) {
-        folders.push_back(root ? tank + name : tank + wxFileName::GetPathSeparator() + name);
-    }
-    std::stable_sort(folders.begin(), folders.end(), [](const wxString& a, const wxString& b) {
-        return NaturallyBefore(DisplayNameOf(a), DisplayNameOf(b));
-    });
-    return folders;
-}
-
 // A folder of the batch as it was found before anything was converted.
 struct PlannedFolder {
     BlockReport Report;
@@ -177,6 +159,23 @@ bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, i
 }
 
 } // namespace
+
+std::vector<wxString> TankSubFolders(const wxString& tank) {
+    std::vector<wxString> folders;
+    wxLogNull quiet;
+    wxDir dir(tank);
+    wxString name;
+    // A root ("/", "C:\\") ends with its separator already.
+    const bool root = !tank.empty() && wxFileName::IsPathSeparator(tank.Last());
+    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
+         found = dir.GetNext(&name)) {
+        folders.push_back(root ? tank + name : tank + wxFileName::GetPathSeparator() + name);
+    }
+    std::stable_sort(folders.begin(), folders.end(), [](const wxString& a, const wxString& b) {
+        return NaturallyBefore(DisplayNameOf(a), DisplayNameOf(b));
+    });
+    return folders;
+}
 
 wxString BlockReport::SystemReason() const {
     // The toolkit's message words the reason as the platform does ("Access is denied." on

@@ -127,3 +127,7 @@ BlockConversion ConvertCountingChecks(const ConversionSettings& settings, Progre
 // Why a folder holds no block to convert, or empty when it holds both files; the settings get
 // the paths of the files found.
 wxString FindBlockFiles(const wxString& folder, ConversionSettings& settings);
+
+// The tank's direct, non-hidden sub-folders, blocks or not, in the order of their names (Block-2
+// before Block-10): the folders a batch of all the tank's blocks looks at.
+std::vector<wxString> TankSubFolders(const wxString& tank);

@@ -1,7 +1,5 @@
 #include "engine/batch/ProblemWords.h"
 
-#include "engine/batch/BatchReport.h"
-
 namespace {
 
 // "%b" stands for the block's name, "%n" for a count, "%f" for the file's extension. A counted
@@ -163,4 +161,12 @@ std::vector<wxString> IndexWarnings(const IndexDamage& damage) {
                            "block's index");
     }
     return warnings;
+}
+
+wxString GroupedCount(uint64_t count) {
+    wxString digits = wxString::Format("%llu", static_cast<unsigned long long>(count));
+    for (size_t at = digits.length(); at > 3; at -= 3) {
+        digits.insert(at - 3, " ");
+    }
+    return digits;
 }

@@ -32,3 +32,6 @@ wxString CountedFailedCheckSentence(FailedCheckId id, uint64_t count, const wxSt
 
 // The warnings of a damaged index, one line each; none for a sound index.
 std::vector<wxString> IndexWarnings(const IndexDamage& damage);
+
+// A count with its thousands apart: 5 321.
+wxString GroupedCount(uint64_t count);
