@@ -2,6 +2,8 @@
 
 #include <wx/log.h>
 
+#include "ui/common/ProgramConfig.h"
+
 namespace {
 
 // Under the same key as the remembered folder: Software\Vorlend\OptionsDialog in the registry,
@@ -10,6 +12,10 @@ const char* const kPlaceKeys[] = {"OptionsDialog/Left", "OptionsDialog/Top", "Op
                                   "OptionsDialog/Height"};
 
 } // namespace
+
+std::unique_ptr<wxConfigBase> OpenVorlendConfig() {
+    return OpenProgramConfig("Vorlend");
+}
 
 // A place that cannot be read or kept (a configuration folder the user may not write) is no
 // matter for a message: the dialog opens where the system puts it.

@@ -32,6 +32,7 @@
 #include "formats/tdt/TankIndexRecord.h"
 #include "platform/PathNormalisation.h"
 #include "ui/common/MondrianIcon.h"
+#include "ui/common/ProgramConfig.h"
 #include "ui/vorlend/AboutBox.h"
 #include "ui/vorlend/ChoiceEntries.h"
 #include "ui/vorlend/SelectChannelDlg.h"
@@ -149,12 +150,7 @@ wxString Sentence(const wxString& words) {
 } // namespace
 
 wxString VorlendConfigPath() {
-    wxString folder;
-    // The XDG rules ignore a relative setting.
-    if (!wxGetEnv("XDG_CONFIG_HOME", &folder) || !wxIsAbsolutePath(folder)) {
-        folder = wxFileName::GetHomeDir() + "/.config";
-    }
-    return wxFileName(folder, "Vorlend.conf").GetFullPath();
+    return ProgramConfigPath("Vorlend");
 }
 
 VorlendDlg::VorlendDlg(ConversionSettings* settings, wxWindow*) : Settings(settings) {
