@@ -1,5 +1,7 @@
 #include "TankBuilder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -11,6 +13,7 @@
 
 #include "FileSystemTesting.h"
 #include "formats/tdt/SampleFormat.h"
+#include "formats/tdt/StoreCode.h"
 
 namespace testkit {
 
@@ -140,6 +143,60 @@ wxString TankBuilder::WriteBlock(const wxString& tankFolder, const wxString& blo
     WriteFileBytes(base + ".tsq", IndexBytes());
     WriteFileBytes(base + ".tev", m_data);
     return blockFolder;
+}
+
+std::vector<TbkStore> TankBuilder::TbkStores() const {
+    std::vector<TbkStore> stores;
+    for (const TankIndexRecord& record : m_records) {
+        if (record.Code <= 2 || record.Type == Mark) {
+            continue; // the recording system's own records
+        }
+        std::string name = StoreCodeBytes(static_cast<uint32_t>(record.Code));
+        auto store = std::find_if(stores.begin(), stores.end(),
+                                  [&](const TbkStore& known) { return known.Name == name; });
+        if (store == stores.end()) {
+            TbkStore added;
+            added.Name = name;
+            added.Type = record.Type;
+            added.Format = record.DataFormat;
+            added.Rate = record.Frequency;
+            const int perWord = record.Type == Snip ? 1 : SamplesPerWord(record.DataFormat);
+            added.NumPoints = static_cast<int>(EventWordCount(record)) * std::max(perWord, 1);
+            stores.push_back(added);
+            store = stores.end() - 1;
+        }
+        store->NumChannels = std::max<int>(store->NumChannels, record.Channel);
+    }
+    return stores;
+}
+
+void WriteTbk(const wxString& path, const std::vector<TbkStore>& stores) {
+    // Items are text between binary framing; readers pick out NAME=..;TYPE=..;VALUE=..; fields,
+    // each ended by white space, and split the stores at [STOREHDRITEM].
+    std::string text;
+    for (size_t i = 0; i < stores.size(); ++i) {
+        const TbkStore& store = stores[i];
+        if (i > 0) {
+            text += "[STOREHDRITEM]";
+        }
+        const auto field = [&text](const char* name, const char* type, const std::string& value) {
+            text += std::string("NAME=") + name + ";TYPE=" + type + ";VALUE=" + value + ";\n";
+        };
+        field("StoreName", "L", store.Name);
+        field("HeadName", "L", store.Name + "Head");
+        field("Enabled", "L", "1");
+        field("CircType", "L", "0");
+        field("NumChan", "L", std::to_string(store.NumChannels));
+        field("StrobeMode", "L", "0");
+        field("TankEvType", "L", std::to_string(store.Type));
+        field("NumPoints", "L", std::to_string(store.NumPoints));
+        field("DataFormat", "L", std::to_string(store.Format));
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%.10g", store.Rate);
+        field("SampleFreq", "D", rate);
+    }
+    text += "[USERNOTEDELIMITER]\n";
+    WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
 void WriteFileBytes(const wxString& path, const std::vector<unsigned char>& bytes) {

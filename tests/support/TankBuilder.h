@@ -13,6 +13,19 @@ namespace testkit {
 // Packs up to four characters into a store code, the first in the lowest byte.
 uint32_t StoreCode(const char* text);
 
+// One store as a block's .Tbk describes it: the fields readers of the format take from it.
+struct TbkStore {
+    std::string Name;    // the store code as text
+    int32_t Type = 0;    // record type of the store
+    int NumChannels = 0; // the highest channel of the store
+    int NumPoints = 0;   // samples in one record of the store
+    int32_t Format = 0;  // sample format
+    double Rate = 0;     // sampling rate in Hz
+};
+
+// Writes a block's .Tbk, the recording system's description of its stores, one item per store.
+void WriteTbk(const wxString& path, const std::vector<TbkStore>& stores);
+
 // Builds a block's .tsq records and .tev bytes in memory, so that every test states its case
 // record by record. Samples are appended to the data file and the record points at them.
 class TankBuilder {
@@ -31,6 +44,10 @@ public:
     TankIndexRecord& AddRecord(const TankIndexRecord& record);
     // Appends raw bytes to the data file and returns their offset.
     uint64_t AppendData(const void* bytes, size_t count);
+
+    // The stores of the records, each as its first record describes it, with the highest channel
+    // any of its records names; in the order the index first names them.
+    std::vector<TbkStore> TbkStores() const;
 
     std::vector<TankIndexRecord>& Records() { return m_records; }
     const std::vector<TankIndexRecord>& Records() const { return m_records; }
