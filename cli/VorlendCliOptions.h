@@ -35,6 +35,7 @@ struct VorlendCliOptions {
     std::optional<std::string> SpikeSorter; // one of the known names, spelled as Vorlend does
 };
 
+// The --help text: cli/help/vorlend-cli.txt, built in; the manual page is made from it too.
 extern const char* const kVorlendCliUsage;
 
 // False with a one-line message when the command line is not right.

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "BrindleCliUsage.h"
 #include "ConsoleProgress.h"
 #include "SummaryLine.h"
 #include "base/Version.h"
@@ -24,29 +25,6 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-
-const char* const kUsage =
-    "Usage: brindle-cli [--dry-run] [--keep-going] FILE.plx...\n"
-    "       brindle-cli --restore [--keep-going] FILE.plx|BLOCK-FOLDER...\n"
-    "\n"
-    "Copies the unit and channel of every spike in each sorted PLX file into the Snip records\n"
-    "of its tank block's index (.tsq). The PLX file must lie beside the block folder whose name\n"
-    "it bears, as Vorlend writes it. The new index replaces the old one only when the spike\n"
-    "counts agree; the old index is kept as <index>.orig the first time and as <index>.backup\n"
-    "after that. Files are done in the order given; the first failure stops the run. A block\n"
-    "is changed by one run at a time: a run that finds another one changing it fails at once.\n"
-    "\n"
-    "  --dry-run     read both files and compare, report the counts and what would be written,\n"
-    "                and change nothing\n"
-    "  --keep-going  go on with the next file after a file that failed\n"
-    "  --restore     undo: put each block's index as recorded (<index>.orig) back in place,\n"
-    "                keeping the index it replaces as <index>.backup\n"
-    "  -h, --help    show this text\n"
-    "  --version     show the version\n"
-    "\n"
-    "Exit status: 0 when every file was done, 1 when a file failed, 2 for a wrong command line\n"
-    "or a file or folder that is not what it must be (missing, not a PLX file beside its block,\n"
-    "a block without its index). The last line on stderr sums up the run.\n";
 
 // The bytes of a text that holds paths, as the paths lie on disk.
 std::string Bytes(const wxString& text) {
@@ -111,7 +89,7 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kBrindleCliUsage, stdout);
             exitStatus = 0;
             return false;
         } else if (argument == "--version") {
@@ -125,7 +103,7 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
         } else if (argument == "--restore") {
             options.Restore = true;
         } else {
-            std::fprintf(stderr, "brindle-cli: unknown option %s\n\n%s", argument.c_str(), kUsage);
+            std::fprintf(stderr, "brindle-cli: unknown option %s\n\n%s", argument.c_str(), kBrindleCliUsage);
             exitStatus = kExitUsage;
             return false;
         }
@@ -137,7 +115,7 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
         mistake = "--restore and --dry-run do not go together";
     }
     if (mistake) {
-        std::fprintf(stderr, "brindle-cli: %s\n\n%s", mistake, kUsage);
+        std::fprintf(stderr, "brindle-cli: %s\n\n%s", mistake, kBrindleCliUsage);
         exitStatus = kExitUsage;
         return false;
     }
