@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a step needs, only those that are missing.
 #   scripts/deps.sh build   compiler, CMake, Ninja, wxWidgets and the GTK it is built on
-#   scripts/deps.sh test    the above plus GoogleTest, Xvfb, python3-neo, clang for fuzzing and
-#                           GNU parallel for the batch test
+#   scripts/deps.sh test    the above plus GoogleTest, Xvfb, python3-neo, clang for fuzzing,
+#                           GNU parallel for the batch test, groff and man for the manual pages,
+#                           the desktop-file, AppStream and dpkg tools and lintian for the package
 #   scripts/deps.sh demo    the build packages
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libgtk-3-dev)
 case "${1:-build}" in
 build | demo) ;;
-test) packages+=(googletest libgtest-dev libgmock-dev xvfb xauth python3-neo clang libclang-rt-14-dev parallel) ;;
+test) packages+=(googletest libgtest-dev libgmock-dev xvfb xauth python3-neo clang libclang-rt-14-dev parallel
+    groff-base man-db desktop-file-utils appstream dpkg-dev lintian) ;;
 *) echo "usage: $0 build|test|demo" >&2; exit 2 ;;
 esac
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs on Debian 12 by cross-compiling with MinGW-w64, runs the whole test
 # suite under Wine (the desktop programs' tests under a virtual X server), compares the Windows
-# command-line tools' output byte for byte with the Linux build's, and packages the installer.
+# command-line tools' output byte for byte with the Linux build's, packages the installer and the
+# zip, and tries the installer as a user would: installed silently into a fresh Wine prefix, both
+# installed command-line tools used, the Start menu checked, uninstalled, nothing left.
 #
 #   bash scripts/windows.sh [BUILD_DIR]        BUILD_DIR defaults to build-windows
 #
@@ -12,14 +14,14 @@
 #
 # Environment:
 #   LINUX_BUILD_DIR   the Linux build whose tools the Windows output is compared with (build)
-#   WINDOWS_STEPS     the steps to run, of: setup build test compare package (all of them)
+#   WINDOWS_STEPS     the steps to run, of: setup build test compare package install (all of them)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 
 build_dir=${1:-build-windows}
 linux_build_dir=${LINUX_BUILD_DIR:-build}
-steps=" ${WINDOWS_STEPS:-setup build test compare package} "
+steps=" ${WINDOWS_STEPS:-setup build test compare package install} "
 jobs=$(nproc)
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/vorlend
 triple=x86_64-w64-mingw32
@@ -34,7 +36,7 @@ fi
 step_wanted() { [[ $steps == *" $1 "* ]]; }
 # The steps WINDOWS_STEPS leaves out, named at the start and the end of the run.
 left_out=""
-for step in setup build test compare package; do
+for step in setup build test compare package install; do
     step_wanted "$step" || left_out+=" $step"
 done
 [ -z "$left_out" ] || echo "== Left out (WINDOWS_STEPS):$left_out"
@@ -207,7 +209,8 @@ wait_for_wine() {
 
 # --- Build --------------------------------------------------------------------------------------
 
-if step_wanted build || step_wanted test || step_wanted compare || step_wanted package; then
+if step_wanted build || step_wanted test || step_wanted compare || step_wanted package ||
+    step_wanted install; then
     if ! step_wanted setup; then
         install_packages
         build_wx >/dev/null
@@ -284,6 +287,15 @@ if step_wanted package; then
     echo "== Package"
     (cd "$build_dir" && cpack -G NSIS >/dev/null && cpack -G ZIP >/dev/null)
     ls -l "$build_dir"/Vorlend-*-win64.exe "$build_dir"/Vorlend-*-win64.zip
+    echo "Packaged after $(elapsed)"
+fi
+
+# --- The installer, as a user runs it -----------------------------------------------------------
+
+if step_wanted install; then
+    echo "== Install, use and uninstall"
+    bash scripts/windows_installer.sh "$build_dir"/Vorlend-*-win64.exe "$build_dir"
+    echo "Installer tried after $(elapsed)"
 fi
 
 echo "windows.sh: done in $(elapsed)${left_out:+; left out (WINDOWS_STEPS):$left_out}"
