@@ -103,7 +103,8 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
         } else if (argument == "--restore") {
             options.Restore = true;
         } else {
-            std::fprintf(stderr, "brindle-cli: unknown option %s\n\n%s", argument.c_str(), kBrindleCliUsage);
+            std::fprintf(stderr, "brindle-cli: unknown option %s\n\n%s", argument.c_str(),
+                         kBrindleCliUsage);
             exitStatus = kExitUsage;
             return false;
         }

@@ -8,10 +8,12 @@ set(CPACK_PACKAGE_VENDOR "The Vorlend developers")
 set(CPACK_PACKAGE_CONTACT "The Vorlend developers <vorlend@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "TDT tank blocks to PLX files, and sort codes back into the tank")
+# In lines short enough for a Debian package's description.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vorlend converts the blocks of a TDT recording tank into PLX files for offline spike \
-sorting; Brindle writes the sort codes of sorted PLX files back into the tank's index. \
-vorlend-cli and brindle-cli do the same from a command line.")
+    "Vorlend converts the blocks of a TDT recording tank into PLX files for\n\
+offline spike sorting; Brindle writes the sort codes of sorted PLX files\n\
+back into the tank's index. vorlend-cli and brindle-cli do the same from a\n\
+command line.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vorlend)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)

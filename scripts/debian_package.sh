@@ -29,10 +29,11 @@ rm -f "$build_dir"/vorlend_*.deb
 package=$(ls "$build_dir"/vorlend_*.deb)
 echo "$(basename "$package"): $(du -k "$package" | cut -f1) KiB"
 
-# lintian: errors fail the run; the warnings left are named (the README says why each stays).
-lintian_output=$(lintian --no-tag-display-limit "$package" 2>&1 || true)
+# lintian: what it reports is shown; an error fails the run, but for the maintainer's address at
+# localhost, which stays until the project has a home of its own (the README says so).
+lintian_output=$(lintian --tag-display-limit 0 "$package" 2>&1 | grep -v '^running with root' || true)
 echo "${lintian_output:-lintian: nothing to report}"
-if grep -q '^E: ' <<<"$lintian_output"; then
+if grep '^E: ' <<<"$lintian_output" | grep -vqE ': bogus-mail-host(-in-debian-changelog)? vorlend@localhost'; then
     echo "lintian reports errors" >&2
     exit 1
 fi

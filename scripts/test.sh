@@ -2,9 +2,11 @@
 # Builds everything and runs every test: the unit and engine tests, the command-line tools and
 # the desktop programs (under a virtual X server), then the same suite built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for FUZZ_SECONDS
-# (default 60) seconds, then the Windows build (scripts/windows.sh: cross-built, tested under
-# Wine, compared with this build's output, packaged). SKIP_SANITIZERS=1, SKIP_FUZZ=1 and
-# SKIP_WINDOWS=1 leave a stage out; each stage left out is named where it would have run and again
+# (default 60) seconds, then the Debian package (scripts/debian_package.sh: checked by lintian,
+# installed with apt, used, removed), then the Windows build (scripts/windows.sh: cross-built,
+# tested under Wine, compared with this build's output, packaged, the installer installed, used
+# and uninstalled). SKIP_SANITIZERS=1, SKIP_FUZZ=1, SKIP_DEBIAN_PACKAGE=1 and SKIP_WINDOWS=1
+# leave a stage out; each stage left out is named where it would have run and again
 # at the end, so a green run says what it did not test. ctest fails when it finds no tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,11 +51,18 @@ else
     leave_out SKIP_FUZZ "fuzzing"
 fi
 
+if [ "${SKIP_DEBIAN_PACKAGE:-0}" != 1 ]; then
+    echo "== Debian package: lintian, installed with apt, both command-line tools used, removed"
+    bash scripts/debian_package.sh build
+else
+    leave_out SKIP_DEBIAN_PACKAGE "the Debian package, installed, used and removed"
+fi
+
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
     echo "== Windows: cross-build, the suite under Wine, the same files as this build, installer"
     LINUX_BUILD_DIR=build bash scripts/windows.sh build-windows
 else
-    leave_out SKIP_WINDOWS "the Windows build, its suite under Wine, the comparison and the installer"
+    leave_out SKIP_WINDOWS "the Windows build, its suite under Wine, the comparison and the installer, installed, used and uninstalled"
 fi
 
 if [ ${#left_out[@]} -gt 0 ]; then
