@@ -94,8 +94,8 @@ done
 [ "$(cat "$work/converted")" = "$work/Rat1/Block-1.plx" ] || fail "vorlend-cli printed $(cat "$work/converted")"
 python3 "$source_dir/tools/give_units.py" "$work/Rat1/Block-1.plx"
 /usr/bin/brindle-cli "$work/Rat1/Block-1.plx" >/dev/null 2>"$work/err" || fail "brindle-cli: $(cat "$work/err")"
-[ -f "$work/Rat1/Block-1/Block-1.tsq.orig" ] || fail "brindle-cli kept no backup of the index"
-cmp -s "$work/Rat1/Block-1/Block-1.tsq" "$work/Rat1/Block-1/Block-1.tsq.orig" &&
+[ -f "$work/Rat1/Block-1/Rat1_Block-1.tsq.orig" ] || fail "brindle-cli kept no backup of the index"
+cmp -s "$work/Rat1/Block-1/Rat1_Block-1.tsq" "$work/Rat1/Block-1/Rat1_Block-1.tsq.orig" &&
     fail "brindle-cli left the index as it was"
 
 # man finds each page where it was installed.

@@ -45,15 +45,16 @@ for program in vorlend brindle vorlend-cli brindle-cli; do
 done
 [ -f "$program_files/Uninstall.exe" ] || fail "no uninstaller in $program_files"
 
-# The Start-menu folder, for all users or for the one user. Only under drive_c: the prefix's
-# dosdevices links lead to the whole disk.
+# The Start-menu folder "Vorlend <version>", for all users or for the one user. Only under
+# drive_c: the prefix's dosdevices links lead to the whole disk.
 start_menus=$(find "$drive_c/ProgramData" "$drive_c/users" -type d -path '*/Start Menu/Programs' \
     2>/dev/null || true)
+version=$(basename "$installer" | sed -nE 's/^Vorlend-(.*)-win64\.exe$/\1/p')
 menu=""
 while read -r folder; do
-    [ -n "$folder" ] && [ -d "$folder/Vorlend" ] && menu=$folder/Vorlend
+    [ -n "$folder" ] && [ -d "$folder/Vorlend $version" ] && menu="$folder/Vorlend $version"
 done <<<"$start_menus"
-[ -n "$menu" ] || fail "no Vorlend folder in the Start menu (looked in: $start_menus)"
+[ -n "$menu" ] || fail "no folder 'Vorlend $version' in the Start menu (looked in: $start_menus)"
 for entry in Vorlend Brindle Uninstall; do
     [ -f "$menu/$entry.lnk" ] || fail "no Start-menu entry $entry.lnk in $menu: $(ls "$menu")"
 done
@@ -63,8 +64,8 @@ installed_cli="C:\\Program Files\\Vorlend\\bin"
 wine "$build_dir/tools/make_demo_tank.exe" --out "$(wine winepath -w "$work/Rat1" 2>/dev/null)" \
     --blocks 1 --size 1M --channels 4 --seed 5 >/dev/null
 wait_for_wine
-version=$(wine "$installed_cli\\vorlend-cli.exe" --version | tr -d '\r')
-[[ $version == "vorlend-cli "* ]] || fail "the installed vorlend-cli.exe --version says '$version'"
+said=$(wine "$installed_cli\\vorlend-cli.exe" --version | tr -d '\r')
+[ "$said" = "vorlend-cli $version" ] || fail "the installed vorlend-cli.exe --version says '$said'"
 block=$(wine winepath -w "$work/Rat1/Block-1" 2>/dev/null)
 wine "$installed_cli\\vorlend-cli.exe" "$block" >/dev/null 2>"$work/err" ||
     fail "the installed vorlend-cli.exe: $(cat "$work/err")"
@@ -72,8 +73,8 @@ wine "$installed_cli\\vorlend-cli.exe" "$block" >/dev/null 2>"$work/err" ||
 python3 "$source_dir/tools/give_units.py" "$work/Rat1/Block-1.plx"
 wine "$installed_cli\\brindle-cli.exe" "$block.plx" >/dev/null 2>"$work/err" ||
     fail "the installed brindle-cli.exe: $(cat "$work/err")"
-[ -f "$work/Rat1/Block-1/Block-1.tsq.orig" ] || fail "brindle-cli.exe kept no backup of the index"
-cmp -s "$work/Rat1/Block-1/Block-1.tsq" "$work/Rat1/Block-1/Block-1.tsq.orig" &&
+[ -f "$work/Rat1/Block-1/Rat1_Block-1.tsq.orig" ] || fail "brindle-cli.exe kept no backup of the index"
+cmp -s "$work/Rat1/Block-1/Rat1_Block-1.tsq" "$work/Rat1/Block-1/Rat1_Block-1.tsq.orig" &&
     fail "brindle-cli.exe left the index as it was"
 wait_for_wine
 
