@@ -33,7 +33,7 @@ echo "$(basename "$package"): $(du -k "$package" | cut -f1) KiB"
 # localhost, which stays until the project has a home of its own (the README says so).
 lintian_output=$(lintian --tag-display-limit 0 "$package" 2>&1 | grep -v '^running with root' || true)
 echo "${lintian_output:-lintian: nothing to report}"
-if grep '^E: ' <<<"$lintian_output" | grep -vqE ': bogus-mail-host(-in-debian-changelog)? vorlend@localhost'; then
+if grep '^E: ' <<<"$lintian_output" | grep -vqE ': bogus-mail-host(-in-debian-changelog)? .*vorlend@localhost'; then
     echo "lintian reports errors" >&2
     exit 1
 fi

@@ -287,6 +287,18 @@ if step_wanted package; then
     echo "== Package"
     (cd "$build_dir" && cpack -G NSIS >/dev/null && cpack -G ZIP >/dev/null)
     ls -l "$build_dir"/Vorlend-*-win64.exe "$build_dir"/Vorlend-*-win64.zip
+    # The zip's programs are stripped, as the installer's are: no symbol table.
+    unpacked=$(mktemp -d)
+    python3 -m zipfile -e "$build_dir"/Vorlend-*-win64.zip "$unpacked"
+    for program in "$unpacked"/*/bin/*.exe; do
+        if ! $triple-objdump -t "$program" | grep -q '^no symbols'; then
+            echo "$(basename "$program") in the zip is not stripped" >&2
+            rm -rf "$unpacked"
+            exit 1
+        fi
+    done
+    [ "$(ls "$unpacked"/*/bin/*.exe | wc -l)" -eq 4 ] || { echo "the zip lacks a program" >&2; exit 1; }
+    rm -rf "$unpacked"
     echo "Packaged after $(elapsed)"
 fi
 
