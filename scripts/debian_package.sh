@@ -99,15 +99,15 @@ cmp -s "$work/Rat1/Block-1/Rat1_Block-1.tsq" "$work/Rat1/Block-1/Rat1_Block-1.ts
     fail "brindle-cli left the index as it was"
 
 # man finds each page where it was installed.
-MANPAGER=cat MANWIDTH=100 man vorlend-cli 2>/dev/null | grep -q -- "--all-blocks" ||
+MANPAGER="cat" MANWIDTH=100 man vorlend-cli 2>/dev/null | grep -q -- "--all-blocks" ||
     fail "man vorlend-cli does not show its options"
 for page in brindle-cli vorlend brindle; do
-    MANPAGER=cat man "$page" 2>/dev/null | grep -q "^NAME" || fail "man $page shows no page"
+    MANPAGER="cat" man "$page" 2>/dev/null | grep -q "^NAME" || fail "man $page shows no page"
 done
 
 remove_package
 installed=false
-[ -z "$(dpkg-query -W -f='${Status}' vorlend 2>/dev/null | grep ' installed')" ] || fail "vorlend still installed"
+! dpkg-query -W -f='${Status}' vorlend 2>/dev/null | grep -q ' installed' || fail "vorlend still installed"
 left=$(while read -r path; do
     if [ -f "$path" ] || [ -L "$path" ]; then echo "$path"; fi
 done <"$files")

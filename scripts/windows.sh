@@ -287,18 +287,19 @@ if step_wanted package; then
     echo "== Package"
     (cd "$build_dir" && cpack -G NSIS >/dev/null && cpack -G ZIP >/dev/null)
     ls -l "$build_dir"/Vorlend-*-win64.exe "$build_dir"/Vorlend-*-win64.zip
-    # The zip's programs are stripped, as the installer's are: no symbol table.
+    # The zip holds the four programs, stripped as the installer's are: no symbol table.
     unpacked=$(mktemp -d)
     python3 -m zipfile -e "$build_dir"/Vorlend-*-win64.zip "$unpacked"
-    for program in "$unpacked"/*/bin/*.exe; do
-        if ! $triple-objdump -t "$program" | grep -q '^no symbols'; then
-            echo "$(basename "$program") in the zip is not stripped" >&2
-            rm -rf "$unpacked"
-            exit 1
-        fi
+    programs=("$unpacked"/*/bin/*.exe)
+    zip_fault=""
+    [ ${#programs[@]} -eq 4 ] || zip_fault="the zip holds ${#programs[@]} programs, not 4"
+    for program in "${programs[@]}"; do
+        symbols=$($triple-objdump -t "$program")
+        grep -q '^no symbols' <<<"$symbols" ||
+            zip_fault="$(basename "$program") in the zip is not stripped"
     done
-    [ "$(ls "$unpacked"/*/bin/*.exe | wc -l)" -eq 4 ] || { echo "the zip lacks a program" >&2; exit 1; }
     rm -rf "$unpacked"
+    [ -z "$zip_fault" ] || { echo "$zip_fault" >&2; exit 1; }
     echo "Packaged after $(elapsed)"
 fi
 
