@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "engine/conversion/ScalingOptions.h"
+#include "engine/conversion/SortedUnits.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/StoreCode.h"
 
@@ -29,9 +30,13 @@ const char* const kVorlendCliUsage =
     "  --max-preamp MV     largest preamplifier input in mV, 1 to 65535 (default 4)\n"
     "  --adc-bits N        A/D resolution in bits, 1 to 32 (default 16)\n"
     "  --sorter NAME       FindSpike, SortSpike, SortSpike2 (default), SortSpike3 or BoxSort\n"
+    "Units:\n"
+    "  --sort NAME         spikes take their units from the block's sort NAME, the file\n"
+    "                      <block>/sort/NAME/<spike store>.SortResult, instead of the index;\n"
+    "                      a block without it fails (a unit below 0 becomes 0, unsorted)\n"
     "Other:\n"
     "  --overwrite         replace an existing PLX file (without it the block is skipped)\n"
-    "  --list              show the block's stores and channels and convert nothing\n"
+    "  --list              show the block's stores, channels and sorts and convert nothing\n"
     "  -h, --help          show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -256,6 +261,16 @@ bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& optio
                         value + "'";
                 return false;
             }
+        } else if (argument == "--sort") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (!IsSortName(wxString(value.c_str(), *wxConvFileName))) {
+                error = "--sort takes the name of one folder of the block's sort folder, not '" +
+                        value + "'";
+                return false;
+            }
+            options.SortName = value;
         } else {
             error = "unknown option " + argument;
             return false;
@@ -266,6 +281,10 @@ bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& optio
     }
     if (options.BlockFolder.empty()) {
         error = "no block folder given";
+        return false;
+    }
+    if (options.SortName && options.Spike.Mode == StoreOption::Choice::None) {
+        error = "--sort gives the units of spikes, and --spike none exports none";
         return false;
     }
     if (options.AllBlocks && options.Channels) {
