@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/batch/BlockSorts.h"
 #include "formats/tdt/SampleFormat.h"
 #include "formats/tdt/StoreCode.h"
+#include "platform/FileNameEncoding.h"
 
 namespace {
 
@@ -91,4 +93,18 @@ void PrintListing(const std::string& block, const BlockIndexScan& scan) {
         std::printf(" %s %s", KindName(kind), code ? StoreCodeBytes(code).c_str() : "none");
     }
     std::printf("\n");
+}
+
+void PrintSorts(const wxString& block, const BlockIndexScan& scan) {
+    for (const auto& [code, store] : scan.Stores) {
+        if (StoreKindOf(store.Info.Type) != StoreKind::Spike) {
+            continue;
+        }
+        std::string names;
+        for (const wxString& name : SortNamesOf(block, StoreCodeToText(code))) {
+            names += (names.empty() ? "" : ", ") + FileNameBytes(name);
+        }
+        std::printf("Sorts of %s: %s\n", StoreCodeBytes(code).c_str(),
+                    names.empty() ? "none" : names.c_str());
+    }
 }

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "engine/conversion/ScalingOptions.h"
+#include "engine/conversion/SortedUnits.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/StoreCode.h"
 
@@ -214,6 +215,16 @@ bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& optio
                         value + "'";
                 return false;
             }
+        } else if (argument == "--sort") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (!IsSortName(wxString(value.c_str(), *wxConvFileName))) {
+                error = "--sort takes the name of one folder of the block's sort folder, not '" +
+                        value + "'";
+                return false;
+            }
+            options.SortName = value;
         } else {
             error = "unknown option " + argument;
             return false;
@@ -224,6 +235,10 @@ bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& optio
     }
     if (options.BlockFolder.empty()) {
         error = "no block folder given";
+        return false;
+    }
+    if (options.SortName && options.Spike.Mode == StoreOption::Choice::None) {
+        error = "--sort gives the units of spikes, and --spike none exports none";
         return false;
     }
     if (options.AllBlocks && options.Channels) {

@@ -33,6 +33,7 @@ struct VorlendCliOptions {
     std::optional<int32_t> MaxPreampMillivolts;
     std::optional<int32_t> AdcBits;
     std::optional<std::string> SpikeSorter; // one of the known names, spelled as Vorlend does
+    std::optional<std::string> SortName;    // a folder name of <block>/sort/, as typed
 };
 
 // The --help text: cli/help/vorlend-cli.txt, built in; the manual page is made from it too.

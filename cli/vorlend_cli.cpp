@@ -245,6 +245,9 @@ bool ChooseSettings(const VorlendCliOptions& options, const BlockIndexScan& scan
     if (options.SpikeSorter) {
         settings.SpikeSorter = wxString::FromUTF8(options.SpikeSorter->c_str());
     }
+    if (options.SortName) {
+        settings.SortName = wxString(options.SortName->c_str(), *wxConvFileName);
+    }
     return true;
 }
 
@@ -388,6 +391,7 @@ int Run(const VorlendCliOptions& options) {
     }
     if (options.List) {
         PrintListing(Shown(block), scan);
+        PrintSorts(block, scan);
         return 0;
     }
     ConversionSettings settings;

@@ -32,14 +32,14 @@ sleep 3 # each character typed makes the dialog look at the path again
 xdotool key alt+space # the system menu
 sleep 1
 # The dialog and its menu, without the rest of the desktop.
-import -window "$options" -crop 360x500+70+18 +repage "$root/docs/screenshots/windows-options.png"
+import -window "$options" -crop 360x496+70+18 +repage "$root/docs/screenshots/windows-options.png"
 xdotool key Up Return # "About Vorlend...", the menu's last entry
 sleep 2
 import -window "$options" -crop 460x500+70+18 +repage "$root/docs/screenshots/windows-about.png"
 xdotool key Escape # closes the About box alone
 sleep 1
 # Focus order from the path field: "...", spike list, waveforms, event list, LFP list, scale
-# factor, all blocks, channels.
+# factor, all blocks, channels ("Units from:" is off and passed over: the block keeps no sort).
 xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 2
 import -window "$options" -crop 349x111+150+66 +repage "$root/docs/screenshots/windows-channels.png"

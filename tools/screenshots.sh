@@ -63,7 +63,7 @@ xdotool type --delay 2 "$first" # the path field has the focus; typing it scans 
 shoot "$options" options.png
 
 # Focus order: path, "...", spike list, waveforms, event list, LFP list, scale factor,
-# all blocks, channels.
+# all blocks, channels ("Units from:" is off and passed over: the block keeps no sort).
 xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
 channels=$(window '^Choose channels to export$')
 shoot "$channels" channels.png
@@ -97,6 +97,30 @@ while kill -0 "$vorlend" 2>/dev/null; do
     done
     sleep 0.5
 done
+wait "$vorlend" || true
+trap - EXIT
+
+# "Units from:" on a block that keeps two sorts of its spike store, the one chosen last time
+# chosen again. A sort holds a 1024-byte channel map and a code for every index record but the
+# first and the last.
+sorted=$work/SortedTank/Block-1
+"$MAKE_DEMO_TANK" --out "$work/SortedTank" --size 2M >/dev/null
+records=$(($(stat -c %s "$sorted"/*.tsq) / 40))
+for sort in PLX sort-2; do
+    mkdir -p "$sorted/sort/$sort"
+    head -c $((1024 + records - 2)) /dev/zero >"$sorted/sort/$sort/eNeu.SortResult"
+done
+export XDG_CONFIG_HOME=$work/config-sorted
+mkdir -p "$XDG_CONFIG_HOME"
+printf '[OptionsDialog]\nUnitsFromSort=PLX\n' >"$XDG_CONFIG_HOME/Vorlend.conf"
+"$VORLEND" >"$work/vorlend.log" 2>&1 &
+vorlend=$!
+trap 'kill $vorlend 2>/dev/null || true' EXIT
+options=$(window '^Vorlend$')
+xdotool windowfocus --sync "$options"
+xdotool type --delay 2 "$sorted"
+shoot "$options" options-units-from-sort.png
+kill "$vorlend"
 wait "$vorlend" || true
 trap - EXIT
 rm -rf "$work"

@@ -11,6 +11,7 @@
 #include "engine/conversion/PlxHeaders.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/RecordAcceptance.h"
+#include "engine/conversion/SortedUnits.h"
 #include "engine/progress/ProgressPacer.h"
 #include "engine/progress/ProgressSink.h"
 #include "formats/tdt/DataFileReader.h"
@@ -117,6 +118,11 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         return failed;
     }
     log.Name(data.Descriptor(), settings.TevPath);
+    SortedUnits units;
+    if (const Result loaded = units.Load(settings, index.Length() / sizeof(TankIndexRecord), files);
+        !loaded) {
+        return Failed(loaded);
+    }
     PlxOutputFile output(settings.PlxPath, files);
     wxString failure;
     if (Result created = output.Create(failure); !created) {
@@ -135,6 +141,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     uint64_t recordCount = 0;
     TankIndexRecord record;
     while (reader.Next(record)) {
+        units.Apply(recordCount, record);
         ++recordCount;
         damage.Note(record);
         if (RecordAcceptance::IsExportType(record.Type)) {
@@ -177,6 +184,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     DataBlockWriter blocks(settings, summary.StartTime(), samples, out);
     uint64_t recordsAgain = 0;
     while (recordsAgain < recordCount && reader.Next(record)) {
+        units.Apply(recordsAgain, record);
         ++recordsAgain;
         if (RecordAcceptance::IsExportType(record.Type)) {
             if (!acceptance.Accepts(record)) {

@@ -23,6 +23,8 @@ struct ConversionSettings {
     wxString PlxPath;
     wxString SpikeSorter = "SortSpike2";
     StoreInfo SpikeStore;
+    // The sort whose units the spikes take (<block>/sort/<name>); empty for the index's own codes.
+    wxString SortName;
     StoreInfo EventStore;
     StoreInfo LfpStore;
     double ScaleFactor = 1000000.0;

@@ -10,6 +10,7 @@ namespace {
 // [OptionsDialog] in the file.
 const char* const kPlaceKeys[] = {"OptionsDialog/Left", "OptionsDialog/Top", "OptionsDialog/Width",
                                   "OptionsDialog/Height"};
+const char* const kSortNameKey = "OptionsDialog/UnitsFromSort";
 
 } // namespace
 
@@ -39,5 +40,17 @@ void RememberOptionsPlace(const wxRect& place) {
     for (int i = 0; i < 4; ++i) {
         config->Write(kPlaceKeys[i], values[i]);
     }
+    config->Flush();
+}
+
+wxString RememberedSortName() {
+    wxLogNull quiet;
+    return OpenVorlendConfig()->Read(kSortNameKey, wxString());
+}
+
+void RememberSortName(const wxString& sortName) {
+    wxLogNull quiet;
+    const std::unique_ptr<wxConfigBase> config = OpenVorlendConfig();
+    config->Write(kSortNameKey, sortName);
     config->Flush();
 }

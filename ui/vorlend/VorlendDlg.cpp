@@ -22,6 +22,7 @@
 #include <wx/valtext.h>
 
 #include "base/Version.h"
+#include "engine/batch/BlockSorts.h"
 #include "engine/batch/ConversionBatch.h"
 #include "engine/conversion/BlockScan.h"
 #include "engine/conversion/PlxOutputFile.h"
@@ -51,6 +52,7 @@ const long VorlendDlg::ID_SELECT_CHANNELS = wxNewId();
 const long VorlendDlg::ID_SPIKE_SORTER = wxNewId();
 const long VorlendDlg::ID_MAX_PREAMP = wxNewId();
 const long VorlendDlg::ID_ADC_BITS = wxNewId();
+const long VorlendDlg::ID_UNITS_FROM = wxNewId();
 
 namespace {
 
@@ -209,9 +211,10 @@ wxSizer* VorlendDlg::MakeExportBox() {
     return exportBox;
 }
 
-// Three rows: each kind of store with its list, and next to it the option that goes with it.
+// A row for each kind of store with its list, and next to it the option that goes with it; under
+// the spikes, where their units come from.
 wxSizer* VorlendDlg::MakeStoreGrid() {
-    auto* storeGrid = new wxFlexGridSizer(3, 3, 0, 0);
+    auto* storeGrid = new wxFlexGridSizer(0, 3, 0, 0);
     AddRowLabel(storeGrid, _("Spike :"));
     SpikeStoreChoice = MakeStoreChoice(ID_SPIKE_STORE, "ID_CHOICE4");
     storeGrid->Add(SpikeStoreChoice, 0, wxALIGN_CENTER_VERTICAL, 5);
@@ -220,6 +223,14 @@ wxSizer* VorlendDlg::MakeStoreGrid() {
                        wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX2");
     IncludeWaveformsCheck->SetValue(false);
     storeGrid->Add(IncludeWaveformsCheck, 1, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
+
+    AddRowLabel(storeGrid, _("Units from :"));
+    UnitsChoice = new wxChoice(this, ID_UNITS_FROM, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                               wxDefaultValidator, "UnitsFrom");
+    UnitsChoice->Append(_("the index"));
+    UnitsChoice->SetSelection(0);
+    storeGrid->Add(UnitsChoice, 0, wxTOP | wxALIGN_CENTER_VERTICAL, 5);
+    storeGrid->Add(new wxBoxSizer(wxHORIZONTAL), 1, wxALIGN_CENTER, 5);
 
     AddRowLabel(storeGrid, _("Event code :"));
     EventStoreChoice = MakeStoreChoice(ID_EVENT_STORE, "ID_CHOICE5");
@@ -326,6 +337,7 @@ void VorlendDlg::BindHandlers() {
     Bind(wxEVT_CHECKBOX, &VorlendDlg::OnConvertAllClicked, this, ID_CONVERT_ALL);
     Bind(wxEVT_BUTTON, &VorlendDlg::OnSelectChannels, this, ID_SELECT_CHANNELS);
     Bind(wxEVT_CHOICE, &VorlendDlg::OnSpikeSorterSelected, this, ID_SPIKE_SORTER);
+    Bind(wxEVT_CHOICE, &VorlendDlg::OnUnitsSelected, this, ID_UNITS_FROM);
     Bind(wxEVT_TEXT, &VorlendDlg::OnMaxPreampChanged, this, ID_MAX_PREAMP);
     Bind(wxEVT_TEXT, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
     Bind(wxEVT_COMBOBOX, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
@@ -382,6 +394,7 @@ void VorlendDlg::UpdateControlStates(bool enable) {
     ScaleFactorText->Enable(lfp && enable);
     SelectChannelsButton->Enable(!ConvertAllCheck->GetValue() && (spike || lfp) && enable);
     SpikeSorterChoice->Enable(spike && enable);
+    UnitsChoice->Enable(spike && enable && !m_sortNames.empty());
     MaxPreampText->Enable((spike || lfp) && enable);
     AdcBitsChoice->Enable((spike || lfp) && enable);
 
@@ -470,12 +483,19 @@ wxString VorlendDlg::StatusFor(bool& convertible) const {
         return _("Choose a store to export: spike, event code or LFP.");
     }
     convertible = true;
+    const bool sorted = SpikeStoreChoice->GetSelection() > 0 && !Settings->SortName.empty();
     if (ConvertAllCheck->GetValue()) {
-        return wxString::Format(
+        wxString status = wxString::Format(
             wxPLURAL("Converts the %zu block of the tank %s, each into a PLX file beside it.",
                      "Converts all %zu blocks of the tank %s, each into a PLX file beside it.",
                      m_tankBlocks.size()),
             m_tankBlocks.size(), DisplayNameOf(TankFolderOf(Settings->BlockPath)));
+        if (sorted) {
+            status += wxString::Format(_(" Units from each block's sort %s: a block without it "
+                                         "fails."),
+                                       Settings->SortName);
+        }
+        return status;
     }
     const wxString plxPath = PlxPathForBlock(Settings->BlockPath);
     if (const wxString inTheWay = PlxOutputFile::FolderInTheWay(plxPath); !inTheWay.empty()) {
@@ -484,6 +504,9 @@ wxString VorlendDlg::StatusFor(bool& convertible) const {
     }
     wxString status = wxString::Format(_("Converts the block %s into %s, beside it."),
                                        DisplayNameOf(Settings->BlockPath), DisplayNameOf(plxPath));
+    if (sorted) {
+        status += wxString::Format(_(" Units from the sort %s."), Settings->SortName);
+    }
     if (wxFileExists(plxPath)) {
         status += _(" That file exists: you will be asked before it is replaced.");
     }
@@ -551,6 +574,7 @@ void VorlendDlg::ClearStoreLists() {
     Settings->SpikeStore = StoreInfo{};
     Settings->EventStore = StoreInfo{};
     Settings->LfpStore = StoreInfo{};
+    OfferSorts();
 }
 
 void VorlendDlg::ScanBlockIndex() {
@@ -613,6 +637,46 @@ void VorlendDlg::SelectStore(wxChoice* list, StoreInfo& store) {
 
 void VorlendDlg::OnSpikeStoreSelected(wxCommandEvent&) {
     SelectStore(SpikeStoreChoice, Settings->SpikeStore);
+    OfferSorts();
+}
+
+void VorlendDlg::OfferSorts() {
+    m_sortNames.clear();
+    if (Settings->SpikeStore.Code != 0) {
+        m_sortNames = SortNamesOf(Settings->BlockPath, StoreCodeToText(Settings->SpikeStore.Code));
+    }
+    UnitsChoice->Clear();
+    UnitsChoice->Append(_("the index"));
+    for (const wxString& name : m_sortNames) {
+        UnitsChoice->Append(wxString::Format(_("sort %s"), name));
+    }
+    const wxString remembered = RememberedSortName();
+    const auto found = std::find(m_sortNames.begin(), m_sortNames.end(), remembered);
+    const bool offered = !remembered.empty() && found != m_sortNames.end();
+    UnitsChoice->SetSelection(offered ? 1 + static_cast<int>(found - m_sortNames.begin()) : 0);
+    Settings->SortName = offered ? remembered : wxString();
+    // As wide as its longest entry: a long sort name widens the dialog rather than hide
+    // the controls beside it.
+    UnitsChoice->InvalidateBestSize();
+    WidenToFitContents();
+    UpdateControlStates(m_blockAtHand);
+}
+
+void VorlendDlg::WidenToFitContents() {
+    const int needed = GetSizer()->ComputeFittingWindowSize(this).GetWidth();
+    SetMinSize(wxSize(needed, GetMinSize().GetHeight()));
+    if (GetSize().GetWidth() < needed) {
+        SetSize(wxSize(needed, GetSize().GetHeight()));
+    }
+    Layout();
+}
+
+void VorlendDlg::OnUnitsSelected(wxCommandEvent&) {
+    const int selection = UnitsChoice->GetSelection();
+    Settings->SortName =
+        selection > 0 ? m_sortNames[static_cast<size_t>(selection - 1)] : wxString();
+    RememberSortName(Settings->SortName);
+    UpdateControlStates(m_blockAtHand);
 }
 
 void VorlendDlg::OnEventStoreSelected(wxCommandEvent&) {

@@ -47,6 +47,7 @@ public:
     static const long ID_SPIKE_SORTER;
     static const long ID_MAX_PREAMP;
     static const long ID_ADC_BITS;
+    static const long ID_UNITS_FROM;
 
     // What the About box shows.
     static wxAboutDialogInfo AboutInfo();
@@ -67,6 +68,9 @@ public:
     wxChoice* SpikeSorterChoice;
     wxTextCtrl* BlockPathText;
     wxChoice* SpikeStoreChoice;
+    // Where the spikes' units come from: "the index", then "sort <name>" for each sort the block
+    // keeps for the chosen spike store.
+    wxChoice* UnitsChoice;
     wxTextCtrl* ScaleFactorText;
     wxCheckBox* ConvertAllCheck;
     wxButton* ConvertButton;
@@ -92,6 +96,7 @@ public:
     void OnConvertAllClicked(wxCommandEvent& event);
     void OnSelectChannels(wxCommandEvent& event);
     void OnSpikeSorterSelected(wxCommandEvent& event);
+    void OnUnitsSelected(wxCommandEvent& event);
     void OnMaxPreampChanged(wxCommandEvent& event);
     // A resolution chosen from the list or typed.
     void OnAdcBitsSelected(wxCommandEvent& event);
@@ -141,6 +146,11 @@ private:
     void BindHandlers();
 
     void SelectStore(wxChoice* list, StoreInfo& store);
+    // Offers the sorts of the block and spike store at hand, the remembered one chosen where the
+    // block has it, else the index.
+    void OfferSorts();
+    // The dialog's least width follows what its controls need now; it is widened to it.
+    void WidenToFitContents();
     void AddAboutToSystemMenu();
 
     FolderCheck m_folder; // what the path names, as last checked
@@ -148,6 +158,7 @@ private:
     std::vector<wxString> m_tankBlocks;
     bool m_blockAtHand = false; // the option controls are enabled
     wxString m_statusMessage;
+    std::vector<wxString> m_sortNames; // UnitsChoice's entries after the first
 };
 
 // The per-user file that keeps the last folder chosen with "...":

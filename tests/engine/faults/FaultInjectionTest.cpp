@@ -16,6 +16,7 @@
 
 #include "CheckCapture.h"
 #include "RecordedProgress.h"
+#include "SortFiles.h"
 #include "TankBuilder.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/transfer/SortCodeTransfer.h"
@@ -231,8 +232,15 @@ struct ConversionCase {
     testkit::TempFolder Tank;
     ConversionSettings Settings;
 
-    explicit ConversionCase(const std::vector<unsigned char>* olderPlx) {
-        Settings.BlockPath = RecordedBlock().WriteBlock(Tank.Path(), "Block-1");
+    // A sorted case takes its spikes' units from a sort kept beside the block.
+    explicit ConversionCase(const std::vector<unsigned char>* olderPlx, bool sorted = false) {
+        const testkit::TankBuilder block = RecordedBlock();
+        Settings.BlockPath = block.WriteBlock(Tank.Path(), "Block-1");
+        if (sorted) {
+            testkit::WriteSort(Settings.BlockPath, "PLX", "eNeu",
+                               testkit::SortOf(block, "eNeu", {{2, 3}, {5, -1}}));
+            Settings.SortName = "PLX";
+        }
         const wxString base =
             Settings.BlockPath + "/" + wxFileName(Tank.Path()).GetFullName() + "_Block-1";
         Settings.TsqPath = base + ".tsq";
@@ -257,54 +265,59 @@ struct ConversionCase {
     }
 };
 
-TEST(FaultInjection, AConversionWhoseNthCallFailsLeavesNoTornPlxFileAndSaysWhy) {
+// Every call of a conversion failed in turn, for one kind of case.
+void FailEachCallOfAConversion(const std::vector<unsigned char>* olderPlx, bool sorted,
+                               const char* name) {
     std::vector<unsigned char> whole;
     int clean = 0;
     {
-        ConversionCase block(nullptr);
+        ConversionCase block(olderPlx, sorted);
         FaultyFiles counting(0, Fault::InputOutput);
-        ASSERT_TRUE(block.Convert(counting).Completed);
+        ASSERT_TRUE(block.Convert(counting).Completed) << name;
         whole = testkit::ReadFileBytes(block.Settings.PlxPath);
         clean = counting.Calls();
     }
     ASSERT_GT(clean, 5);
-    const std::vector<unsigned char> older(100, 0x42);
     int failures = 0;
-    for (const std::vector<unsigned char>* olderPlx :
-         {static_cast<decltype(&older)>(nullptr), &older}) {
-        for (Fault fault : kFaults) {
-            for (int n = 1; n <= clean; ++n) {
-                const std::string run = RunName(
-                    olderPlx ? "conversion over an older PLX file" : "conversion", n, fault);
-                ConversionCase block(olderPlx);
-                const Snapshot before = copiertest::Snapshot(block.Tank.Path());
-                FaultyFiles files(n, fault);
-                const ConversionResult result = block.Convert(files);
-                Snapshot after = copiertest::Snapshot(block.Tank.Path());
-                const wxString plxName = wxFileName(block.Settings.PlxPath).GetFullName();
-                if (result.Completed) {
-                    EXPECT_TRUE(result.Problem.Ok()) << run;
-                    EXPECT_EQ(after.size(), before.size() + (olderPlx ? 0 : 1)) << run;
-                    if (!result.DataReadProblem.Ok()) {
-                        // A sample read that failed is a failed check, and the file goes on
-                        // without those samples: whole, but not the clean run's bytes.
-                        ExpectNamed(result.DataReadProblem, files.Failed(), run);
-                        EXPECT_EQ(after[plxName].size(), whole.size()) << run;
-                    } else {
-                        EXPECT_TRUE(CanBeGoneAround(files.Failed(), wxString()))
-                            << run << ": " << files.Failed().Words();
-                        EXPECT_EQ(after[plxName], whole) << run;
-                    }
-                    continue;
+    for (Fault fault : kFaults) {
+        for (int n = 1; n <= clean; ++n) {
+            const std::string run = RunName(name, n, fault);
+            ConversionCase block(olderPlx, sorted);
+            const Snapshot before = copiertest::Snapshot(block.Tank.Path());
+            FaultyFiles files(n, fault);
+            const ConversionResult result = block.Convert(files);
+            Snapshot after = copiertest::Snapshot(block.Tank.Path());
+            const wxString plxName = wxFileName(block.Settings.PlxPath).GetFullName();
+            if (result.Completed) {
+                EXPECT_TRUE(result.Problem.Ok()) << run;
+                EXPECT_EQ(after.size(), before.size() + (olderPlx ? 0 : 1)) << run;
+                if (!result.DataReadProblem.Ok()) {
+                    // A sample read that failed is a failed check, and the file goes on
+                    // without those samples: whole, but not the clean run's bytes.
+                    ExpectNamed(result.DataReadProblem, files.Failed(), run);
+                    EXPECT_EQ(after[plxName].size(), whole.size()) << run;
+                } else {
+                    EXPECT_TRUE(CanBeGoneAround(files.Failed(), wxString()))
+                        << run << ": " << files.Failed().Words();
+                    EXPECT_EQ(after[plxName], whole) << run;
                 }
-                ++failures;
-                ExpectNamed(result.Problem, files.Failed(), run);
-                EXPECT_EQ(result.Problem.Words(), result.Failure) << run;
-                EXPECT_EQ(after, before) << run; // the older file or none, and no temporary file
+                continue;
             }
+            ++failures;
+            ExpectNamed(result.Problem, files.Failed(), run);
+            EXPECT_EQ(result.Problem.Words(), result.Failure) << run;
+            EXPECT_EQ(after, before) << run; // the older file or none, and no temporary file
         }
     }
-    EXPECT_GT(failures, clean);
+    EXPECT_GT(2 * failures, clean) << name; // most calls cannot be gone around
+}
+
+TEST(FaultInjection, AConversionWhoseNthCallFailsLeavesNoTornPlxFileAndSaysWhy) {
+    const std::vector<unsigned char> older(100, 0x42);
+    FailEachCallOfAConversion(nullptr, false, "conversion");
+    FailEachCallOfAConversion(&older, false, "conversion over an older PLX file");
+    // The sort's file is read through the same calls, and a failure of them fails the block.
+    FailEachCallOfAConversion(nullptr, true, "conversion with a sort");
 }
 
 } // namespace
