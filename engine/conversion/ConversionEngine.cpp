@@ -11,6 +11,7 @@
 #include "engine/conversion/PlxHeaders.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/RecordAcceptance.h"
+#include "engine/conversion/SevStreamWriter.h"
 #include "engine/progress/ProgressPacer.h"
 #include "engine/progress/ProgressSink.h"
 #include "formats/tdt/DataFileReader.h"
@@ -128,6 +129,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     progress.ByteTotal = 2 * reader.Length(); // the index is read twice
     ProgressPacer pacer(progress);
     const RecordAcceptance acceptance(settings);
+    SevStreamWriter channelFiles(settings, files);
 
     // Pass 1: learn everything the headers state.
     BlockSummary summary;
@@ -137,7 +139,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     while (reader.Next(record)) {
         ++recordCount;
         damage.Note(record);
-        if (RecordAcceptance::IsExportType(record.Type)) {
+        if (channelFiles.TakesRecord(record)) {
+            channelFiles.Count(record, summary);
+        } else if (RecordAcceptance::IsExportType(record.Type)) {
             if (!acceptance.Accepts(record)) {
                 continue; // passed over without a report
             }
@@ -154,6 +158,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     if (reader.ReadFailed()) {
         return IndexReadFailed(settings, reader.Failure());
     }
+    channelFiles.CountUnindexed(summary);
     damage.FragmentBytes = reader.FragmentBytes();
     const uint64_t indexLength = reader.Length();
     if (!reader.Rewind()) {
@@ -178,7 +183,11 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     uint64_t recordsAgain = 0;
     while (recordsAgain < recordCount && reader.Next(record)) {
         ++recordsAgain;
-        if (RecordAcceptance::IsExportType(record.Type)) {
+        if (channelFiles.TakesRecord(record)) {
+            if (!channelFiles.Write(record, summary.StartTime(), out)) {
+                return WriteFailed(output, writer.Failure());
+            }
+        } else if (RecordAcceptance::IsExportType(record.Type)) {
             if (!acceptance.Accepts(record)) {
                 continue;
             }
@@ -206,6 +215,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     if (recordsAgain < recordCount) {
         return IndexReadFailed(settings, reader.Failure());
     }
+    if (!channelFiles.WriteUnindexed(out)) {
+        return WriteFailed(output, writer.Failure());
+    }
 
     if (!out.Finish()) {
         return WriteFailed(output, writer.Failure());
@@ -215,7 +227,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     }
     ConversionResult result;
     result.Completed = true;
-    result.DataReadProblem = samples.Failure();
+    result.DataReadProblem =
+        samples.Failure().Ok() ? channelFiles.ReadFailure() : samples.Failure();
     result.Damage = damage;
+    result.StreamFileProblems = channelFiles.Problems();
     return result;
 }
