@@ -126,10 +126,11 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     log.Name(output.Output().Descriptor(), settings.PlxPath);
 
     IndexReader reader(index);
-    progress.ByteTotal = 2 * reader.Length(); // the index is read twice
+    SevStreamWriter channelFiles(settings, files);
+    // The index is read twice, and the samples of a stream kept in .sev files once.
+    progress.ByteTotal = 2 * reader.Length() + channelFiles.BytesToRead();
     ProgressPacer pacer(progress);
     const RecordAcceptance acceptance(settings);
-    SevStreamWriter channelFiles(settings, files);
 
     // Pass 1: learn everything the headers state.
     BlockSummary summary;
@@ -210,12 +211,12 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                 return Stopped(output);
             }
         }
-        pacer.Report(indexLength + reader.Position());
+        pacer.Report(indexLength + reader.Position() + channelFiles.BytesRead());
     }
     if (recordsAgain < recordCount) {
         return IndexReadFailed(settings, reader.Failure());
     }
-    if (!channelFiles.WriteUnindexed(out)) {
+    if (!channelFiles.WriteUnindexed(out, pacer, 2 * indexLength)) {
         return WriteFailed(output, writer.Failure());
     }
 

@@ -8,6 +8,7 @@
 
 #include "engine/conversion/BlockSummary.h"
 #include "engine/conversion/CheckedOutput.h"
+#include "engine/progress/ProgressPacer.h"
 #include "formats/plx/PlxRecords.h"
 #include "formats/tdt/DataFileReader.h"
 #include "formats/tdt/StoreCode.h"
@@ -32,6 +33,12 @@ SampleType SampleTypeOf(uint8_t format) {
     default:
         return SampleType::Float32;
     }
+}
+
+// "1 record", "2 records".
+wxString Counted(uint64_t count, const char* one, const char* many) {
+    return wxString::Format("%llu %s", static_cast<unsigned long long>(count),
+                            count == 1 ? one : many);
 }
 
 bool IsFloat(uint8_t format) {
@@ -223,6 +230,7 @@ bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const Extent& ex
     m_counts.resize(std::max<size_t>(m_counts.size(), extent.Count));
     ReaderFor(channel, *extent.Channel)
         .Read(extent.FirstSample, extent.Count, sampleBytes, m_raw.data(), m_readFailure);
+    m_bytesRead += static_cast<uint64_t>(extent.Count) * sampleBytes;
     const SampleType type = SampleTypeOf(m_store->Format);
     if (IsFloat(m_store->Format)) { // volts as they are
         m_toCounts.Convert(m_raw.data(), type, extent.Count, m_counts.data());
@@ -243,7 +251,19 @@ bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, Che
     return PutBlock(record.Channel, TickCount(record.TimeStamp, startTime), extent, out);
 }
 
-bool SevStreamWriter::WriteUnindexed(CheckedOutput& out) {
+uint64_t SevStreamWriter::BytesToRead() const {
+    uint64_t bytes = 0;
+    if (m_store != nullptr) {
+        for (const auto& [channel, files] : m_store->Channels) {
+            if (m_acceptance.PassesChannelTest(channel)) {
+                bytes += files.SampleCount * SevSampleBytes(m_store->Format);
+            }
+        }
+    }
+    return bytes;
+}
+
+bool SevStreamWriter::WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, uint64_t base) {
     bool written = true;
     uint16_t reading = 0;
     ForEachUnindexedBlock([&](uint16_t channel, int64_t ticks, const Extent& extent) {
@@ -252,6 +272,7 @@ bool SevStreamWriter::WriteUnindexed(CheckedOutput& out) {
             reading = channel;
         }
         written = PutBlock(channel, ticks, extent, out);
+        pacer.Report(base + m_bytesRead);
         return written;
     });
     m_readers.clear();
@@ -271,23 +292,34 @@ std::vector<wxString> SevStreamWriter::Problems() const {
     for (const auto& [channel, records] : m_missingChannelRecords) {
         problems.push_back(wxString::Format(
             "%s channel %u lies in .sev files, and the block has none that can be read for "
-            "it: its %llu records are left out, never read from the .tev",
-            m_storeName, static_cast<unsigned>(channel), static_cast<unsigned long long>(records)));
+            "it: its %s left out, never read from the .tev",
+            m_storeName, static_cast<unsigned>(channel),
+            Counted(records, "record is", "records are")));
     }
     if (m_recordsOutside > 0) {
-        problems.push_back(wxString::Format(
-            "%llu records of %s point past the end of their channel's .sev files and are left out",
-            static_cast<unsigned long long>(m_recordsOutside), m_storeName));
+        problems.push_back(
+            m_recordsOutside == 1
+                ? wxString::Format("1 record of %s points past the end of its channel's .sev "
+                                   "files and was left out",
+                                   m_storeName)
+                : wxString::Format("%llu records of %s point past the end of their channels' "
+                                   ".sev files and were left out",
+                                   static_cast<unsigned long long>(m_recordsOutside), m_storeName));
+    }
+    if (m_recordsCut > 0) {
+        problems.push_back(
+            m_recordsCut == 1
+                ? wxString::Format("1 record of %s runs past the end of its channel's .sev "
+                                   "files and was cut short",
+                                   m_storeName)
+                : wxString::Format("%llu records of %s run past the end of their channels' "
+                                   ".sev files and were cut short",
+                                   static_cast<unsigned long long>(m_recordsCut), m_storeName));
     }
     if (!m_readFailure.Ok()) {
         problems.push_back(wxString::Format(
             "reading the .sev files of %s failed (%s): the samples that could not be read are 0",
             m_storeName, m_readFailure.Words()));
-    }
-    if (m_recordsCut > 0) {
-        problems.push_back(wxString::Format(
-            "%llu records of %s run past the end of their channel's .sev files and are cut short",
-            static_cast<unsigned long long>(m_recordsCut), m_storeName));
     }
     return problems;
 }

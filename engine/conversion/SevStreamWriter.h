@@ -17,6 +17,7 @@
 class BlockSummary;
 class CheckedOutput;
 class FileSystem;
+class ProgressPacer;
 class SevChannelReader;
 
 // Samples of a continuous data block made from a .sev file where the index has no records for
@@ -52,9 +53,15 @@ public:
     void Count(const TankIndexRecord& record, BlockSummary& summary);
     void CountUnindexed(BlockSummary& summary);
 
-    // Pass 2, the same way; false when the output refused a write.
+    // Pass 2, the same way; false when the output refused a write. The second form tells the
+    // pacer, block by block, base plus the bytes of .sev samples read so far.
     bool Write(const TankIndexRecord& record, double startTime, CheckedOutput& out);
-    bool WriteUnindexed(CheckedOutput& out);
+    bool WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, uint64_t base);
+
+    // The bytes of samples the selected channels' files hold: the most pass 2 reads of them.
+    uint64_t BytesToRead() const;
+    // The bytes of samples read so far.
+    uint64_t BytesRead() const { return m_bytesRead; }
 
     // What the block's report names: unreadable files and samples that are missing, one line
     // each.
@@ -90,4 +97,5 @@ private:
     std::vector<unsigned char> m_raw;
     std::vector<int16_t> m_counts;
     Result m_readFailure;
+    uint64_t m_bytesRead = 0;
 };

@@ -138,9 +138,14 @@ def main():
         for c in range(CHANNELS):
             check(np.array_equal(signals[:, c], expected[:-1, c]), "PLX samples of channel %d"
                   % (c + 1))
-        plx_start = reader.get_signal_t_start(0, 0, 0)
-        check(abs(plx_start - tdt_start) < 1e-6, "stream start: PLX %.7f s, TDT %.7f s"
-              % (plx_start, tdt_start))
+        # neo's PLX reader starts every signal at 0: the blocks' own times are compared, each
+        # with its index record's time after the start mark.
+        per_block = PER_RECORD / RATE
+        for c in range(CHANNELS):
+            ticks = reader._data_blocks[5][c]["timestamp"]
+            times = tdt_start + per_block * np.arange(RECORDS)
+            check(np.array_equal(ticks, np.trunc(times * 1e6 + 0.5).astype(np.int64)),
+                  "block times of channel %d: %s" % (c + 1, ticks))
         print("%d channels of %d samples read back alike" % (CHANNELS, length))
     for failure in failures:
         print("mismatch:", failure)

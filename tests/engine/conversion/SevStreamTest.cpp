@@ -1,5 +1,6 @@
 // Streams whose samples lie in .sev files: with and without index records, every sample format,
 // hour segments, logged gaps, and the files that cannot be read.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -324,8 +325,12 @@ TEST_F(SevStreams, RecordsPastTheFilesEndAreCutOrLeftOutAndCountedAlike) {
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1]->Samples.size(), 50u);
     EXPECT_EQ(plx.Header.EventCounts[300], 150);
-    EXPECT_TRUE(Mentions(result.StreamFileProblems, "1 records of LFP1 point past the end"));
-    EXPECT_TRUE(Mentions(result.StreamFileProblems, "1 records of LFP1 run past the end"));
+    EXPECT_TRUE(Mentions(
+        result.StreamFileProblems,
+        "1 record of LFP1 points past the end of its channel's .sev files and was left out"));
+    EXPECT_TRUE(Mentions(
+        result.StreamFileProblems,
+        "1 record of LFP1 runs past the end of its channel's .sev files and was cut short"));
 }
 
 TEST_F(SevStreams, FilesThatCannotBeReadAreNamedAndTheOthersConverted) {
@@ -391,4 +396,17 @@ TEST_F(SevStreams, TheScanOffersStoresOfFilesAndOfFlaggedRecordsAsStreams) {
     EXPECT_EQ(StoreKindOf(raw->second.Info.Type), StoreKind::Lfp);
     EXPECT_TRUE(raw->second.InChannelFiles);
     EXPECT_EQ(scan.Channels, (std::vector<uint16_t>{6, 9}));
+}
+
+TEST_F(SevStreams, TheGaugeCountsTheFilesSamplesAndEndsFull) {
+    SevSpec one;
+    SevSpec two;
+    two.Channel = 2;
+    PrepareWithFiles(MarkedBlock(), {{one, Ramp(2560, 1e-6)}, {two, Ramp(2560, 1e-6)}});
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    EXPECT_EQ(Progress.ByteTotal, 2 * 3 * 40 + 2 * 2560 * 4u); // index twice, samples once
+    ASSERT_FALSE(Progress.Shown.empty());
+    EXPECT_TRUE(std::is_sorted(Progress.Shown.begin(), Progress.Shown.end()));
+    EXPECT_GT(Progress.Shown.size(), 10u); // moves while the samples are read, not at the end
+    EXPECT_EQ(Progress.Shown.back(), 100);
 }
