@@ -15,8 +15,11 @@
 #include "platform/FileSystem.h"
 
 namespace {
-// Each channel being read keeps a window this large: records of many channels interleave.
+// Each channel being read for index records keeps a window this large, as records of many
+// channels interleave; a channel read from start to end alone has a window as large as the
+// .tev's.
 constexpr size_t kChannelWindowBytes = 64 * 1024;
+constexpr size_t kWholeChannelWindowBytes = 256 * 1024;
 
 SampleType SampleTypeOf(uint8_t format) {
     switch (format) {
@@ -41,17 +44,39 @@ wxString Counted(uint64_t count, const char* one, const char* many) {
                             count == 1 ? one : many);
 }
 
-bool IsFloat(uint8_t format) {
-    return format == SevFloat32 || format == SevFloat64;
-}
 } // namespace
 
 // Reads samples of one channel across its hour segments, one segment open at a time, through a
 // read-ahead window.
 class SevChannelReader {
 public:
-    SevChannelReader(FileSystem& files, const SevChannelFiles& channel)
-        : m_files(files), m_channel(channel) {}
+    SevChannelReader(FileSystem& files, const SevChannelFiles& channel, size_t windowBytes)
+        : m_files(files), m_channel(channel), m_windowBytes(windowBytes) {}
+
+    // The bytes of count samples from the first: seen in place in the read window where they
+    // lie in one segment and could all be read, else copied into scratch (room for them all),
+    // where what cannot be read is 0.
+    const unsigned char* Fetch(uint64_t first, uint32_t count, uint32_t sampleBytes,
+                               unsigned char* scratch, Result& failure) {
+        uint64_t segmentStart = 0;
+        for (size_t segment = 0; segment < m_channel.Segments.size(); ++segment) {
+            const uint64_t samples = m_channel.Segments[segment].File.SampleCount;
+            if (first < segmentStart + samples) {
+                if (first + count <= segmentStart + samples && Open(segment, failure)) {
+                    const size_t bytes = static_cast<size_t>(count) * sampleBytes;
+                    const DataFileReader::View view = m_reader->ViewAt(
+                        kSevHeaderBytes + (first - segmentStart) * sampleBytes, bytes);
+                    if (!view.SeekFailed && view.Bytes == bytes) {
+                        return view.Data;
+                    }
+                }
+                break;
+            }
+            segmentStart += samples;
+        }
+        Read(first, count, sampleBytes, scratch, failure);
+        return scratch;
+    }
 
     // The bytes of count samples from the first, into dest; what cannot be read is 0. False
     // with the failure when a read or an open failed.
@@ -107,12 +132,13 @@ private:
             }
             return false;
         }
-        m_reader = std::make_unique<DataFileReader>(*m_file, kChannelWindowBytes);
+        m_reader = std::make_unique<DataFileReader>(*m_file, m_windowBytes);
         return true;
     }
 
     FileSystem& m_files;
     const SevChannelFiles& m_channel;
+    size_t m_windowBytes;
     size_t m_open = static_cast<size_t>(-1);
     std::unique_ptr<File> m_file;
     std::unique_ptr<DataFileReader> m_reader;
@@ -208,7 +234,8 @@ void SevStreamWriter::CountUnindexed(BlockSummary& summary) {
 SevChannelReader& SevStreamWriter::ReaderFor(uint16_t channel, const SevChannelFiles& files) {
     std::unique_ptr<SevChannelReader>& reader = m_readers[channel];
     if (!reader) {
-        reader = std::make_unique<SevChannelReader>(m_files, files);
+        reader = std::make_unique<SevChannelReader>(
+            m_files, files, m_sawRecords ? kChannelWindowBytes : kWholeChannelWindowBytes);
     }
     return *reader;
 }
@@ -228,16 +255,40 @@ bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const Extent& ex
     const uint32_t sampleBytes = SevSampleBytes(m_store->Format);
     m_raw.resize(std::max<size_t>(m_raw.size(), static_cast<size_t>(extent.Count) * sampleBytes));
     m_counts.resize(std::max<size_t>(m_counts.size(), extent.Count));
-    ReaderFor(channel, *extent.Channel)
-        .Read(extent.FirstSample, extent.Count, sampleBytes, m_raw.data(), m_readFailure);
+    const unsigned char* raw =
+        ReaderFor(channel, *extent.Channel)
+            .Fetch(extent.FirstSample, extent.Count, sampleBytes, m_raw.data(), m_readFailure);
     m_bytesRead += static_cast<uint64_t>(extent.Count) * sampleBytes;
     const SampleType type = SampleTypeOf(m_store->Format);
-    if (IsFloat(m_store->Format)) { // volts as they are
-        m_toCounts.Convert(m_raw.data(), type, extent.Count, m_counts.data());
-    } else {
-        m_toCounts.ConvertDivided(m_raw.data(), type, extent.Count, m_scaleFactor, m_counts.data());
+    switch (type) {
+    case SampleType::Float32:
+    case SampleType::Float64: // volts as they are
+        m_toCounts.Convert(raw, type, extent.Count, m_counts.data());
+        break;
+    case SampleType::Int16:
+        LookUp<uint16_t>(m_int16Table, type, raw, extent.Count);
+        break;
+    case SampleType::Int8:
+        LookUp<uint8_t>(m_int8Table, type, raw, extent.Count);
+        break;
+    default:
+        m_toCounts.ConvertDivided(raw, type, extent.Count, m_scaleFactor, m_counts.data());
+        break;
     }
     return out.Put(m_counts.data(), extent.Count * sizeof(int16_t), FailedCheckId::SamplesWritten);
+}
+
+template <typename Bits>
+void SevStreamWriter::LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                             uint32_t count) {
+    if (table.empty()) {
+        table = m_toCounts.DividedTable(type, m_scaleFactor); // once per conversion
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        Bits bits;
+        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
+        m_counts[i] = table[bits];
+    }
 }
 
 bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, CheckedOutput& out) {

@@ -80,6 +80,10 @@ private:
     template <typename EachBlock> void ForEachUnindexedBlock(EachBlock each) const;
     bool PutBlock(uint16_t channel, int64_t ticks, const Extent& extent, CheckedOutput& out);
     SevChannelReader& ReaderFor(uint16_t channel, const SevChannelFiles& files);
+    // Narrow integer samples to counts through a table of every value's count, as for the .tev.
+    template <typename Bits>
+    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                uint32_t count);
 
     FileSystem& m_files;
     int32_t m_code;
@@ -96,6 +100,8 @@ private:
     std::map<uint16_t, std::unique_ptr<SevChannelReader>> m_readers;
     std::vector<unsigned char> m_raw;
     std::vector<int16_t> m_counts;
+    std::vector<int16_t> m_int16Table;
+    std::vector<int16_t> m_int8Table;
     Result m_readFailure;
     uint64_t m_bytesRead = 0;
 };
