@@ -46,6 +46,9 @@ std::vector<const testkit::PlxBlock*> ChannelBlocks(const testkit::PlxFile& plx,
     return blocks;
 }
 
+// The blocks point into the file: it must outlive them.
+std::vector<const testkit::PlxBlock*> ChannelBlocks(testkit::PlxFile&&, int) = delete;
+
 std::vector<int16_t> JoinedSamples(const std::vector<const testkit::PlxBlock*>& blocks) {
     std::vector<int16_t> samples;
     for (const testkit::PlxBlock* block : blocks) {
@@ -177,7 +180,8 @@ TEST_F(SevStreams, EverySampleFormatScalesAsTevStreamsDo) {
         spec.Format = c.SevFormat;
         PrepareWithFiles(MarkedBlock(), {{spec, c.Values}}, "Format" + SevFormatName(c.SevFormat));
         ASSERT_TRUE(ConvertPrepared().Completed);
-        EXPECT_EQ(JoinedSamples(ChannelBlocks(Plx(), 0)), TevCounts(c.TevFormat, c.Values));
+        const testkit::PlxFile plx = Plx();
+        EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(c.TevFormat, c.Values));
     }
 }
 
@@ -242,7 +246,8 @@ TEST_F(SevStreams, TheTbkRateHoldsWhereItDiffersFromTheHeaders) {
     testkit::WriteTbk(Settings.BlockPath + "/" + TankName() + "_Block-1.Tbk", {store});
     WriteSev({}, Ramp(300, 1e-6));
     ASSERT_TRUE(ConvertPrepared().Completed);
-    const auto blocks = ChannelBlocks(Plx(), 0);
+    const testkit::PlxFile plx = Plx();
+    const auto blocks = ChannelBlocks(plx, 0);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(Ticks(*blocks[1]), 256000); // 256 samples at 1000 Hz
 }
@@ -286,7 +291,8 @@ TEST_F(SevStreams, PlainStreamRecordsOfAStoreWithFilesReadTheFiles) {
                                               static_cast<float>(kRate), false));
     PrepareWithFiles(tank, {{SevSpec{}, Ramp(100, 1e-6)}});
     ASSERT_TRUE(ConvertPrepared().Completed);
-    EXPECT_EQ(JoinedSamples(ChannelBlocks(Plx(), 0)), TevCounts(0, Ramp(100, 1e-6)));
+    const testkit::PlxFile plx = Plx();
+    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(0, Ramp(100, 1e-6)));
 }
 
 TEST_F(SevStreams, AFlaggedChannelWithoutItsFileIsNamedAndNeverReadFromTheTev) {
