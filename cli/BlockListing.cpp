@@ -56,12 +56,13 @@ void PrintListing(const std::string& block, const BlockIndexScan& scan) {
     std::printf("%-6s %-6s %-9s %12s %10s  %s\n", "store", "kind", "format", "rate (Hz)", "records",
                 "channels");
     for (const auto& [code, store] : scan.Stores) {
-        std::printf("%-6s %-6s %-9s %12.7g %10llu  %s\n", StoreCodeBytes(code).c_str(),
+        std::printf("%-6s %-6s %-9s %12.7g %10llu  %s%s\n", StoreCodeBytes(code).c_str(),
                     KindName(StoreKindOf(store.Info.Type)),
                     SampleFormatName(store.Info.Format).c_str(),
                     static_cast<double>(store.Info.Frequency),
                     static_cast<unsigned long long>(store.RecordCount),
-                    ChannelRanges(store.Channels).c_str());
+                    ChannelRanges(store.Channels).c_str(),
+                    store.InChannelFiles ? "  (samples in .sev files)" : "");
     }
     if (scan.Stores.empty()) {
         std::printf("(no snippet, strobe or stream stores)\n");

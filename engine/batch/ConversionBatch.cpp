@@ -151,6 +151,8 @@ bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, i
     block.Checks = conversion.Checks;
     if (conversion.Completed) {
         block.Warnings = IndexWarnings(conversion.Damage);
+        block.Warnings.insert(block.Warnings.end(), conversion.StreamFileProblems.begin(),
+                              conversion.StreamFileProblems.end());
     }
     block.Fate = conversion.Completed ? BlockFate::Converted : BlockFate::Failed;
     block.Reason = conversion.Completed ? wxString() : conversion.Failure;
@@ -231,8 +233,8 @@ BlockConversion ConvertCountingChecks(const ConversionSettings& settings, Progre
     FailedCheckTally checks({DisplayNameOf(TankFolderOf(settings.TsqPath)), settings.TsqPath,
                              settings.TevPath, settings.PlxPath});
     const ConversionResult result = ConvertBlock(settings, progress);
-    return {result.Completed, result.Failure, result.Stopped,
-            checks.Checks(),  result.Problem, result.Damage};
+    return {result.Completed, result.Failure, result.Stopped,           checks.Checks(),
+            result.Problem,   result.Damage,  result.StreamFileProblems};
 }
 
 ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,

@@ -26,6 +26,7 @@ struct BlockConversion {
     std::vector<FailedCheckTally::Check> Checks;
     Result Problem;     // the engine's failure: its step, path and system error
     IndexDamage Damage; // what is wrong with the index of a block converted all the same
+    std::vector<wxString> StreamFileProblems; // the stream's .sev files that cannot be read
 };
 
 // What became of a folder of the batch.

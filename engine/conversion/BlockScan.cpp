@@ -1,6 +1,9 @@
 #include "engine/conversion/BlockScan.h"
 
 #include "engine/conversion/FileNamingLog.h"
+#include "engine/conversion/SevStoreFiles.h"
+
+#include <wx/filename.h>
 
 #include <algorithm>
 #include <bitset>
@@ -24,6 +27,34 @@ struct StoreUnderScan {
 // and channel 0, which is no channel, keeps the key from being 0 (a free slot).
 uint64_t StoreChannelKey(size_t place, uint16_t channel) {
     return static_cast<uint64_t>(place) << 16 | channel;
+}
+
+// Offers the streams kept in .sev files beside the index: a store the index does not name comes
+// in as the files describe it; one it names keeps its first record's description.
+void AddChannelFileStores(const wxString& blockFolder, BlockIndexScan& scan) {
+    const SevBlockFiles found = FindSevFiles(SystemFileSystem(), blockFolder);
+    std::set<uint16_t> channels(scan.Channels.begin(), scan.Channels.end());
+    for (const auto& [code, files] : found.Stores) {
+        const bool unoffered =
+            std::any_of(scan.UnofferedStores.begin(), scan.UnofferedStores.end(),
+                        [code = code](const StoreInfo& store) { return store.Code == code; });
+        if (unoffered || code == 0) {
+            continue;
+        }
+        const auto [entry, isNew] = scan.Stores.try_emplace(code);
+        ScannedStore& store = entry->second;
+        if (isNew) {
+            store.Info = StoreInfo{Stream, code, files.Format, static_cast<float>(files.Rate)};
+        } else if (StoreKindOf(store.Info.Type) != StoreKind::Lfp) {
+            continue; // the index says it is no stream
+        }
+        store.InChannelFiles = true;
+        for (const auto& [channel, segments] : files.Channels) {
+            store.Channels.insert(channel);
+            channels.insert(channel);
+        }
+    }
+    scan.Channels.assign(channels.begin(), channels.end());
 }
 
 } // namespace
@@ -128,6 +159,10 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
             scan.Channels.push_back(static_cast<uint16_t>(channel));
         }
     }
+    for (auto& [code, store] : scan.Stores) {
+        store.InChannelFiles = IsChannelFileStream(store.Info.Type);
+    }
+    AddChannelFileStores(wxFileName(tsqPath).GetPath(), scan);
     return scan;
 }
 

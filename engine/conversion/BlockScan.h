@@ -15,6 +15,9 @@ struct ScannedStore {
     StoreInfo Info;              // copied from the store's first record
     uint64_t RecordCount = 0;    // records of the store in the whole index
     std::set<uint16_t> Channels; // non-zero channels of its records
+    // A stream whose samples lie in .sev files of the block (their channels are among Channels),
+    // whether or not the index has records of it.
+    bool InChannelFiles = false;
 };
 
 // What a block's index offers for export. Only records whose Code, read as a signed number, is
@@ -35,6 +38,7 @@ struct BlockIndexScan {
 };
 
 // Reads the whole index once, through a buffer. A final fragment shorter than a record ends it.
+// The .sev files in the index's folder add their stores as streams, and their channels.
 BlockIndexScan ScanBlockIndex(const wxString& tsqPath);
 
 // Adds what a scan met to a store catalog and a channel selection without changing entries

@@ -36,19 +36,12 @@ void BlockSummary::AddAccepted(const TankIndexRecord& record, bool includeWavefo
     case StrobeOff:
         AddCount(m_header.EventCounts[kPlxStrobedEventCountEntry], 1);
         break;
-    case Stream: {
-        const uint64_t samples =
-            static_cast<uint64_t>(GetNPer(record.DataFormat)) * EventWordCount(record);
-        if (record.Channel >= 1 && record.Channel <= kPlxMaxCountedContinuousChannel) {
-            AddCount(m_header.EventCounts[kPlxContinuousCountBase - 1 + record.Channel],
-                     BlockSampleCount(samples));
-        }
-        if (!m_knownContinuous[record.Channel]) {
-            m_knownContinuous[record.Channel] = true;
-            m_continuousChannels.insert(record.Channel);
-        }
+    case Stream:
+        AddContinuousBlock(record.Channel,
+                           static_cast<uint64_t>(GetNPer(record.DataFormat)) *
+                               EventWordCount(record),
+                           std::numeric_limits<double>::quiet_NaN()); // its time is counted
         break;
-    }
     case Snip:
         m_waveformLength = static_cast<int32_t>(BlockSampleCount(EventWordCount(record)));
         if (record.Channel >= 1 && record.Channel <= kPlxMaxCountedSpikeChannel &&
@@ -67,6 +60,18 @@ void BlockSummary::AddAccepted(const TankIndexRecord& record, bool includeWavefo
         break;
     default:
         break;
+    }
+}
+
+void BlockSummary::AddContinuousBlock(uint16_t channel, uint64_t samples, double timeStamp) {
+    AddTime(timeStamp);
+    if (channel >= 1 && channel <= kPlxMaxCountedContinuousChannel) {
+        AddCount(m_header.EventCounts[kPlxContinuousCountBase - 1 + channel],
+                 BlockSampleCount(samples));
+    }
+    if (!m_knownContinuous[channel]) {
+        m_knownContinuous[channel] = true;
+        m_continuousChannels.insert(channel);
     }
 }
 

@@ -24,6 +24,9 @@ public:
     // A record that passed the acceptance tests (strobe, stream or snippet).
     void AddAccepted(const TankIndexRecord& record, bool includeWaveforms);
     void AddMark(const TankIndexRecord& record);
+    // One continuous data block of the channel, of this many samples (cut to a block's limit);
+    // its time counts towards the block's first and last unless it is not a number.
+    void AddContinuousBlock(uint16_t channel, uint64_t samples, double timeStamp);
 
     // The first and last Mark when the block has one; otherwise the earliest and latest
     // accepted record, or 0 when nothing was accepted. Microseconds since 1970 do not fit the

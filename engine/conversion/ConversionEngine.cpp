@@ -11,6 +11,7 @@
 #include "engine/conversion/PlxHeaders.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/RecordAcceptance.h"
+#include "engine/conversion/SevStreamWriter.h"
 #include "engine/conversion/SortedUnits.h"
 #include "engine/progress/ProgressPacer.h"
 #include "engine/progress/ProgressSink.h"
@@ -131,7 +132,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     log.Name(output.Output().Descriptor(), settings.PlxPath);
 
     IndexReader reader(index);
-    progress.ByteTotal = 2 * reader.Length(); // the index is read twice
+    SevStreamWriter channelFiles(settings, files);
+    // The index is read twice, and the samples of a stream kept in .sev files once.
+    progress.ByteTotal = 2 * reader.Length() + channelFiles.BytesToRead();
     ProgressPacer pacer(progress);
     const RecordAcceptance acceptance(settings);
 
@@ -144,7 +147,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         units.Apply(recordCount, record);
         ++recordCount;
         damage.Note(record);
-        if (RecordAcceptance::IsExportType(record.Type)) {
+        if (channelFiles.TakesRecord(record)) {
+            channelFiles.Count(record, summary);
+        } else if (RecordAcceptance::IsExportType(record.Type)) {
             if (!acceptance.Accepts(record)) {
                 continue; // passed over without a report
             }
@@ -161,6 +166,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     if (reader.ReadFailed()) {
         return IndexReadFailed(settings, reader.Failure());
     }
+    channelFiles.CountUnindexed(summary);
     damage.FragmentBytes = reader.FragmentBytes();
     const uint64_t indexLength = reader.Length();
     if (!reader.Rewind()) {
@@ -186,7 +192,11 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     while (recordsAgain < recordCount && reader.Next(record)) {
         units.Apply(recordsAgain, record);
         ++recordsAgain;
-        if (RecordAcceptance::IsExportType(record.Type)) {
+        if (channelFiles.TakesRecord(record)) {
+            if (!channelFiles.Write(record, summary.StartTime(), out)) {
+                return WriteFailed(output, writer.Failure());
+            }
+        } else if (RecordAcceptance::IsExportType(record.Type)) {
             if (!acceptance.Accepts(record)) {
                 continue;
             }
@@ -209,10 +219,13 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                 return Stopped(output);
             }
         }
-        pacer.Report(indexLength + reader.Position());
+        pacer.Report(indexLength + reader.Position() + channelFiles.BytesRead());
     }
     if (recordsAgain < recordCount) {
         return IndexReadFailed(settings, reader.Failure());
+    }
+    if (!channelFiles.WriteUnindexed(out, pacer, 2 * indexLength)) {
+        return WriteFailed(output, writer.Failure());
     }
 
     if (!out.Finish()) {
@@ -223,7 +236,9 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     }
     ConversionResult result;
     result.Completed = true;
-    result.DataReadProblem = samples.Failure();
+    result.DataReadProblem =
+        samples.Failure().Ok() ? channelFiles.ReadFailure() : samples.Failure();
     result.Damage = damage;
+    result.StreamFileProblems = channelFiles.Problems();
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
 
 #include "base/Result.h"
@@ -21,6 +23,9 @@ struct ConversionResult {
     Result DataReadProblem;
     // What the first pass found wrong with the index, for a completed conversion.
     IndexDamage Damage;
+    // What is wrong with the .sev files of the exported stream store, one line each, for a
+    // completed conversion.
+    std::vector<wxString> StreamFileProblems;
 };
 
 // Converts the block whose TsqPath and TevPath the settings name into settings.PlxPath.

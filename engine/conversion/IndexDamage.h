@@ -33,7 +33,10 @@ struct IndexDamage {
         case kUnknownEvent:
             break;
         default:
-            ++UnknownRecords;
+            // A stream recorded to unique channel files carries a flag in its type.
+            if ((record.Type & 0xFF0F) != Stream) {
+                ++UnknownRecords;
+            }
             break;
         }
     }

@@ -82,6 +82,12 @@ void CountScale::ConvertDivided(const unsigned char* raw, SampleType type, uint3
     case SampleType::Int8:
         ConvertType<int8_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
         break;
+    case SampleType::Float64:
+        ConvertType<double>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
+        break;
+    case SampleType::Int64: // beyond 2^53 a sample is rounded to float64 first, as any reader does
+        ConvertType<int64_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
+        break;
     }
 }
 

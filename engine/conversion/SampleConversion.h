@@ -38,7 +38,7 @@ inline int16_t RoundToCount(double counts) {
 }
 
 // Sample types as they lie in a data file, little-endian.
-enum class SampleType { Float32, Int32, Int16, Int8 };
+enum class SampleType { Float32, Int32, Int16, Int8, Float64, Int64 };
 
 // Scales sample values in volts to A/D counts: x = v × 0.5 × 2^AdcBits × 1000 ÷
 // MaxPreampMillivolts, in float64 and in this order, then RoundToCount. A full-range input

@@ -26,7 +26,9 @@ inline StoreKind StoreKindOf(int32_t recordType) {
     case Stream:
         return StoreKind::Lfp;
     default:
-        return StoreKind::Other;
+        // A stream recorded to unique channel files (.sev) carries a flag in its type.
+        return (recordType & 0x10) != 0 && (recordType & 0xFF0F) == Stream ? StoreKind::Lfp
+                                                                           : StoreKind::Other;
     }
 }
 

@@ -34,6 +34,10 @@ std::string SampleFormatName(int32_t dataFormat) {
         return "int16";
     case Int8Samples:
         return "int8";
+    case 4: // only in .sev files
+        return "float64";
+    case 5:
+        return "int64";
     default:
         return "format " + std::to_string(dataFormat);
     }

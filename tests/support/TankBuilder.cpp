@@ -1,6 +1,7 @@
 #include "TankBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -197,6 +198,81 @@ void WriteTbk(const wxString& path, const std::vector<TbkStore>& stores) {
     }
     text += "[USERNOTEDELIMITER]\n";
     WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::vector<unsigned char> SevFileBytes(const SevSpec& spec, const std::vector<double>& samples) {
+    std::vector<unsigned char> data;
+    switch (spec.Format) {
+    case 0:
+        data = PackSamples<float>(samples);
+        break;
+    case 1:
+        data = PackSamples<int32_t>(samples);
+        break;
+    case 2:
+        data = PackSamples<int16_t>(samples);
+        break;
+    case 3:
+        data = PackSamples<int8_t>(samples);
+        break;
+    case 4:
+        data = PackSamples<double>(samples);
+        break;
+    case 5:
+        data = PackSamples<int64_t>(samples);
+        break;
+    default:
+        throw std::invalid_argument("SevFileBytes: unsupported sample format");
+    }
+    std::vector<unsigned char> bytes(40 + data.size(), 0);
+    if (!data.empty()) {
+        std::memcpy(bytes.data() + 40, data.data(), data.size());
+    }
+    if (spec.Version > 0) {
+        const uint64_t size = 40 + data.size();
+        const uint16_t channels = 1;
+        const uint16_t sampleBytes =
+            static_cast<uint16_t>(samples.empty() ? 0 : data.size() / samples.size());
+        std::memcpy(bytes.data(), &size, 8);
+        std::memcpy(bytes.data() + 8, "SEV", 3);
+        bytes[11] = spec.Version;
+        std::memcpy(bytes.data() + 12, spec.Store.data(), std::min<size_t>(4, spec.Store.size()));
+        std::memcpy(bytes.data() + 16, &spec.Channel, 2);
+        std::memcpy(bytes.data() + 18, &channels, 2);
+        std::memcpy(bytes.data() + 20, &sampleBytes, 2);
+        bytes[24] = spec.Format;
+        bytes[25] = spec.Decimation;
+        std::memcpy(bytes.data() + 26, &spec.RateCode, 2);
+    }
+    return bytes;
+}
+
+double SevRate(const SevSpec& spec) {
+    return std::ldexp(25000000.0, spec.RateCode - 12) / spec.Decimation;
+}
+
+std::string SevFileName(const std::string& tank, const std::string& block, const std::string& store,
+                        uint16_t channel, unsigned hour) {
+    std::string name = tank + "_" + block + "_" + store + "_ch" + std::to_string(channel);
+    if (hour > 0) {
+        name += "-" + std::to_string(hour) + "h";
+    }
+    return name + ".sev";
+}
+
+TankIndexRecord ChannelFileRecord(const char* store, uint16_t channel, double time, int32_t format,
+                                  uint32_t count, uint32_t sampleBytes, uint64_t dataOffset,
+                                  float frequency, bool flagged) {
+    TankIndexRecord record{};
+    record.Size = static_cast<int32_t>(10 + (static_cast<uint64_t>(count) * sampleBytes + 3) / 4);
+    record.Type = flagged ? Stream | 0x10 : Stream;
+    record.Code = static_cast<int32_t>(StoreCode(store));
+    record.Channel = channel;
+    record.TimeStamp = time;
+    record.DataOffset = dataOffset;
+    record.DataFormat = format;
+    record.Frequency = frequency;
+    return record;
 }
 
 void WriteFileBytes(const wxString& path, const std::vector<unsigned char>& bytes) {

@@ -62,6 +62,30 @@ private:
     std::vector<unsigned char> m_data;
 };
 
+// The bytes of a .sev file: a header of the version given (version 0 leaves it zero), then the
+// samples cast to the format (a SevSampleFormat). The rate is 2^(rateCode - 12) x 25 MHz /
+// decimation: 1017.25 Hz by default, as a recorder's LFP.
+struct SevSpec {
+    std::string Store = "LFP1";
+    uint16_t Channel = 1;
+    uint8_t Format = 0;
+    uint8_t Version = 3;
+    uint16_t RateCode = 2;
+    uint8_t Decimation = 24;
+};
+std::vector<unsigned char> SevFileBytes(const SevSpec& spec, const std::vector<double>& samples);
+// The rate a spec's header gives.
+double SevRate(const SevSpec& spec);
+// <tank>_<block>_<store>_ch<N>.sev, with "-<H>h" for a later hour segment.
+std::string SevFileName(const std::string& tank, const std::string& block, const std::string& store,
+                        uint16_t channel, unsigned hour = 0);
+// An index record of a stream whose samples lie in a .sev file: count samples of sampleBytes at
+// dataOffset bytes from the start of the file, the unique channel files flag in its type unless
+// asked otherwise.
+TankIndexRecord ChannelFileRecord(const char* store, uint16_t channel, double time, int32_t format,
+                                  uint32_t count, uint32_t sampleBytes, uint64_t dataOffset,
+                                  float frequency, bool flagged = true);
+
 // Writes bytes to a file, creating or replacing it.
 void WriteFileBytes(const wxString& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> ReadFileBytes(const wxString& path);

@@ -616,3 +616,38 @@ TEST(VorlendCliDamagedIndex, EachDamagedBlockIsConvertedWithItsWarning) {
     EXPECT_EQ(run.Out, written);
     EXPECT_EQ(run.Err.find("vorlend-cli: warning: Sound"), std::string::npos) << run.Err;
 }
+
+TEST_F(VorlendCli, StreamsInSevFilesAreListedConvertedAndTheirUnreadableFilesWarned) {
+    TankBuilder tank = StoresBlock();
+    const wxString block = tank.WriteBlock(Tank.Path(), "Block-7");
+    const std::string prefix = Str(block) + "/" + Str(DisplayNameOf(Tank.Path())) + "_Block-7_";
+    testkit::SevSpec spec;
+    spec.Store = "Sev1";
+    spec.Channel = 2;
+    testkit::WriteFileBytes(prefix + "Sev1_ch2.sev", testkit::SevFileBytes(spec, {0.001, 0.002}));
+    spec.Channel = 3;
+    spec.Version = 4;
+    testkit::WriteFileBytes(prefix + "Sev1_ch3.sev", testkit::SevFileBytes(spec, {0.001}));
+
+    const ProgramRun list = Cli({"--list", Str(block)});
+    ASSERT_EQ(list.ExitStatus, 0) << list.Err;
+    EXPECT_NE(list.Out.find("Sev1   lfp    float32       1017.253          0  2  (samples in "
+                            ".sev files)\n"),
+              std::string::npos)
+        << list.Out;
+    EXPECT_NE(list.Out.find("LFP1   lfp    int16          1017.25          6  1-3\n"),
+              std::string::npos)
+        << list.Out;
+
+    const ProgramRun run = Cli({"--lfp", "Sev1", "--spike", "none", "--event", "none", Str(block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_NE(run.Err.find("vorlend-cli: warning: Block-7: " + Str(DisplayNameOf(Tank.Path())) +
+                           "_Block-7_Sev1_ch3.sev is left out: its header is of version 4"),
+              std::string::npos)
+        << run.Err;
+    const testkit::PlxFile plx = testkit::PlxFile::Load(block + ".plx");
+    ASSERT_EQ(plx.ContinuousChannels.size(), 1u);
+    EXPECT_EQ(plx.ContinuousChannels[0].Channel, 1); // channel 2, counted from 0
+    ASSERT_EQ(plx.Blocks.size(), 1u);
+    EXPECT_EQ(plx.Blocks[0].Samples, (std::vector<int16_t>{8192, 16384}));
+}

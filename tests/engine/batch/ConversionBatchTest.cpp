@@ -353,3 +353,33 @@ TEST(ConversionBatch, BlocksWhoseIndexLooksDamagedAreConvertedWithAWarning) {
     }
     EXPECT_EQ(testkit::ReadFileBytes(tank / "Cut.plx"), testkit::ReadFileBytes(tank / "Sound.plx"));
 }
+
+TEST(ConversionBatch, ABlocksUnreadableSevFilesAreWarningsOfTheConvertedBlock) {
+    testkit::TempFolder tank;
+    testkit::TankBuilder builder;
+    builder.AddMark(100.0, 1);
+    builder.AddRecord(testkit::ChannelFileRecord("LFP1", 1, 101.0, 0, 4, 4, 40, 1017.25f));
+    builder.AddMark(200.0, 2);
+    const wxString block = builder.WriteBlock(tank.Path(), "Block-1");
+    const std::string tankName = Str(DisplayNameOf(tank.Path()));
+    testkit::SevSpec later;
+    later.Version = 4;
+    const std::string name = testkit::SevFileName(tankName, "Block-1", "LFP1", 1);
+    testkit::WriteFileBytes(block + "/" + name, testkit::SevFileBytes(later, {1, 2, 3, 4}));
+    RecordingFrontEnd frontEnd;
+
+    const ConversionBatchReport batch = RunConversionBatch(ChoiceFor(block, false), frontEnd);
+
+    ASSERT_EQ(batch.Blocks.size(), 1u);
+    EXPECT_EQ(batch.Blocks[0].Fate, BlockFate::Converted);
+    std::vector<std::string> warnings;
+    for (const wxString& warning : batch.Blocks[0].Warnings) {
+        warnings.push_back(Str(warning));
+    }
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  name + " is left out: its header is of version 4, which this version of "
+                         "Vorlend cannot read (it knows versions 0 to 3)",
+                  "LFP1 channel 1 lies in .sev files, and the block has none that can be read "
+                  "for it: its 1 record is left out, never read from the .tev"}));
+}

@@ -27,8 +27,14 @@ TEST(SampleFormatName, KnownFormatsByNameOthersByNumber) {
         int32_t Format;
         const char* Name;
     } cases[] = {
-        {Float32Samples, "float32"}, {Int32Samples, "int32"}, {Int16Samples, "int16"},
-        {Int8Samples, "int8"},       {4, "format 4"},         {-1, "format -1"},
+        {Float32Samples, "float32"},
+        {Int32Samples, "int32"},
+        {Int16Samples, "int16"},
+        {Int8Samples, "int8"},
+        {4, "float64"},
+        {5, "int64"},
+        {6, "format 6"},
+        {-1, "format -1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SampleFormatName(c.Format), c.Name) << c.Format;

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "base/Result.h"
+#include "engine/conversion/ConversionSettings.h"
+#include "engine/conversion/RecordAcceptance.h"
+#include "engine/conversion/SampleConversion.h"
+#include "engine/conversion/SevStoreFiles.h"
+#include "formats/tdt/TankIndexRecord.h"
+
+class BlockSummary;
+class CheckedOutput;
+class FileSystem;
+class ProgressPacer;
+class SevChannelReader;
+
+// Samples of a continuous data block made from a .sev file where the index has no records for
+// it: what a .tev stream record holds, so every reader of these PLX files sees the blocks it
+// knows.
+constexpr uint32_t kSevBlockSamples = 256;
+
+// Exports the chosen stream store when its samples lie in .sev files of the block: the store has
+// such files, or its index records carry the unique channel files flag. Its records are then
+// this writer's, never read from the .tev.
+//
+// Where the index has records of the store, each becomes one continuous data block at its time,
+// its samples read from its channel's files at its DataOffset (bytes from the start of the first
+// segment, header counted, the later segments' samples following on). Where it has none, the
+// files are cut into blocks of kSevBlockSamples at the times their sample numbers give: the
+// block's start plus (number - 1) over the rate, a logged gap starting a new block.
+//
+// Both passes of the conversion go through it, so the header's counts are those of the blocks.
+class SevStreamWriter {
+public:
+    SevStreamWriter(const ConversionSettings& settings, FileSystem& files);
+    ~SevStreamWriter();
+    SevStreamWriter(const SevStreamWriter&) = delete;
+    SevStreamWriter& operator=(const SevStreamWriter&) = delete;
+
+    bool TakesRecord(const TankIndexRecord& record) const {
+        return m_code != 0 && record.Code == m_code &&
+               (IsChannelFileStream(record.Type) || (record.Type == Stream && m_store != nullptr));
+    }
+
+    // Pass 1: a record TakesRecord took; then, after the last record, the store's files where
+    // no record named the store.
+    void Count(const TankIndexRecord& record, BlockSummary& summary);
+    void CountUnindexed(BlockSummary& summary);
+
+    // Pass 2, the same way; false when the output refused a write. The second form tells the
+    // pacer, block by block, base plus the bytes of .sev samples read so far.
+    bool Write(const TankIndexRecord& record, double startTime, CheckedOutput& out);
+    bool WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, uint64_t base);
+
+    // The bytes of samples the selected channels' files hold: the most pass 2 reads of them.
+    uint64_t BytesToRead() const;
+    // The bytes of samples read so far.
+    uint64_t BytesRead() const { return m_bytesRead; }
+
+    // What the block's report names: unreadable files and samples that are missing, one line
+    // each.
+    std::vector<wxString> Problems() const;
+    // The first read of a .sev file that failed during pass 2; its samples were written as 0.
+    const Result& ReadFailure() const { return m_readFailure; }
+
+private:
+    struct Extent {
+        const SevChannelFiles* Channel = nullptr;
+        uint64_t FirstSample = 0;
+        uint32_t Count = 0;
+        uint64_t Wanted = 0;
+    };
+    Extent ExtentOf(const TankIndexRecord& record) const;
+    template <typename EachBlock> void ForEachUnindexedBlock(EachBlock each) const;
+    bool PutBlock(uint16_t channel, int64_t ticks, const Extent& extent, CheckedOutput& out);
+    SevChannelReader& ReaderFor(uint16_t channel, const SevChannelFiles& files);
+    // Narrow integer samples to counts through a table of every value's count, as for the .tev.
+    template <typename Bits>
+    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                uint32_t count);
+
+    FileSystem& m_files;
+    int32_t m_code;
+    RecordAcceptance m_acceptance;
+    double m_scaleFactor;
+    CountScale m_toCounts;
+    SevBlockFiles m_found;
+    const SevStoreFiles* m_store = nullptr;
+    std::string m_storeName;
+    bool m_sawRecords = false;
+    std::map<uint16_t, uint64_t> m_missingChannelRecords;
+    uint64_t m_recordsOutside = 0; // records pointing past the end of their channel's files
+    uint64_t m_recordsCut = 0;     // records the files hold only in part
+    std::map<uint16_t, std::unique_ptr<SevChannelReader>> m_readers;
+    std::vector<unsigned char> m_raw;
+    std::vector<int16_t> m_counts;
+    std::vector<int16_t> m_int16Table;
+    std::vector<int16_t> m_int8Table;
+    Result m_readFailure;
+    uint64_t m_bytesRead = 0;
+};

@@ -1,0 +1,418 @@
+// Streams whose samples lie in .sev files: with and without index records, every sample format,
+// hour segments, logged gaps, and the files that cannot be read.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <wx/filename.h>
+
+#include "engine/conversion/BlockScan.h"
+#include "formats/tdt/SevFile.h"
+#include "tests/engine/conversion/ConversionFixture.h"
+
+using namespace enginetest;
+using testkit::SevSpec;
+using testkit::TankBuilder;
+
+namespace {
+constexpr double kStart = 1000.0; // the block's start mark
+const double kRate = 24414.0625 / 24;
+
+std::vector<double> Ramp(size_t count, double step, double first = 0) {
+    std::vector<double> values(count);
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = first + step * static_cast<double>(i);
+    }
+    return values;
+}
+
+int64_t Ticks(const testkit::PlxBlock& block) {
+    return static_cast<int64_t>(static_cast<uint64_t>(block.Header.TimeStampHigh) << 32 |
+                                block.Header.TimeStampLow);
+}
+
+int64_t TicksOfSample(uint64_t index, double rate = kRate) {
+    return static_cast<int64_t>(static_cast<double>(index) / rate * 1e6 + 0.5);
+}
+
+// The continuous blocks of one PLX channel (counted from 0), in file order.
+std::vector<const testkit::PlxBlock*> ChannelBlocks(const testkit::PlxFile& plx, int channel) {
+    std::vector<const testkit::PlxBlock*> blocks;
+    for (const testkit::PlxBlock& block : plx.Blocks) {
+        if (block.Header.BlockType == PlxContinuousBlock && block.Header.Channel == channel) {
+            blocks.push_back(&block);
+        }
+    }
+    return blocks;
+}
+
+// The blocks point into the file: it must outlive them.
+std::vector<const testkit::PlxBlock*> ChannelBlocks(testkit::PlxFile&&, int) = delete;
+
+std::vector<int16_t> JoinedSamples(const std::vector<const testkit::PlxBlock*>& blocks) {
+    std::vector<int16_t> samples;
+    for (const testkit::PlxBlock* block : blocks) {
+        samples.insert(samples.end(), block->Samples.begin(), block->Samples.end());
+    }
+    return samples;
+}
+
+bool Mentions(const std::vector<wxString>& lines, const wxString& words) {
+    for (const wxString& line : lines) {
+        if (line.Find(words) != wxNOT_FOUND) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+class SevStreams : public ConversionTest {
+protected:
+    SevStreams() {
+        Settings.LfpStore =
+            StoreInfo{Stream, testkit::StoreCode("LFP1"), 0, static_cast<float>(kRate)};
+    }
+
+    // A block with its start and stop marks and whatever records the test adds.
+    static TankBuilder MarkedBlock() {
+        TankBuilder tank;
+        tank.AddHeader();
+        tank.AddMark(kStart, 1);
+        return tank;
+    }
+
+    // Writes the block, then the .sev file of each spec with its samples into the block folder.
+    void PrepareWithFiles(TankBuilder tank,
+                          const std::vector<std::pair<SevSpec, std::vector<double>>>& files,
+                          const std::string& blockName = "Block-1") {
+        tank.AddMark(kStart + 100, 2);
+        m_blockName = blockName;
+        Prepare(tank, blockName);
+        for (const auto& [spec, samples] : files) {
+            WriteSev(spec, samples);
+        }
+    }
+
+    void WriteSev(const SevSpec& spec, const std::vector<double>& samples, unsigned hour = 0) {
+        WriteInBlock(testkit::SevFileName(TankName(), m_blockName, spec.Store, spec.Channel, hour),
+                     testkit::SevFileBytes(spec, samples));
+    }
+
+    void WriteInBlock(const std::string& name, const std::vector<unsigned char>& bytes) {
+        testkit::WriteFileBytes(Settings.BlockPath + "/" + name, bytes);
+    }
+    void WriteInBlock(const std::string& name, const std::string& text) {
+        WriteInBlock(name, std::vector<unsigned char>(text.begin(), text.end()));
+    }
+
+    std::string TankName() const { return wxFileName(Tank.Path()).GetFullName().ToStdString(); }
+
+    // The counts the same samples give as a .tev stream of the format, in records of 4 samples
+    // (whole words of every format, within the .tev buffer's limit).
+    std::vector<int16_t> TevCounts(int32_t format, const std::vector<double>& samples) {
+        testkit::TempFolder other;
+        TankBuilder tank = MarkedBlock();
+        for (size_t first = 0; first < samples.size(); first += 4) {
+            std::vector<double> part(
+                samples.begin() + static_cast<std::ptrdiff_t>(first),
+                samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), first + 4)));
+            part.resize(4);
+            tank.AddStream("LFP1", 1, kStart + 1, format, part);
+        }
+        const wxString block = tank.WriteBlock(other.Path(), "B");
+        ConversionSettings settings = Settings;
+        const wxString base = block + "/" + wxFileName(other.Path()).GetFullName() + "_B";
+        settings.TsqPath = base + ".tsq";
+        settings.TevPath = base + ".tev";
+        settings.PlxPath = block + ".plx";
+        RecordedProgress progress;
+        EXPECT_TRUE(ConvertBlock(settings, progress).Completed);
+        const testkit::PlxFile plx = testkit::PlxFile::Load(settings.PlxPath);
+        std::vector<int16_t> counts = JoinedSamples(ChannelBlocks(plx, 0));
+        counts.resize(samples.size());
+        return counts;
+    }
+
+private:
+    std::string m_blockName = "Block-1";
+};
+
+TEST_F(SevStreams, FilesWithoutIndexRecordsBecomeBlocksTimedFromTheStart) {
+    SevSpec one;
+    SevSpec two;
+    two.Channel = 2;
+    PrepareWithFiles(MarkedBlock(), {{one, Ramp(600, 1e-6)}, {two, Ramp(300, -1e-6)}});
+    const ConversionResult result = ConvertPrepared();
+    ASSERT_TRUE(result.Completed) << result.Failure;
+    EXPECT_EQ(result.StreamFileProblems, std::vector<wxString>{});
+
+    const testkit::PlxFile plx = Plx();
+    ASSERT_EQ(plx.ContinuousChannels.size(), 2u);
+    EXPECT_EQ(plx.ContinuousChannels[0].Channel, 0);
+    EXPECT_EQ(plx.ContinuousChannels[1].Channel, 1);
+    EXPECT_EQ(plx.Header.EventCounts[300], 600);
+    EXPECT_EQ(plx.Header.EventCounts[301], 300);
+
+    const auto first = ChannelBlocks(plx, 0);
+    ASSERT_EQ(first.size(), 3u); // 256 + 256 + 88
+    EXPECT_EQ(first[0]->Samples.size(), 256u);
+    EXPECT_EQ(first[2]->Samples.size(), 88u);
+    EXPECT_EQ(Ticks(*first[0]), 0);
+    EXPECT_EQ(Ticks(*first[1]), TicksOfSample(256));
+    EXPECT_EQ(Ticks(*first[2]), TicksOfSample(512));
+    EXPECT_EQ(JoinedSamples(first), TevCounts(0, Ramp(600, 1e-6)));
+    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 1)), TevCounts(0, Ramp(300, -1e-6)));
+}
+
+TEST_F(SevStreams, EverySampleFormatScalesAsTevStreamsDo) {
+    const std::vector<double> volts = {0.001, -0.004, 0.0005, 0.0, 1e-6};
+    const std::vector<double> integers = {1000, 4000, -4000, 127, -128};
+    const struct {
+        uint8_t SevFormat;
+        int32_t TevFormat; // the .tev format whose samples scale the same way
+        const std::vector<double>& Values;
+    } cases[] = {{0, 0, volts},    {1, 1, integers}, {2, 2, integers},
+                 {3, 3, integers}, {4, 0, volts},    {5, 1, integers}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(SevFormatName(c.SevFormat));
+        SevSpec spec;
+        spec.Format = c.SevFormat;
+        PrepareWithFiles(MarkedBlock(), {{spec, c.Values}}, "Format" + SevFormatName(c.SevFormat));
+        ASSERT_TRUE(ConvertPrepared().Completed);
+        const testkit::PlxFile plx = Plx();
+        EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(c.TevFormat, c.Values));
+    }
+}
+
+TEST_F(SevStreams, HourSegmentsJoinInOrderWhateverTheCaseOfCh) {
+    Prepare([] {
+        TankBuilder tank = MarkedBlock();
+        tank.AddMark(kStart + 100, 2);
+        return tank;
+    }());
+    SevSpec spec;
+    spec.Channel = 4;
+    // Listed in another order than the hours, and the later segments with "Ch".
+    WriteInBlock(TankName() + "_Block-1_LFP1_Ch4-2h.sev",
+                 testkit::SevFileBytes(spec, Ramp(50, 1e-6, 500e-6)));
+    WriteInBlock(TankName() + "_Block-1_LFP1_ch4.sev",
+                 testkit::SevFileBytes(spec, Ramp(300, 1e-6)));
+    WriteInBlock(TankName() + "_Block-1_LFP1_Ch4-1h.sev",
+                 testkit::SevFileBytes(spec, Ramp(200, 1e-6, 300e-6)));
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    const testkit::PlxFile plx = Plx();
+    EXPECT_EQ(plx.Header.EventCounts[303], 550);
+    const auto blocks = ChannelBlocks(plx, 3);
+    EXPECT_EQ(JoinedSamples(blocks), TevCounts(0, Ramp(550, 1e-6)));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(Ticks(*blocks[i]), TicksOfSample(i * 256)) << i; // continuous across files
+    }
+}
+
+TEST_F(SevStreams, ALoggedGapStartsANewBlockLaterWithoutMadeUpSamples) {
+    Prepare([] {
+        TankBuilder tank = MarkedBlock();
+        tank.AddMark(kStart + 100, 2);
+        return tank;
+    }());
+    WriteSev({}, Ramp(300, 1e-6));
+    WriteInBlock("LFP1_log.txt", std::string("recording started at sample: 2\n"
+                                             "gap detected. last saved sample: 101, new saved "
+                                             "sample: 1001\n"));
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    const testkit::PlxFile plx = Plx();
+    const auto blocks = ChannelBlocks(plx, 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0]->Samples.size(), 100u); // samples 2 to 101
+    EXPECT_EQ(Ticks(*blocks[0]), TicksOfSample(1));
+    EXPECT_EQ(blocks[1]->Samples.size(), 200u); // from sample 1001 on
+    EXPECT_EQ(Ticks(*blocks[1]), TicksOfSample(1000));
+    EXPECT_EQ(plx.Header.EventCounts[300], 300);
+    EXPECT_EQ(JoinedSamples(blocks), TevCounts(0, Ramp(300, 1e-6)));
+}
+
+TEST_F(SevStreams, TheTbkRateHoldsWhereItDiffersFromTheHeaders) {
+    Prepare([] {
+        TankBuilder tank = MarkedBlock();
+        tank.AddMark(kStart + 100, 2);
+        return tank;
+    }());
+    testkit::TbkStore store;
+    store.Name = "LFP1";
+    store.Type = Stream;
+    store.NumChannels = 1;
+    store.Rate = 1000.0;
+    testkit::WriteTbk(Settings.BlockPath + "/" + TankName() + "_Block-1.Tbk", {store});
+    WriteSev({}, Ramp(300, 1e-6));
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    const testkit::PlxFile plx = Plx();
+    const auto blocks = ChannelBlocks(plx, 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(Ticks(*blocks[1]), 256000); // 256 samples at 1000 Hz
+}
+
+TEST_F(SevStreams, FlaggedIndexRecordsKeepTheirTimesAndReadTheirChannelsFile) {
+    TankBuilder tank = MarkedBlock();
+    // The .tev holds other bytes where the records point: it must not be read.
+    const std::vector<float> decoy(200, 0.003f);
+    tank.AppendData(decoy.data(), decoy.size() * sizeof(float));
+    for (uint16_t channel : {1, 2}) {
+        for (int record = 0; record < 3; ++record) {
+            tank.AddRecord(testkit::ChannelFileRecord("LFP1", channel, kStart + 2 + record * 0.5, 0,
+                                                      100, 4, 40 + record * 400,
+                                                      static_cast<float>(kRate)));
+        }
+    }
+    SevSpec one;
+    SevSpec two;
+    two.Channel = 2;
+    PrepareWithFiles(tank, {{one, Ramp(300, 1e-6)}, {two, Ramp(300, 2e-6)}});
+    const ConversionResult result = ConvertPrepared();
+    ASSERT_TRUE(result.Completed);
+    EXPECT_EQ(result.Damage.UnknownRecords, 0u);
+    EXPECT_EQ(result.StreamFileProblems, std::vector<wxString>{});
+    const testkit::PlxFile plx = Plx();
+    EXPECT_EQ(plx.Header.EventCounts[300], 300);
+    EXPECT_EQ(plx.Header.EventCounts[301], 300);
+    for (int channel : {0, 1}) {
+        const auto blocks = ChannelBlocks(plx, channel);
+        ASSERT_EQ(blocks.size(), 3u);
+        for (int record = 0; record < 3; ++record) {
+            EXPECT_EQ(Ticks(*blocks[record]), 2000000 + record * 500000);
+        }
+        EXPECT_EQ(JoinedSamples(blocks), TevCounts(0, Ramp(300, channel == 0 ? 1e-6 : 2e-6)));
+    }
+}
+
+TEST_F(SevStreams, PlainStreamRecordsOfAStoreWithFilesReadTheFiles) {
+    TankBuilder tank = MarkedBlock();
+    tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 2, 0, 100, 4, 40,
+                                              static_cast<float>(kRate), false));
+    PrepareWithFiles(tank, {{SevSpec{}, Ramp(100, 1e-6)}});
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    const testkit::PlxFile plx = Plx();
+    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(0, Ramp(100, 1e-6)));
+}
+
+TEST_F(SevStreams, AFlaggedChannelWithoutItsFileIsNamedAndNeverReadFromTheTev) {
+    TankBuilder tank = MarkedBlock();
+    const std::vector<float> decoy(100, 0.003f);
+    tank.AppendData(decoy.data(), decoy.size() * sizeof(float));
+    tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 2, 0, 100, 4, 40,
+                                              static_cast<float>(kRate)));
+    tank.AddRecord(testkit::ChannelFileRecord("LFP1", 2, kStart + 2, 0, 100, 4, 40,
+                                              static_cast<float>(kRate)));
+    PrepareWithFiles(tank, {{SevSpec{}, Ramp(100, 1e-6)}});
+    const ConversionResult result = ConvertPrepared();
+    ASSERT_TRUE(result.Completed);
+    const testkit::PlxFile plx = Plx();
+    ASSERT_EQ(plx.ContinuousChannels.size(), 1u);
+    EXPECT_TRUE(ChannelBlocks(plx, 1).empty());
+    EXPECT_EQ(plx.Header.EventCounts[301], 0);
+    ASSERT_EQ(result.StreamFileProblems.size(), 1u);
+    EXPECT_TRUE(Mentions(result.StreamFileProblems, "LFP1 channel 2 lies in .sev files"));
+    EXPECT_TRUE(Mentions(result.StreamFileProblems, "never read from the .tev"));
+}
+
+TEST_F(SevStreams, RecordsPastTheFilesEndAreCutOrLeftOutAndCountedAlike) {
+    TankBuilder tank = MarkedBlock();
+    tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 2, 0, 100, 4, 40,
+                                              static_cast<float>(kRate)));
+    tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 3, 0, 100, 4, 440,
+                                              static_cast<float>(kRate)));
+    tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 4, 0, 100, 4, 840,
+                                              static_cast<float>(kRate)));
+    PrepareWithFiles(tank, {{SevSpec{}, Ramp(150, 1e-6)}});
+    const ConversionResult result = ConvertPrepared();
+    ASSERT_TRUE(result.Completed);
+    const testkit::PlxFile plx = Plx(); // throws where the header's counts disagree
+    const auto blocks = ChannelBlocks(plx, 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1]->Samples.size(), 50u);
+    EXPECT_EQ(plx.Header.EventCounts[300], 150);
+    EXPECT_TRUE(Mentions(
+        result.StreamFileProblems,
+        "1 record of LFP1 points past the end of its channel's .sev files and was left out"));
+    EXPECT_TRUE(Mentions(
+        result.StreamFileProblems,
+        "1 record of LFP1 runs past the end of its channel's .sev files and was cut short"));
+}
+
+TEST_F(SevStreams, FilesThatCannotBeReadAreNamedAndTheOthersConverted) {
+    SevSpec good;
+    SevSpec later;
+    later.Channel = 3;
+    later.Version = 4;
+    SevSpec otherRate;
+    otherRate.Channel = 4;
+    otherRate.Decimation = 12;
+    SevSpec otherFormat;
+    otherFormat.Channel = 5;
+    otherFormat.Format = 2;
+    PrepareWithFiles(MarkedBlock(), {{good, Ramp(10, 1e-6)},
+                                     {later, Ramp(10, 1e-6)},
+                                     {otherRate, Ramp(10, 1e-6)},
+                                     {otherFormat, Ramp(10, 1)}});
+    const std::string shortName = testkit::SevFileName(TankName(), "Block-1", "LFP1", 2);
+    WriteInBlock(shortName, std::vector<unsigned char>(20, 0));
+    const ConversionResult result = ConvertPrepared();
+    ASSERT_TRUE(result.Completed);
+    const testkit::PlxFile plx = Plx();
+    ASSERT_EQ(plx.ContinuousChannels.size(), 1u);
+    EXPECT_EQ(plx.ContinuousChannels[0].Channel, 0);
+    const std::vector<wxString>& problems = result.StreamFileProblems;
+    EXPECT_EQ(problems.size(), 4u);
+    EXPECT_TRUE(Mentions(problems, shortName + " is left out: it is shorter (20 bytes)"));
+    EXPECT_TRUE(Mentions(problems, "_ch3.sev is left out: its header is of version 4"));
+    EXPECT_TRUE(Mentions(problems, "_ch4.sev is left out: its samples are float32 at 2034.5"));
+    EXPECT_TRUE(Mentions(problems, "_ch5.sev is left out: its samples are int16"));
+}
+
+TEST_F(SevStreams, OnlySelectedChannelsAreExported) {
+    Settings.ChannelSelection[2] = false;
+    SevSpec one;
+    SevSpec two;
+    two.Channel = 2;
+    PrepareWithFiles(MarkedBlock(), {{one, Ramp(10, 1e-6)}, {two, Ramp(10, 1e-6)}});
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    const testkit::PlxFile plx = Plx();
+    ASSERT_EQ(plx.ContinuousChannels.size(), 1u);
+    EXPECT_TRUE(ChannelBlocks(plx, 1).empty());
+}
+
+TEST_F(SevStreams, TheScanOffersStoresOfFilesAndOfFlaggedRecordsAsStreams) {
+    TankBuilder tank = MarkedBlock();
+    tank.AddRecord(testkit::ChannelFileRecord("RAW2", 6, kStart + 2, 0, 100, 4, 40, 24414.0625f));
+    SevSpec spec;
+    spec.Channel = 9;
+    spec.Format = 4;
+    PrepareWithFiles(tank, {{spec, Ramp(10, 1e-6)}});
+    const BlockIndexScan scan = ScanBlockIndex(Settings.TsqPath);
+    const auto lfp = scan.Stores.find(testkit::StoreCode("LFP1"));
+    ASSERT_NE(lfp, scan.Stores.end());
+    EXPECT_EQ(StoreKindOf(lfp->second.Info.Type), StoreKind::Lfp);
+    EXPECT_TRUE(lfp->second.InChannelFiles);
+    EXPECT_EQ(lfp->second.RecordCount, 0u);
+    EXPECT_EQ(lfp->second.Info.Format, 4);
+    EXPECT_FLOAT_EQ(lfp->second.Info.Frequency, static_cast<float>(kRate));
+    EXPECT_EQ(lfp->second.Channels, (std::set<uint16_t>{9}));
+    const auto raw = scan.Stores.find(testkit::StoreCode("RAW2"));
+    ASSERT_NE(raw, scan.Stores.end());
+    EXPECT_EQ(StoreKindOf(raw->second.Info.Type), StoreKind::Lfp);
+    EXPECT_TRUE(raw->second.InChannelFiles);
+    EXPECT_EQ(scan.Channels, (std::vector<uint16_t>{6, 9}));
+}
+
+TEST_F(SevStreams, TheGaugeCountsTheFilesSamplesAndEndsFull) {
+    SevSpec one;
+    SevSpec two;
+    two.Channel = 2;
+    PrepareWithFiles(MarkedBlock(), {{one, Ramp(2560, 1e-6)}, {two, Ramp(2560, 1e-6)}});
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    EXPECT_EQ(Progress.ByteTotal, 2 * 3 * 40 + 2 * 2560 * 4u); // index twice, samples once
+    ASSERT_FALSE(Progress.Shown.empty());
+    EXPECT_TRUE(std::is_sorted(Progress.Shown.begin(), Progress.Shown.end()));
+    EXPECT_GT(Progress.Shown.size(), 10u); // moves while the samples are read, not at the end
+    EXPECT_EQ(Progress.Shown.back(), 100);
+}

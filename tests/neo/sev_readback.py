@@ -1,0 +1,156 @@
+"""A block whose stream lies in .sev files, written here as TDT's recorders write one (index
+records of the stream pointing into each channel's .sev file), converted by vorlend-cli and read
+back twice: the block with neo's TDT reader (neo.rawio.TdtRawIO) and the PLX file with its PLX
+reader (neo.rawio.PlexonRawIO). Both must give the same samples and times. Exits 77 (skipped) when
+neo or numpy is not installed, except on a CI machine (CI set), where that fails the test.
+
+neo 0.11 finds a block's .sev files only when given the tank folder, and then looks for them in
+the last entry of that folder: the tank holds the block alone while neo reads it.
+
+usage: sev_readback.py VORLEND_CLI
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    import numpy as np
+    from neo.rawio import PlexonRawIO, TdtRawIO
+except ImportError as missing:
+    if "CI" in os.environ:
+        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
+              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
+              file=sys.stderr)
+        sys.exit(1)
+    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
+    sys.exit(77)
+
+RECORD = np.dtype([("size", "<i4"), ("type", "<i4"), ("code", "<u4"), ("channel", "<u2"),
+                   ("sortcode", "<u2"), ("time", "<f8"), ("offset", "<u8"), ("format", "<i4"),
+                   ("frequency", "<f4")])
+STREAM, MARK, HEADER = 0x8101, 0x8801, 0x8000
+STORE, CHANNELS, PER_RECORD, RECORDS = "RAW1", 3, 256, 9
+RATE_CODE, DECIMATION = 2, 24  # 24414.0625 / 24 Hz
+RATE = 2.0 ** (RATE_CODE - 12) * 25e6 / DECIMATION
+START = 1700000000.25
+
+
+def code(text):
+    return int.from_bytes(text.encode("ascii"), "little")
+
+
+def counts(volts):
+    """Vorlend's defaults: 16 bits over +-4 mV, limited, halves away from zero."""
+    x = np.clip(volts * 0.5 * 65536.0 * 1000.0 / 4.0, -32768.0, 32767.0)
+    whole = np.trunc(x)
+    rest = x - whole
+    return (whole + (rest >= 0.5) - (rest <= -0.5)).astype(np.int16)
+
+
+def sev_bytes(channel, samples):
+    header = np.zeros(40, dtype=np.uint8)
+    header[0:8] = np.frombuffer(np.uint64(40 + samples.nbytes).tobytes(), dtype=np.uint8)
+    header[8:11] = np.frombuffer(b"SEV", dtype=np.uint8)
+    header[11] = 3
+    header[12:16] = np.frombuffer(STORE.encode(), dtype=np.uint8)
+    header[16:18] = np.frombuffer(np.uint16(channel).tobytes(), dtype=np.uint8)
+    header[18:20] = np.frombuffer(np.uint16(CHANNELS).tobytes(), dtype=np.uint8)
+    header[20:22] = np.frombuffer(np.uint16(2).tobytes(), dtype=np.uint8)
+    header[24] = 2  # int16
+    header[25] = DECIMATION
+    header[26:28] = np.frombuffer(np.uint16(RATE_CODE).tobytes(), dtype=np.uint8)
+    return header.tobytes() + samples.astype("<i2").tobytes()
+
+
+def tbk_text():
+    fields = [("StoreName", STORE), ("HeadName", STORE + "Head"), ("Enabled", "1"),
+              ("CircType", "0"), ("NumChan", str(CHANNELS)), ("StrobeMode", "0"),
+              ("TankEvType", str(STREAM)), ("NumPoints", str(PER_RECORD)), ("DataFormat", "2")]
+    text = "".join("NAME=%s;TYPE=L;VALUE=%s;\n" % field for field in fields)
+    return text + "NAME=SampleFreq;TYPE=D;VALUE=%.10g;\n[USERNOTEDELIMITER]\n" % RATE
+
+
+def write_block(tank):
+    block = os.path.join(tank, "Block-1")
+    os.makedirs(block)
+    stem = os.path.join(block, "Tank_Block-1")
+    random = np.random.default_rng(7)
+    samples = {c: random.integers(-6000, 6000, PER_RECORD * RECORDS) for c in
+               range(1, CHANNELS + 1)}
+    records = [(10, HEADER, 0, 0, 0, 0.0, 0, 0, 0.0), (10, MARK, 1, 0, 0, START, 0, 0, 0.0)]
+    for n in range(RECORDS):
+        for c in range(1, CHANNELS + 1):
+            records.append((10 + PER_RECORD // 2, STREAM, code(STORE), c, 0,
+                            START + 0.5 + n * PER_RECORD / RATE, 40 + n * PER_RECORD * 2, 2,
+                            RATE))
+    records.append((10, MARK, 2, 0, 0, START + 60, 0, 0, 0.0))
+    np.array(records, dtype=RECORD).tofile(stem + ".tsq")
+    # The .tev holds other samples where the records point: a reader of the .tev would differ.
+    np.full(PER_RECORD * RECORDS * 4, 3000, dtype="<i2").tofile(stem + ".tev")
+    open(stem + ".tdx", "wb").close()
+    with open(stem + ".Tbk", "w") as tbk:
+        tbk.write(tbk_text())
+    for c, values in samples.items():
+        with open("%s_%s_ch%d.sev" % (stem, STORE, c), "wb") as sev:
+            sev.write(sev_bytes(c, values))
+    return block, samples
+
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def main():
+    vorlend_cli = sys.argv[1]
+    with tempfile.TemporaryDirectory() as work:
+        tank = os.path.join(work, "Tank")
+        block, samples = write_block(tank)
+        plx = subprocess.run([vorlend_cli, "--lfp", STORE, block], check=True,
+                             capture_output=True, text=True).stdout.strip()
+        kept = os.path.join(work, "Block-1.plx")
+        shutil.move(plx, kept)  # the tank holds the block alone, as neo 0.11 needs
+
+        tdt = TdtRawIO(dirname=tank)
+        tdt.parse_header()
+        raw = tdt.get_analogsignal_chunk(0, 0, None, None, 0, None)
+        check(raw.shape == (PER_RECORD * RECORDS, CHANNELS), "neo's TDT reader read %s samples"
+              % (raw.shape,))
+        for c in range(1, CHANNELS + 1):
+            check(np.array_equal(raw[:, c - 1], samples[c]), "neo's TDT reader: .sev samples "
+                  "of channel %d" % c)
+        expected = counts(raw.astype(np.float64) / 1e6)
+        tdt_start = tdt.get_signal_t_start(0, 0, 0)
+
+        reader = PlexonRawIO(filename=kept)
+        reader.parse_header()
+        check(len(reader.header["signal_channels"]) == CHANNELS, "PLX continuous channels")
+        length = reader.get_signal_size(0, 0, 0)
+        check(length == PER_RECORD * RECORDS, "PLX samples per channel: %d" % length)
+        # neo 0.11 returns zeros for the last data block of a chunk that ends exactly where a
+        # block ends, so the chunk stops one sample short of the end.
+        signals = reader.get_analogsignal_chunk(0, 0, 0, length - 1, 0, None)
+        for c in range(CHANNELS):
+            check(np.array_equal(signals[:, c], expected[:-1, c]), "PLX samples of channel %d"
+                  % (c + 1))
+        # neo's PLX reader starts every signal at 0: the blocks' own times are compared, each
+        # with its index record's time after the start mark.
+        per_block = PER_RECORD / RATE
+        for c in range(CHANNELS):
+            ticks = reader._data_blocks[5][c]["timestamp"]
+            times = tdt_start + per_block * np.arange(RECORDS)
+            check(np.array_equal(ticks, np.trunc(times * 1e6 + 0.5).astype(np.int64)),
+                  "block times of channel %d: %s" % (c + 1, ticks))
+        print("%d channels of %d samples read back alike" % (CHANNELS, length))
+    for failure in failures:
+        print("mismatch:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
