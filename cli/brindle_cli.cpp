@@ -16,6 +16,7 @@
 #include "base/Version.h"
 #include "engine/batch/TransferBatch.h"
 #include "engine/batch/TransferReport.h"
+#include "engine/transfer/SortFileTransfer.h"
 #include "platform/DeferredSignals.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/ProgramArguments.h"
@@ -26,8 +27,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage =
-    "Usage: brindle-cli [--dry-run] [--keep-going] FILE.plx...\n"
-    "       brindle-cli --restore [--keep-going] FILE.plx|BLOCK-FOLDER...\n"
+    "Usage: brindle-cli [--dry-run] [--keep-going] [--sort-file NAME] FILE.plx...\n"
+    "       brindle-cli --restore [--keep-going] [--sort-file NAME] FILE.plx|BLOCK-FOLDER...\n"
     "\n"
     "Copies the unit and channel of every spike in each sorted PLX file into the Snip records\n"
     "of its tank block's index (.tsq). The PLX file must lie beside the block folder whose name\n"
@@ -39,8 +40,16 @@ const char* const kUsage =
     "  --dry-run     read both files and compare, report the counts and what would be written,\n"
     "                and change nothing\n"
     "  --keep-going  go on with the next file after a file that failed\n"
+    "  --sort-file NAME\n"
+    "                leave the index as it is and write the units into a sort file beside the\n"
+    "                block instead, <block>/sort/NAME/<store>.SortResult, which TDT's readers\n"
+    "                and python-neo read as the sort NAME; a sort file of that name is kept as\n"
+    "                <store>.SortResult.backup. A sort file holds units only: a file whose\n"
+    "                spikes were moved to another channel, or have a unit above 127, is\n"
+    "                refused. NAME is one folder's name (no / or \\, not . or ..)\n"
     "  --restore     undo: put each block's index as recorded (<index>.orig) back in place,\n"
-    "                keeping the index it replaces as <index>.backup\n"
+    "                keeping the index it replaces as <index>.backup; with --sort-file NAME,\n"
+    "                put the sort file NAME replaced (<store>.SortResult.backup) back instead\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -53,6 +62,18 @@ std::string Bytes(const wxString& text) {
     return FileNameBytes(text);
 }
 
+// What a dry run found would be written into a sort file.
+void ReportSortFileDryRun(const TransferResult& result) {
+    std::printf("would write the codes of %llu records to %s (%llu Snip records get another "
+                "unit), under a new name first\n",
+                static_cast<unsigned long long>(result.IndexRecordCount),
+                Bytes(result.SortFilePath).c_str(),
+                static_cast<unsigned long long>(result.ChangedSnipCount));
+    if (!result.BackupPath.empty()) {
+        std::printf("would keep the sort file there as %s\n", Bytes(result.BackupPath).c_str());
+    }
+}
+
 void ReportDryRun(const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
     std::printf("%s: %llu spikes\n", Bytes(paths.PlxFile).c_str(),
@@ -61,6 +82,10 @@ void ReportDryRun(const TransferResult& result) {
                 static_cast<unsigned long long>(result.IndexRecordCount),
                 static_cast<unsigned long long>(result.SnipCount));
     if (!result.Completed) {
+        return;
+    }
+    if (!result.SortFilePath.empty()) {
+        ReportSortFileDryRun(result);
         return;
     }
     std::printf("would write %llu records to a new index %s-XXXXXX (%llu Snip records get "
@@ -98,6 +123,8 @@ struct Options {
     bool DryRun = false;
     bool KeepGoing = false;
     bool Restore = false;
+    bool SortFile = false;
+    std::string SortName; // as given, with SortFile
     std::vector<std::string> Files;
 };
 
@@ -124,6 +151,17 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
             options.KeepGoing = true;
         } else if (argument == "--restore") {
             options.Restore = true;
+        } else if (argument == "--sort-file" || argument.rfind("--sort-file=", 0) == 0) {
+            options.SortFile = true;
+            if (argument != "--sort-file") {
+                options.SortName = argument.substr(argument.find('=') + 1);
+            } else if (i + 1 < argc) {
+                options.SortName = argv[++i];
+            } else {
+                std::fprintf(stderr, "brindle-cli: --sort-file needs a name\n\n%s", kUsage);
+                exitStatus = kExitUsage;
+                return false;
+            }
         } else {
             std::fprintf(stderr, "brindle-cli: unknown option %s\n\n%s", argument.c_str(), kUsage);
             exitStatus = kExitUsage;
@@ -140,6 +178,14 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
         std::fprintf(stderr, "brindle-cli: %s\n\n%s", mistake, kUsage);
         exitStatus = kExitUsage;
         return false;
+    }
+    if (options.SortFile) {
+        const wxString problem = SortNameProblem(wxString(options.SortName.c_str(), wxConvFile));
+        if (!problem.empty()) {
+            std::fprintf(stderr, "brindle-cli: --sort-file: %s\n", Bytes(problem).c_str());
+            exitStatus = kExitUsage;
+            return false;
+        }
     }
     return true;
 }
@@ -159,6 +205,12 @@ void PrintFailure(const TransferResult& result) {
 
 void PrintRestored(const std::string& given, const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
+    if (!result.SortFilePath.empty()) {
+        std::printf("%s: put %s.backup back as %s\n", given.c_str(),
+                    Bytes(result.SortFilePath).c_str(), Bytes(result.SortFilePath).c_str());
+        std::fflush(stdout);
+        return;
+    }
     std::printf("%s: put %s back as %s", given.c_str(), Bytes(paths.FirstBackup).c_str(),
                 Bytes(paths.ChangedIndex).c_str());
     if (!result.BackupPath.empty()) {
@@ -252,6 +304,10 @@ int TransferFiles(const Options& options) {
     batchOptions.DryRun = options.DryRun;
     batchOptions.KeepGoing = options.KeepGoing;
     batchOptions.Restore = options.Restore;
+    if (options.SortFile) {
+        batchOptions.Into = UnitsInto::SortFile;
+        batchOptions.SortName = wxString(options.SortName.c_str(), wxConvFile);
+    }
     ConsoleFrontEnd frontEnd(options);
     const TransferBatchReport batch = RunTransferBatch(files, batchOptions, frontEnd);
     const int status = Summarise(options, batch);
