@@ -1,9 +1,10 @@
 #include "engine/transfer/SortFileTransfer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
-#include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
