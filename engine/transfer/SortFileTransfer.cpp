@@ -372,10 +372,7 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     std::vector<wxString> backups;
     if (files.KindOf(result.SortFolder) == FileKind::Folder) {
         if (Result listed = files.ListFiles(result.SortFolder, pattern, true, backups); !listed) {
-            return FailedTransfer(
-                result, TransferStage::NoSortBackup,
-                Result::Failure(Step::Check, result.SortFolder,
-                                "it cannot be listed" + Because(listed.SystemError())));
+            return FailedTransfer(result, TransferStage::NoSortBackup, listed);
         }
     }
     if (backups.empty()) {

@@ -307,6 +307,46 @@ TEST(FaultInjection, ASortFileWhoseNthCallFailsIsTheOldOneOrTheWholeNewOneAndSay
     EXPECT_GT(failures, clean);
 }
 
+TEST(FaultInjection, AnUndoOfASortFileWhoseNthCallFailsLeavesOneWholeSortFileAndSaysWhy) {
+    const wxString name = "eNeu.SortResult";
+    // The sort folder after a sort file was written over another: the new one and the backup.
+    auto arrange = [](SortFileCase& sort) {
+        FileSystem& system = SystemFileSystem();
+        EXPECT_TRUE(sort.Write(system).Completed);
+        return sort.SortFolder();
+    };
+    int clean = 0;
+    {
+        SortFileCase sort(true);
+        arrange(sort);
+        FaultyFiles counting(0, Fault::InputOutput);
+        wxLogNull quiet;
+        ASSERT_TRUE(RestoreSortFile(sort.Tank.Plx, "PLX", &counting).Completed);
+        EXPECT_EQ(testkit::ReadFileBytes(sort.SortFile), sort.Older);
+        clean = counting.Calls();
+    }
+    ASSERT_GT(clean, 1);
+    for (Fault fault : {Fault::InputOutput, Fault::NoSpace}) {
+        for (int n = 1; n <= clean + 1; ++n) {
+            const std::string run = RunName("undo of a sort file", n, fault);
+            SortFileCase sort(true);
+            const Snapshot before = arrange(sort);
+            FaultyFiles files(n, fault);
+            wxLogNull quiet;
+            const TransferResult result = RestoreSortFile(sort.Tank.Plx, "PLX", &files);
+            Snapshot after = sort.SortFolder();
+            if (result.Completed) {
+                EXPECT_TRUE(CanBeGoneAround(files.Failed(), wxFileName(sort.SortFile).GetPath()))
+                    << run << ": " << files.Failed().Words();
+                EXPECT_EQ(after, (Snapshot{{name, sort.Older}})) << run;
+                continue;
+            }
+            ExpectNamed(result.Problem, files.Failed(), run);
+            EXPECT_EQ(after, before) << run;
+        }
+    }
+}
+
 // A block with spikes, strobes and a stream, to be converted whole.
 testkit::TankBuilder RecordedBlock() {
     testkit::TankBuilder block;
