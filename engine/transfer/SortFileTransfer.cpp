@@ -93,13 +93,13 @@ public:
         : m_files(options.Files ? *options.Files : SystemFileSystem()), m_progress(progress),
           m_dryRun(options.DryRun), m_sortName(sortName) {
         m_result.Paths = DeriveTransferPaths(plxPath);
-        m_result.SortFolder = SortFolderPath(m_result.Paths.BlockFolder, sortName);
     }
 
     TransferResult Run() {
-        const bool done = FindIndex() && OpenPlxFile() && NameIndex() && ClaimBlock() &&
-                          OpenIndex() && CollectSpikes() && PairRecords() && CountsAgree() &&
-                          CodesFit() && NameSortFile() && WriteNewFile() && PutInPlace();
+        const bool done = NameFits() && FindIndex() && OpenPlxFile() && NameIndex() &&
+                          ClaimBlock() && OpenIndex() && CollectSpikes() && PairRecords() &&
+                          CountsAgree() && CodesFit() && NameSortFile() && WriteNewFile() &&
+                          PutInPlace();
         if (done) {
             m_result.Completed = true;
         }
@@ -121,6 +121,15 @@ private:
 
     bool Refuse(const wxString& why) {
         return Fail(TransferStage::SortRefused, Result::Failure(Step::Check, Paths().PlxFile, why));
+    }
+
+    // A name that is no folder's name would put the file somewhere else than the sort's folder.
+    bool NameFits() {
+        if (const wxString problem = SortNameProblem(m_sortName); !problem.empty()) {
+            return Refuse("the sort's name cannot be used: " + problem);
+        }
+        m_result.SortFolder = SortFolderPath(Paths().BlockFolder, m_sortName);
+        return true;
     }
 
     bool FindIndex() {
@@ -353,6 +362,12 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     TransferResult result;
     result.Paths = wxDirExists(target) ? DeriveBlockPaths(target) : DeriveTransferPaths(target);
     TransferPaths& paths = result.Paths;
+    if (const wxString problem = SortNameProblem(sortName); !problem.empty()) {
+        result.SortFolder = paths.BlockFolder; // the sort's own cannot be named
+        return FailedTransfer(result, TransferStage::NoSortBackup,
+                              Result::Failure(Step::Check, result.SortFolder,
+                                              "the sort's name cannot be used: " + problem));
+    }
     result.SortFolder = SortFolderPath(paths.BlockFolder, sortName);
 
     wxString dataFile;

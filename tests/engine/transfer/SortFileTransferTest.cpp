@@ -241,3 +241,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, SortName,
                                          NameCase{"", false}, NameCase{".", false},
                                          NameCase{"..", false}, NameCase{"a/b", false},
                                          NameCase{"/PLX", false}, NameCase{"a\\b", false}));
+
+TEST(SortFileTransfer, ANameThatIsNoFoldersNameIsRefusedBeforeAnythingIsTouched) {
+    SortedTank tank = SingleStoreTank({1});
+    const auto tankBefore = Snapshot(tank.Tank);
+    const auto blockBefore = Snapshot(tank.BlockFolder);
+    for (const char* name : {"../../Escaped", "", "."}) {
+        const TransferResult written = Write(tank, name);
+        EXPECT_EQ(written.Failure, TransferFailure::SortFileRefused) << name;
+        EXPECT_NE(written.Reason.find("the sort's name cannot be used"), wxString::npos)
+            << written.Reason;
+        wxLogNull quiet;
+        EXPECT_EQ(RestoreSortFile(tank.Plx, name).Failure, TransferFailure::NothingToRestore);
+    }
+    EXPECT_EQ(Snapshot(tank.Tank), tankBefore);
+    EXPECT_EQ(Snapshot(tank.BlockFolder), blockBefore);
+}
