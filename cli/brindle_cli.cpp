@@ -17,6 +17,7 @@
 #include "base/Version.h"
 #include "engine/batch/TransferBatch.h"
 #include "engine/batch/TransferReport.h"
+#include "engine/transfer/SortFileTransfer.h"
 #include "platform/DeferredSignals.h"
 #include "platform/FileNameEncoding.h"
 #include "platform/ProgramArguments.h"
@@ -31,6 +32,18 @@ std::string Bytes(const wxString& text) {
     return FileNameBytes(text);
 }
 
+// What a dry run found would be written into a sort file.
+void ReportSortFileDryRun(const TransferResult& result) {
+    std::printf("would write the codes of %llu records to %s (%llu Snip records get another "
+                "unit), under a new name first\n",
+                static_cast<unsigned long long>(result.IndexRecordCount),
+                Bytes(result.SortFilePath).c_str(),
+                static_cast<unsigned long long>(result.ChangedSnipCount));
+    if (!result.BackupPath.empty()) {
+        std::printf("would keep the sort file there as %s\n", Bytes(result.BackupPath).c_str());
+    }
+}
+
 void ReportDryRun(const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
     std::printf("%s: %llu spikes\n", Bytes(paths.PlxFile).c_str(),
@@ -39,6 +52,10 @@ void ReportDryRun(const TransferResult& result) {
                 static_cast<unsigned long long>(result.IndexRecordCount),
                 static_cast<unsigned long long>(result.SnipCount));
     if (!result.Completed) {
+        return;
+    }
+    if (!result.SortFilePath.empty()) {
+        ReportSortFileDryRun(result);
         return;
     }
     std::printf("would write %llu records to a new index %s-XXXXXX (%llu Snip records get "
@@ -76,6 +93,8 @@ struct Options {
     bool DryRun = false;
     bool KeepGoing = false;
     bool Restore = false;
+    bool SortFile = false;
+    std::string SortName; // as given, with SortFile
     std::vector<std::string> Files;
 };
 
@@ -102,6 +121,18 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
             options.KeepGoing = true;
         } else if (argument == "--restore") {
             options.Restore = true;
+        } else if (argument == "--sort-file" || argument.rfind("--sort-file=", 0) == 0) {
+            options.SortFile = true;
+            if (argument != "--sort-file") {
+                options.SortName = argument.substr(argument.find('=') + 1);
+            } else if (i + 1 < argc) {
+                options.SortName = argv[++i];
+            } else {
+                std::fprintf(stderr, "brindle-cli: --sort-file needs a name\n\n%s",
+                             kBrindleCliUsage);
+                exitStatus = kExitUsage;
+                return false;
+            }
         } else {
             std::fprintf(stderr, "brindle-cli: unknown option %s\n\n%s", argument.c_str(),
                          kBrindleCliUsage);
@@ -119,6 +150,14 @@ bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) 
         std::fprintf(stderr, "brindle-cli: %s\n\n%s", mistake, kBrindleCliUsage);
         exitStatus = kExitUsage;
         return false;
+    }
+    if (options.SortFile) {
+        const wxString problem = SortNameProblem(wxString(options.SortName.c_str(), wxConvFile));
+        if (!problem.empty()) {
+            std::fprintf(stderr, "brindle-cli: --sort-file: %s\n", Bytes(problem).c_str());
+            exitStatus = kExitUsage;
+            return false;
+        }
     }
     return true;
 }
@@ -138,6 +177,12 @@ void PrintFailure(const TransferResult& result) {
 
 void PrintRestored(const std::string& given, const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
+    if (!result.SortFilePath.empty()) {
+        std::printf("%s: put %s.backup back as %s\n", given.c_str(),
+                    Bytes(result.SortFilePath).c_str(), Bytes(result.SortFilePath).c_str());
+        std::fflush(stdout);
+        return;
+    }
     std::printf("%s: put %s back as %s", given.c_str(), Bytes(paths.FirstBackup).c_str(),
                 Bytes(paths.ChangedIndex).c_str());
     if (!result.BackupPath.empty()) {
@@ -231,6 +276,10 @@ int TransferFiles(const Options& options) {
     batchOptions.DryRun = options.DryRun;
     batchOptions.KeepGoing = options.KeepGoing;
     batchOptions.Restore = options.Restore;
+    if (options.SortFile) {
+        batchOptions.Into = UnitsInto::SortFile;
+        batchOptions.SortName = wxString(options.SortName.c_str(), wxConvFile);
+    }
     ConsoleFrontEnd frontEnd(options);
     const TransferBatchReport batch = RunTransferBatch(files, batchOptions, frontEnd);
     const int status = Summarise(options, batch);

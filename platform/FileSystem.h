@@ -139,6 +139,10 @@ public:
     // target name missing or half written.
     virtual Result Rename(const wxString& from, const wxString& to);
 
+    // Makes a folder inside an existing one, readable and writable as the user's umask allows.
+    // Done when a folder of that name is there already; EEXIST when the name holds anything else.
+    virtual Result MakeFolder(const wxString& path);
+
     // Makes the folder's entries (names created, renamed or removed) last through a power cut.
     virtual Result SyncFolder(const wxString& folder);
 

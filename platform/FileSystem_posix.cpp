@@ -222,6 +222,17 @@ Result FileSystem::Rename(const wxString& from, const wxString& to) {
     return Result();
 }
 
+Result FileSystem::MakeFolder(const wxString& path) {
+    if (::mkdir(path.fn_str(), 0777) == 0) {
+        return Result();
+    }
+    const int error = errno;
+    if (error == EEXIST && KindOf(path) == FileKind::Folder) {
+        return Result();
+    }
+    return SystemFailure(Step::Create, path, error);
+}
+
 Result FileSystem::SyncFolder(const wxString& folder) {
     const int fd = ::open(folder.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

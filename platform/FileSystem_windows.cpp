@@ -396,6 +396,18 @@ Result FileSystem::Rename(const wxString& from, const wxString& to) {
     return SystemFailure(Step::Rename, to, ErrnoOf(static_cast<DWORD>(error), to));
 }
 
+Result FileSystem::MakeFolder(const wxString& path) {
+    if (::CreateDirectoryW(WindowsPath(path).c_str(), nullptr)) {
+        return Result();
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS) {
+        return KindOf(path) == FileKind::Folder ? Result()
+                                                : SystemFailure(Step::Create, path, EEXIST);
+    }
+    return SystemFailure(Step::Create, path, ErrnoOf(error, path));
+}
+
 Result FileSystem::SyncFolder(const wxString&) {
     // A folder cannot be flushed on its own here; NTFS journals its entries, and every rename
     // is written through.

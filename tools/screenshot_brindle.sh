@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Takes the picture of Brindle's report under a virtual X server: three sorted PLX files picked
-# at once, the second of which lost a spike, so that the first is transferred, the second fails
-# and the third is never tried. It goes to docs/screenshots/brindle-report.png. Needs xvfb,
+# Takes the pictures of Brindle under a virtual X server: its first window, where the units go
+# (docs/screenshots/brindle-units-destination.png), and its report after three sorted PLX files
+# picked at once, the second of which lost a spike, so that the first is transferred, the second
+# fails and the third is never tried (docs/screenshots/brindle-report.png). Needs xvfb,
 # xdotool and ImageMagick, and a build with brindle, vorlend-cli and make_demo_tank.
 #   tools/screenshot_brindle.sh [build folder, default build]
 set -euo pipefail
@@ -38,6 +39,13 @@ mkdir -p "$XDG_CONFIG_HOME"
 echo "PLX_FOLDER=$tank" >"$XDG_CONFIG_HOME/Brindle.conf"
 "$BRINDLE" >"$work/brindle.log" 2>&1 &
 brindle=$!
+# Where the units go: the block's index, as the first start offers; its button opens the chooser.
+destination=$(window '^Brindle$')
+xdotool windowfocus --sync "$destination"
+sleep 0.5
+import -window "$destination" "$out/brindle-units-destination.png"
+echo "$out/brindle-units-destination.png"
+xdotool key Return
 chooser=$(window '^Select PLX files in TTank$')
 xdotool windowfocus --sync "$chooser"
 sleep 1

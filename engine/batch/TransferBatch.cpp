@@ -3,18 +3,33 @@
 #include <algorithm>
 
 #include "engine/transfer/IndexRestore.h"
+#include "engine/transfer/SortFileTransfer.h"
 
 size_t TransferBatchReport::Count(TransferFate fate) const {
     return static_cast<size_t>(std::count_if(
         Items.begin(), Items.end(), [&](const TransferItem& item) { return item.Fate == fate; }));
 }
 
+namespace {
+
+TransferResult RunOne(const wxString& file, const TransferBatchOptions& options,
+                      ProgressSink& progress) {
+    const bool intoSortFile = options.Into == UnitsInto::SortFile;
+    if (options.Restore) {
+        return intoSortFile ? RestoreSortFile(file, options.SortName) : RestoreOriginalIndex(file);
+    }
+    TransferOptions transferOptions;
+    transferOptions.DryRun = options.DryRun;
+    return intoSortFile ? WriteSortFile(file, options.SortName, progress, transferOptions)
+                        : TransferSortCodes(file, progress, transferOptions);
+}
+
+} // namespace
+
 TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
                                      const TransferBatchOptions& options,
                                      TransferFrontEnd& frontEnd) {
     TransferBatchReport report;
-    TransferOptions transferOptions;
-    transferOptions.DryRun = options.DryRun;
     const int count = static_cast<int>(files.size());
     bool failed = false;
     for (int n = 1; n <= count; ++n) {
@@ -28,9 +43,7 @@ TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
             item.Reason = "not tried after a failure";
         } else {
             frontEnd.FileStarting(n, count, item.File);
-            item.Result = options.Restore
-                              ? RestoreOriginalIndex(item.File)
-                              : TransferSortCodes(item.File, frontEnd.Progress(), transferOptions);
+            item.Result = RunOne(item.File, options, frontEnd.Progress());
             item.Fate = item.Result.Completed ? TransferFate::Done : TransferFate::Failed;
             item.Reason = item.Result.Completed ? wxString() : item.Result.Reason;
             failed = failed || !item.Result.Completed;

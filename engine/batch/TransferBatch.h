@@ -8,9 +8,9 @@
 #include "engine/transfer/SortCodeTransfer.h"
 
 // Brindle's batch, the same for the desktop program and brindle-cli: one transfer of sort codes
-// (or one undo) for each PLX file in the order given, stopping at the first failure unless told
-// to go on, and one report of it all. The front-ends differ only in how they show progress and
-// the report.
+// into the block's index or a sort file beside it (or one undo) for each PLX file in the order
+// given, stopping at the first failure unless told to go on, and one report of it all. The
+// front-ends differ only in how they show progress and the report.
 
 enum class TransferFate {
     Done,
@@ -26,10 +26,18 @@ struct TransferItem {
     TransferResult Result; // of the transfer, when it was tried
 };
 
+// Where the units of each PLX file go.
+enum class UnitsInto {
+    Index,    // the block's index, rewritten
+    SortFile, // a sort file beside the block, of the batch's SortName; the index stays as it is
+};
+
 struct TransferBatchOptions {
     bool DryRun = false;    // read and compare, change nothing
     bool KeepGoing = false; // go on after a file that failed
-    bool Restore = false;   // put each block's index as recorded back instead
+    bool Restore = false;   // undo instead: the index as recorded, or the earlier sort file, back
+    UnitsInto Into = UnitsInto::Index;
+    wxString SortName; // the sort file's name (its folder under <block>/sort), for SortFile
 };
 
 struct TransferBatchReport {

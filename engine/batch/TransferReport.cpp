@@ -22,9 +22,13 @@ wxString Headline(const TransferBatchReport& batch) {
 
 wxString Transferred(const TransferItem& item) {
     const TransferResult& result = item.Result;
-    wxString text = item.File + " into " + result.Paths.ChangedIndex;
+    const bool sortFile = !result.SortFilePath.empty();
+    wxString text =
+        item.File + " into " + (sortFile ? result.SortFilePath : result.Paths.ChangedIndex);
     if (!result.BackupPath.empty()) {
-        text << "; the index it replaced is kept as " << result.BackupPath;
+        text << (sortFile ? "; the sort file it replaced is kept as "
+                          : "; the index it replaced is kept as ")
+             << result.BackupPath;
     }
     text << ".";
     for (const wxString& note : result.Notes) {
@@ -43,7 +47,10 @@ wxString Failed(const TransferItem& item) {
         text << "\n" << line;
     }
     const TransferPaths& paths = result.Paths;
-    if (paths.IndexFile.empty()) {
+    if (!result.SortFolder.empty()) {
+        text << "\nThe sorts in " << result.SortFolder << " and the index of the block were left "
+             << "as they were.";
+    } else if (paths.IndexFile.empty()) {
         text << "\nNothing in the block folder " << paths.BlockFolder << " was changed.";
     } else {
         text << "\nThe index " << paths.IndexFile << " of the block " << paths.BlockFolder

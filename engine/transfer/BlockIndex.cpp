@@ -68,6 +68,9 @@ const wxString* HeldFile(TransferStage stage, const TransferResult& result, cons
         return &result.BackupPath;
     case TransferStage::Swap:
         return &paths.ChangedIndex;
+    case TransferStage::KeepSortFile:
+    case TransferStage::PlaceSortFile:
+        return &result.SortFilePath;
     default:
         return nullptr;
     }
@@ -101,7 +104,8 @@ FailureWords WordsFor(TransferStage stage, const TransferResult& result, const R
         return {TransferFailure::BlockBusy,
                 "The block " + paths.BlockFolder +
                     " is being changed by another run of Brindle or brindle-cli, so " +
-                    paths.IndexFile + " was left as it is. Try again when that run has ended.",
+                    (result.SortFolder.empty() ? paths.IndexFile : result.SortFolder) +
+                    " was left as it is. Try again when that run has ended.",
                 "the block is being changed by another run"};
     case TransferStage::LockFailed:
         return {TransferFailure::LockFailed,
@@ -151,6 +155,32 @@ FailureWords WordsFor(TransferStage stage, const TransferResult& result, const R
         return {TransferFailure::WriteFailed,
                 "Could not copy " + paths.FirstBackup + " beside it" + because,
                 "cannot copy " + paths.FirstBackup + because};
+    case TransferStage::SortRefused:
+        return {TransferFailure::SortFileRefused,
+                "Could not write the units of " + paths.PlxFile +
+                    " into a sort file: " + cause.Words() + ". Nothing was changed.",
+                cause.Words()};
+    case TransferStage::CreateSortFile:
+        return {TransferFailure::NewIndex,
+                "Could not make a new sort file in " + result.SortFolder + because,
+                "cannot create a sort file in " + result.SortFolder + because};
+    case TransferStage::WriteSortFile:
+        return {TransferFailure::WriteFailed,
+                "Could not write the new sort file in " + result.SortFolder + because,
+                "cannot write the new sort file" + because};
+    case TransferStage::KeepSortFile:
+        return {TransferFailure::BackupFailed,
+                "Could not keep " + result.SortFilePath + " as " + result.BackupPath + because,
+                "cannot keep the sort file as " + result.BackupPath + because};
+    case TransferStage::PlaceSortFile:
+        return {TransferFailure::SwapFailed,
+                "Could not put the new sort file in place as " + result.SortFilePath + because,
+                "cannot put the sort file in place" + because};
+    case TransferStage::NoSortBackup:
+        return {TransferFailure::NothingToRestore,
+                "Nothing to restore in " + result.SortFolder + ": " + cause.Words() +
+                    ". Nothing was changed.",
+                "no earlier sort: " + cause.Words()};
     }
     return {TransferFailure::None, wxString(), wxString()};
 }
@@ -185,6 +215,10 @@ wxString PathOf(TransferStage stage, const TransferResult& result) {
         return result.Paths.FirstBackup;
     case TransferStage::BlockBusy:
         return result.Paths.BlockFolder;
+    case TransferStage::SortRefused:
+        return result.Paths.PlxFile;
+    case TransferStage::NoSortBackup:
+        return result.SortFolder;
     default:
         return result.Paths.IndexFile;
     }

@@ -42,6 +42,13 @@ enum class TransferStage {
     Swap,             // the new index could not take the index's name
     NothingToRestore, // no index as recorded (the cause's words say why)
     CopyOriginal,     // the index as recorded could not be copied beside it
+    // The same for a sort file beside the block (TransferResult::SortFilePath):
+    SortRefused,    // the units cannot be said in one (the cause's words say why)
+    CreateSortFile, // its folders or a new sort file cannot be made
+    WriteSortFile,  // the new sort file could not be written, flushed or closed whole
+    KeepSortFile,   // the sort file could not be kept under the result's BackupPath
+    PlaceSortFile,  // the new sort file could not take the sort file's name
+    NoSortBackup,   // an undo found no earlier sort to put back (the cause's words say why)
 };
 
 // The result of a change that failed at the stage: its kind, the message for the user, the short

@@ -104,23 +104,27 @@ IndexReplacement ReplaceIndex(FileSystem& files, const TransferPaths& paths,
 }
 
 void RemoveLeftovers(FileSystem& files, const TransferPaths& paths) {
-    const wxString folderPath = FolderOf(paths.ChangedIndex);
-    const wxString indexName =
-        paths.ChangedIndex.substr(paths.ChangedIndex.rfind(wxFileName::GetPathSeparator()) + 1);
+    RemoveLeftoversBeside(files, paths.ChangedIndex, {".fixed", ".orig.tmp", ".backup.tmp"});
+}
+
+void RemoveLeftoversBeside(FileSystem& files, const wxString& file,
+                           std::initializer_list<const char*> kinds) {
+    const wxString folderPath = FolderOf(file);
+    const wxString fileName = file.substr(file.rfind(wxFileName::GetPathSeparator()) + 1);
     std::vector<wxString> names;
     if (!files.ListFiles(folderPath, wxEmptyString, true, names)) {
         return;
     }
     std::vector<wxString> leftovers;
     for (const wxString& name : names) {
-        if (!name.StartsWith(indexName)) {
+        if (!name.StartsWith(fileName)) {
             continue;
         }
-        const wxString rest = name.substr(indexName.length());
-        for (const char* kind : {".fixed", ".orig.tmp", ".backup.tmp"}) {
+        const wxString rest = name.substr(fileName.length());
+        for (const char* kind : kinds) {
             if (rest == kind ||
                 (rest.StartsWith(kind) && IsUniqueSuffix(rest.substr(strlen(kind))))) {
-                leftovers.push_back(paths.ChangedIndex + rest);
+                leftovers.push_back(file + rest);
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <initializer_list>
 
 #include <wx/string.h>
 
@@ -53,6 +54,11 @@ template <typename Make> ResultOr<wxString> MakeUnique(const wxString& prefix, M
 // index: new indexes and backup scratch copies. Only while this run holds the block's lock, so
 // no live run can own them.
 void RemoveLeftovers(FileSystem& files, const TransferPaths& paths);
+
+// The same for any file a run replaces: what killed runs left beside it under its name followed
+// by one of the kinds (".fixed"), bare or with a unique suffix.
+void RemoveLeftoversBeside(FileSystem& files, const wxString& file,
+                           std::initializer_list<const char*> kinds);
 
 template <typename Make> ResultOr<wxString> MakeUnique(const wxString& prefix, Make make) {
     Result made;

@@ -1,6 +1,5 @@
 #include "engine/transfer/SortCodeTransfer.h"
 
-#include <deque>
 #include <optional>
 
 #include <wx/log.h>
@@ -9,20 +8,11 @@
 #include "engine/progress/ProgressSink.h"
 #include "engine/transfer/BlockIndex.h"
 #include "engine/transfer/IndexReplacement.h"
-#include "formats/plx/PlxBlockWalker.h"
-#include "formats/tdt/IndexReader.h"
-#include "formats/tdt/TankIndexRecord.h"
+#include "engine/transfer/SpikeMatching.h"
 #include "platform/BufferedFileWriter.h"
 #include "platform/FileSystem.h"
 
 namespace {
-
-// What the transfer keeps of a spike: 4 bytes, in a container that grows without copying.
-struct SpikeSort {
-    uint16_t Channel;
-    uint16_t Unit;
-};
-using SpikeList = std::deque<SpikeSort>;
 
 // One transfer, step by step. Each step returns false when the transfer has failed, with the
 // result made that failure; Fail builds every one of them.
@@ -132,60 +122,46 @@ private:
         return true;
     }
 
-    // First pass: the channel and unit of every spike data block, in file order. Progress is
-    // bytes of the PLX file, then of the index, reported after every record and passed on only
-    // when the percentage can have changed.
+    // First pass: the PLX file's spikes. Progress is bytes of the PLX file, then of the index,
+    // reported after every record and passed on only when the percentage can have changed.
     bool CollectSpikes() {
         m_plxBytes = m_plxFile.Length();
         m_progress.ByteTotal = m_plxBytes + m_indexFile.Length();
         m_pacer.emplace(m_progress);
-        PlxBlockWalker walker(m_plxFile);
-        walker.ReadHeaders();
-        PL_DataBlockHeader header;
-        while (walker.Next(header)) {
-            m_pacer->Report(walker.Position());
-            if (header.BlockType == PlxSpikeBlock) {
-                m_spikes.push_back(
-                    {static_cast<uint16_t>(header.Channel), static_cast<uint16_t>(header.Unit)});
-            }
-        }
+        Result failure;
+        const bool read = ReadSpikes(m_plxFile, *m_pacer, m_spikes, failure);
         m_result.SpikeCount = m_spikes.size();
         m_plxFile.Close();
-        if (walker.ReadFailed()) {
-            return Fail(TransferStage::ReadPlx, walker.Failure());
+        if (!read) {
+            return Fail(TransferStage::ReadPlx, failure);
         }
         return true;
     }
 
-    // Second pass: every whole index record in order, the n-th Snip record given the n-th spike's
-    // channel and unit, into the new index when there is one. Once the index holds more Snip
-    // records than there are spikes the transfer has failed, and the rest is only counted.
+    // Second pass: every whole index record in order, each Snip record given its spike's channel
+    // and unit, into the new index when there is one. Once the index holds more Snip records than
+    // there are spikes the transfer has failed, and the rest is only counted.
     bool RewriteIndex() {
-        IndexReader reader(m_indexFile);
         std::optional<BufferedFileWriter> output;
         BufferedFileWriter* writer = m_dryRun ? nullptr : &output.emplace(m_newIndex);
-        TankIndexRecord record;
-        while (reader.Next(record)) {
-            m_pacer->Report(reader.Position() + m_plxBytes);
-            ++m_result.IndexRecordCount;
-            if (record.Type == Snip) {
-                if (m_result.SnipCount < m_spikes.size()) {
-                    SortSnip(record);
-                } else {
-                    writer = nullptr; // more Snip records than spikes: nothing more worth writing
+        const IndexPass pass = PairSnipRecords(
+            m_indexFile, m_spikes, *m_pacer, m_plxBytes,
+            [&](TankIndexRecord& record, const SpikeSort* spike) {
+                if (spike) {
+                    SortSnip(record, *spike);
+                } else if (record.Type == Snip) {
+                    writer = nullptr; // nothing more worth writing
                 }
-                ++m_result.SnipCount;
-            }
-            if (writer && writer->Write(&record, sizeof record) != sizeof record) {
-                writer = nullptr;
-            }
-        }
-        if (reader.EndedOnFragment()) {
-            m_result.IndexFragmentBytes = reader.Length() - reader.Position();
-        }
+                if (writer && writer->Write(&record, sizeof record) != sizeof record) {
+                    writer = nullptr;
+                }
+            });
+        m_result.IndexRecordCount = pass.Records;
+        m_result.SnipCount = pass.Snips;
+        m_result.IndexFragmentBytes = pass.FragmentBytes;
         m_indexFile.Close();
-        if (reader.ReadFailed()) {
-            return Fail(TransferStage::ReadIndex, reader.Failure());
+        if (pass.ReadFailed) {
+            return Fail(TransferStage::ReadIndex, pass.Failure);
         }
         if (output && (output->Failed() || (writer && !writer->Flush()))) {
             return Fail(TransferStage::WriteNewIndex, output->Failure());
@@ -193,8 +169,7 @@ private:
         return true;
     }
 
-    void SortSnip(TankIndexRecord& record) {
-        const SpikeSort& spike = m_spikes[m_result.SnipCount];
+    void SortSnip(TankIndexRecord& record, const SpikeSort& spike) {
         if (record.Channel != spike.Channel || record.SortCode != spike.Unit) {
             ++m_result.ChangedSnipCount;
         }

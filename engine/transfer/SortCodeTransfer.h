@@ -27,6 +27,7 @@ enum class TransferFailure {
     BackupFailed,       // the current index could not be kept under its backup name
     SwapFailed,         // the new index could not be renamed over the index
     NothingToRestore,   // an undo found no index as recorded (.orig) to put back
+    SortFileRefused,    // the units cannot be said in a sort file (Reason says why)
 };
 
 struct TransferResult {
@@ -49,6 +50,14 @@ struct TransferResult {
     uint64_t IndexFragmentBytes = 0; // a cut-short last record, left out of the new index
     wxString BackupPath;             // where the current index is (or would be) kept
     wxString NewIndexPath;           // the new index this run wrote (or would write)
+
+    // Set when the units go into a sort file beside the block instead of the index: its folder
+    // (<block>/sort/<name>) and the file (empty until the spikes' store is known). BackupPath is
+    // then where the sort file it replaces is (or would be) kept; NewIndexPath the new file.
+    wxString SortFolder;
+    wxString SortFilePath;
+    uint64_t MovedSpikeCount = 0; // spikes the sorter put on another channel than their record
+    uint64_t LargeUnitCount = 0;  // spikes of a unit above what a sort file holds (127)
 };
 
 struct TransferOptions {

@@ -10,6 +10,7 @@
 #include "engine/progress/BatchProgress.h"
 #include "formats/tdt/BlockFolder.h"
 #include "ui/brindle/BrindleConfig.h"
+#include "ui/brindle/UnitsDestinationDialog.h"
 #include "ui/common/MessageBox.h"
 #include "ui/common/ProgressDialog.h"
 
@@ -39,9 +40,24 @@ std::vector<uint64_t> TransferBytesOf(const wxArrayString& files) {
     return bytes;
 }
 
-TransferBatchReport RunBatch(const std::vector<wxString>& files, ProgressDialog& progress) {
+TransferBatchReport RunBatch(const std::vector<wxString>& files, ProgressDialog& progress,
+                             const UnitsDestination& destination = {}) {
     DesktopFrontEnd frontEnd(progress);
-    return RunTransferBatch(files, {}, frontEnd);
+    TransferBatchOptions options;
+    options.Into = destination.Into;
+    options.SortName = destination.SortName;
+    return RunTransferBatch(files, options, frontEnd);
+}
+
+// Where the units go, asked first and remembered once the files are chosen; nothing when the
+// user cancels.
+bool AskUnitsDestination(UnitsDestination& destination) {
+    UnitsDestinationDialog dialog(RememberedUnitsDestination());
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    destination = dialog.Chosen();
+    return true;
 }
 
 // What the user could not guess of a batch. After a failure that is one report of every file:
@@ -88,6 +104,10 @@ void RememberPlxFolder(const wxString& plxFile) {
 bool BrindleApp::OnInit() {
     // The toolkit's own command-line handling (wxApp::OnInit) never runs: Brindle takes no
     // arguments.
+    UnitsDestination destination;
+    if (!AskUnitsDestination(destination)) {
+        return false;
+    }
     wxFileDialog chooser(nullptr, "Select PLX files in TTank", RememberedPlxFolder(), wxEmptyString,
                          "PLX files (*.plx)|*.plx",
                          wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE | wxFD_CHANGE_DIR,
@@ -101,11 +121,12 @@ bool BrindleApp::OnInit() {
         return false;
     }
     RememberPlxFolder(files.front());
+    RememberUnitsDestination(destination);
     ProgressDialog progress("Copying sortcodes...");
     progress.StartBatch(TransferBytesOf(files));
     progress.Show(true);
     const TransferBatchReport batch =
-        RunBatch(std::vector<wxString>(files.begin(), files.end()), progress);
+        RunBatch(std::vector<wxString>(files.begin(), files.end()), progress, destination);
     // Off the screen before the report, which is then centred on the screen rather than over the
     // small window (on Windows a long report would go off the top of the screen). Destroyed only
     // after it: the report's modal loop would delete the window, which lives on this stack.

@@ -4,8 +4,9 @@
 
 class ProgressDialog;
 
-// Brindle has no main window: the start-up hook asks for sorted PLX files (in the folder they
-// were last picked from), copies their sort codes back into the blocks' indexes one file after
+// Brindle has no main window: the start-up hook asks where the units go (the blocks' indexes or
+// sort files beside them, as last chosen), then for sorted PLX files (in the folder they were
+// last picked from), copies their sort codes back there one file after
 // another in a progress window, stops at the first file that fails, tells what became of every
 // file when one failed, and ends the program.
 class BrindleApp : public wxApp {

@@ -145,7 +145,9 @@ TEST(BrindleCli, CommandLineMistakesAreUsageErrors) {
     for (const char* help : {"--help", "-h"}) {
         const ProgramRun run = BrindleCli({help});
         EXPECT_EQ(run.ExitStatus, 0);
-        EXPECT_TRUE(Contains(run.Out, "Usage: brindle-cli [--dry-run] [--keep-going] FILE.plx..."));
+        EXPECT_TRUE(Contains(
+            run.Out,
+            "Usage: brindle-cli [--dry-run] [--keep-going] [--sort-file NAME] FILE.plx..."));
     }
     const ProgramRun version = BrindleCli({"--version"});
     EXPECT_EQ(version.ExitStatus, 0);
@@ -447,4 +449,70 @@ TEST(BrindleCli, AskedToStopItFinishesTheFileAtHandLeavesNothingBehindAndSumsUp)
         EXPECT_EQ(names, (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
     }
 }
+
+TEST(BrindleCli, ASortNameThatIsNoFolderNameIsAUsageErrorThatSaysWhy) {
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Says;
+    } cases[] = {
+        {{"--sort-file"}, "--sort-file needs a name"},
+        {{"--sort-file", "", "a.plx"}, "a sort needs a name"},
+        {{"--sort-file=", "a.plx"}, "a sort needs a name"},
+        {{"--sort-file", "..", "a.plx"}, "\"..\" names a folder that is already there"},
+        {{"--sort-file", "a/b", "a.plx"}, "which separate folders"},
+        {{"--restore", "--sort-file=x\\y", "a.plx"}, "which separate folders"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun wrong = BrindleCli(c.Arguments);
+        EXPECT_EQ(wrong.ExitStatus, 2) << c.Says;
+        EXPECT_TRUE(Contains(wrong.Err, c.Says)) << wrong.Err;
+    }
+}
+
+TEST(BrindleCli, SortFilesAreWrittenBesideTheBlockRefusedWithTheReasonAndUndone) {
+    const testkit::TankBuilder block = copiertest::SingleStoreBlock();
+    SortedTank tank(block, copiertest::SortedPlxFor(block, {1, 2}));
+    const std::string sortFile = S(copiertest::SortFileOf(tank, "PLX"));
+
+    const ProgramRun dry = BrindleCli({"--dry-run", "--sort-file", "PLX", S(tank.Plx)});
+    EXPECT_EQ(dry.ExitStatus, 0) << dry.Err;
+    EXPECT_TRUE(Contains(dry.Out, "would write the codes of 9 records to " + sortFile +
+                                      " (3 Snip "
+                                      "records get another unit)"))
+        << dry.Out;
+    EXPECT_FALSE(copiertest::Exists(tank.BlockFolder + "/sort"));
+
+    ASSERT_EQ(BrindleCli({"--sort-file", "PLX", S(tank.Plx)}).ExitStatus, 0);
+    const auto first = ReadFileBytes(sortFile);
+    EXPECT_EQ(first.size(), 1024u + 7u);
+    EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
+
+    // A sort that moved a spike cannot be said; the sort file stays as it was.
+    testkit::PlxFile moved = copiertest::SortedPlxFor(block, {3});
+    const_cast<testkit::PlxBlock*>(moved.SpikeBlocks()[0])->Header.Channel = 7;
+    moved.Save(tank.Plx);
+    const ProgramRun refused = BrindleCli({"--sort-file=PLX", S(tank.Plx)});
+    EXPECT_EQ(refused.ExitStatus, 1);
+    EXPECT_TRUE(Contains(refused.Err, "1 spike was moved to another channel")) << refused.Err;
+    EXPECT_EQ(LastLine(refused.Err),
+              "brindle-cli: 0 done, 0 skipped, 1 failed; failed " + S(tank.Plx) +
+                  " (1 spike was moved to another channel by the sorter, and a sort file holds "
+                  "units alone, never a channel)");
+    EXPECT_EQ(ReadFileBytes(sortFile), first);
+
+    copiertest::SortedPlxFor(block, {3}).Save(tank.Plx);
+    ASSERT_EQ(BrindleCli({"--sort-file", "PLX", S(tank.Plx)}).ExitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(sortFile + ".backup"), first);
+
+    // The undo by the block folder: the index is not what it puts back.
+    const ProgramRun undo = BrindleCli({"--restore", "--sort-file", "PLX", "Block-3"}, tank.Tank);
+    EXPECT_EQ(undo.ExitStatus, 0) << undo.Err;
+    EXPECT_EQ(undo.Out, "Block-3: put " + sortFile + ".backup back as " + sortFile + "\n");
+    EXPECT_EQ(ReadFileBytes(sortFile), first);
+    EXPECT_FALSE(copiertest::Exists(tank.Index + ".backup"));
+    const ProgramRun again = BrindleCli({"--restore", "--sort-file", "PLX", S(tank.Plx)});
+    EXPECT_EQ(again.ExitStatus, 1);
+    EXPECT_TRUE(Contains(again.Err, "no sort file of this name has been replaced")) << again.Err;
+}
+
 #endif

@@ -125,3 +125,35 @@ TEST(TransferBatch, ADryRunChangesNothingAndAnUndoPutsTheRecordedIndexBack) {
     EXPECT_EQ(Fates(batch), std::vector<TransferFate>{TransferFate::Done});
     EXPECT_EQ(testkit::ReadFileBytes(tank.Index), tank.OldIndex);
 }
+
+TEST(TransferBatch, IntoSortFilesEachBlockGetsOneBesideItAndAnUndoPutsTheEarlierOneBack) {
+    const testkit::TankBuilder block = copiertest::SingleStoreBlock();
+    SortedTank first(block, copiertest::SortedPlxFor(block, {1, 2}));
+    SortedTank second(block, copiertest::SortedPlxFor(block, {3}));
+    RecordingFrontEnd frontEnd;
+    TransferBatchOptions options;
+    options.Into = UnitsInto::SortFile;
+    options.SortName = "Mine";
+
+    TransferBatchReport batch = RunTransferBatch({first.Plx, second.Plx}, options, frontEnd);
+
+    EXPECT_EQ(Fates(batch), (std::vector<TransferFate>{TransferFate::Done, TransferFate::Done}));
+    const wxString firstSort = copiertest::SortFileOf(first, "Mine");
+    EXPECT_EQ(batch.Items[0].Result.SortFilePath, firstSort);
+    EXPECT_TRUE(copiertest::Exists(copiertest::SortFileOf(second, "Mine")));
+    EXPECT_EQ(testkit::ReadFileBytes(first.Index), first.OldIndex);
+    EXPECT_EQ(testkit::ReadFileBytes(second.Index), second.OldIndex);
+    EXPECT_FALSE(copiertest::Exists(first.Index + ".orig"));
+
+    // Written again from another sort, then undone: the first one is back.
+    const auto written = testkit::ReadFileBytes(firstSort);
+    copiertest::SortedPlxFor(block, {4}).Save(first.Plx);
+    batch = RunTransferBatch({first.Plx}, options, frontEnd);
+    ASSERT_EQ(Fates(batch), std::vector<TransferFate>{TransferFate::Done});
+    EXPECT_NE(testkit::ReadFileBytes(firstSort), written);
+    options.Restore = true;
+    batch = RunTransferBatch({first.BlockFolder}, options, frontEnd);
+    EXPECT_EQ(Fates(batch), std::vector<TransferFate>{TransferFate::Done});
+    EXPECT_EQ(testkit::ReadFileBytes(firstSort), written);
+    EXPECT_EQ(testkit::ReadFileBytes(first.Index), first.OldIndex);
+}

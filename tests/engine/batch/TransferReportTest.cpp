@@ -136,3 +136,29 @@ TEST(TransferReport, ABatchThatFailedNowhereNeedsNoReport) {
     EXPECT_EQ(batch.Count(TransferFate::Done), 2u);
     EXPECT_EQ(TransferReportText(batch), "");
 }
+
+TEST(TransferReport, IntoSortFilesTheReportNamesTheSortFileItsBackupAndTheSortsLeftAlone) {
+    const testkit::TankBuilder block = copiertest::SingleStoreBlock();
+    SortedTank first(block, copiertest::SortedPlxFor(block, {1}));
+    SortedTank second(block, copiertest::SortedPlxFor(block, {300}));
+    QuietFrontEnd frontEnd;
+    TransferBatchOptions options;
+    options.Into = UnitsInto::SortFile;
+    options.SortName = "PLX";
+    options.KeepGoing = true;
+    ASSERT_EQ(RunTransferBatch({first.Plx}, options, frontEnd).Count(TransferFate::Done), 1u);
+
+    const wxString report =
+        TransferReportText(RunTransferBatch({first.Plx, second.Plx}, options, frontEnd));
+
+    const wxString sortFile = copiertest::SortFileOf(first, "PLX");
+    const wxString secondSorts = wxFileName(copiertest::SortFileOf(second, "PLX")).GetPath();
+    EXPECT_EQ(report,
+              "The sort codes of 1 of 2 PLX files were transferred; 1 failed.\n\nTransferred:\n" +
+                  first.Plx + " into " + sortFile + "; the sort file it replaced is kept as " +
+                  sortFile + ".backup.\n\nFailed:\n" + second.Plx +
+                  ":\nCould not write the units of " + second.Plx +
+                  " into a sort file: 4 spikes have a unit above 127, the largest a sort file "
+                  "holds. Nothing was changed.\nThe sorts in " +
+                  secondSorts + " and the index of the block were left as they were.");
+}

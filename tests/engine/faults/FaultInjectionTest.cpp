@@ -1,8 +1,8 @@
-// Every system call of a transfer and of a conversion, failed in turn: a clean run is counted
-// first, then the n-th call fails in each way a disk fails, for every n. Whatever fails, the
-// index holds the whole old or the whole new index, the PLX file is absent, the older one or
-// whole, nothing a run made is left behind, and the result names the step, the path and the
-// system's error of the call that failed.
+// Every system call of a transfer, of a sort file's writing and of a conversion, failed in turn: a
+// clean run is counted first, then the n-th call fails in each way a disk fails, for every n.
+// Whatever fails, the index holds the whole old or the whole new index, the PLX file is absent, the
+// older one or whole, nothing a run made is left behind, and the result names the step, the path
+// and the system's error of the call that failed.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include "TankBuilder.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/transfer/SortCodeTransfer.h"
+#include "engine/transfer/SortFileTransfer.h"
+#include "formats/tdt/SortResultFile.h"
 #include "platform/FileSystem.h"
 #include "tests/engine/transfer/CopierFixture.h"
 
@@ -112,6 +114,9 @@ public:
     }
     Result Rename(const wxString& from, const wxString& to) override {
         return Due() ? Fail(Step::Rename, to) : FileSystem::Rename(from, to);
+    }
+    Result MakeFolder(const wxString& path) override {
+        return Due() ? Fail(Step::Create, path) : FileSystem::MakeFolder(path);
     }
     Result SyncFolder(const wxString& folder) override {
         return Due() ? Fail(Step::Flush, folder) : FileSystem::SyncFolder(folder);
@@ -210,6 +215,137 @@ TEST(FaultInjection, ATransferWhoseNthCallFailsLeavesTheOldIndexOrTheWholeNewOne
         }
     }
     EXPECT_GT(failures, clean); // most calls cannot be gone around
+}
+
+// A block of one snippet store, sorted, with a sort file of the name already there when asked.
+struct SortFileCase {
+    copiertest::SortedTank Tank;
+    wxString SortFile;
+    std::vector<unsigned char> Older;
+
+    explicit SortFileCase(bool withOlder)
+        : Tank(copiertest::SingleStoreBlock(),
+               copiertest::SortedPlxFor(copiertest::SingleStoreBlock(), {1, 2, 0, 3})),
+          SortFile(copiertest::SortFileOf(Tank, "PLX")) {
+        if (withOlder) {
+            wxFileName::Mkdir(wxFileName(SortFile).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+            Older.assign(kSortResultChannelMapBytes + 7, 0x11);
+            testkit::WriteFileBytes(SortFile, Older);
+        }
+    }
+
+    TransferResult Write(FileSystem& files) {
+        wxLogNull quiet;
+        testkit::RecordedProgress progress;
+        TransferOptions options;
+        options.Files = &files;
+        return WriteSortFile(Tank.Plx, "PLX", progress, options);
+    }
+
+    // The sort folder's files, or none where it is not there.
+    Snapshot SortFolder() const {
+        const wxString folder = wxFileName(SortFile).GetPath();
+        return wxFileName::DirExists(folder) ? copiertest::Snapshot(folder) : Snapshot();
+    }
+};
+
+TEST(FaultInjection, ASortFileWhoseNthCallFailsIsTheOldOneOrTheWholeNewOneAndSaysWhy) {
+    std::vector<unsigned char> whole;
+    int clean = 0;
+    {
+        SortFileCase sort(true);
+        FaultyFiles counting(0, Fault::InputOutput);
+        ASSERT_TRUE(sort.Write(counting).Completed);
+        whole = testkit::ReadFileBytes(sort.SortFile);
+        clean = counting.Calls();
+    }
+    ASSERT_GT(clean, 8);
+    const wxString name = "eNeu.SortResult";
+    int failures = 0;
+    for (const bool withOlder : {false, true}) {
+        for (Fault fault : kFaults) {
+            for (int n = 1; n <= clean + 2; ++n) {
+                const std::string run =
+                    RunName(withOlder ? "sort file over an older one" : "sort file", n, fault);
+                SortFileCase sort(withOlder);
+                const Snapshot blockBefore = copiertest::Snapshot(sort.Tank.BlockFolder);
+                FaultyFiles files(n, fault);
+                const TransferResult result = sort.Write(files);
+                Snapshot after = sort.SortFolder();
+                // The index and the rest of the block are never touched.
+                Snapshot blockAfter = copiertest::Snapshot(sort.Tank.BlockFolder);
+                blockAfter.erase("sort");
+                Snapshot blockExpected = blockBefore;
+                blockExpected.erase("sort");
+                EXPECT_EQ(blockAfter, blockExpected) << run;
+                if (result.Completed) {
+                    EXPECT_TRUE(
+                        CanBeGoneAround(files.Failed(), wxFileName(sort.SortFile).GetPath()))
+                        << run << ": " << files.Failed().Words();
+                    EXPECT_EQ(after[name], whole) << run;
+                    if (withOlder) {
+                        EXPECT_EQ(after[name + ".backup"], sort.Older) << run;
+                    }
+                    EXPECT_EQ(after.size(), withOlder ? 2u : 1u) << run;
+                    continue;
+                }
+                ++failures;
+                ExpectNamed(result.Problem, files.Failed(), run);
+                EXPECT_EQ(result.Message, result.Problem.Words()) << run;
+                // The older sort file or none; a backup kept whole may stay; nothing else.
+                if (after.count(name + ".backup")) {
+                    EXPECT_EQ(after[name + ".backup"], sort.Older) << run;
+                    after.erase(name + ".backup");
+                }
+                Snapshot expected;
+                if (withOlder) {
+                    expected[name] = sort.Older;
+                }
+                EXPECT_EQ(after, expected) << run;
+            }
+        }
+    }
+    EXPECT_GT(failures, clean);
+}
+
+TEST(FaultInjection, AnUndoOfASortFileWhoseNthCallFailsLeavesOneWholeSortFileAndSaysWhy) {
+    const wxString name = "eNeu.SortResult";
+    // The sort folder after a sort file was written over another: the new one and the backup.
+    auto arrange = [](SortFileCase& sort) {
+        FileSystem& system = SystemFileSystem();
+        EXPECT_TRUE(sort.Write(system).Completed);
+        return sort.SortFolder();
+    };
+    int clean = 0;
+    {
+        SortFileCase sort(true);
+        arrange(sort);
+        FaultyFiles counting(0, Fault::InputOutput);
+        wxLogNull quiet;
+        ASSERT_TRUE(RestoreSortFile(sort.Tank.Plx, "PLX", &counting).Completed);
+        EXPECT_EQ(testkit::ReadFileBytes(sort.SortFile), sort.Older);
+        clean = counting.Calls();
+    }
+    ASSERT_GT(clean, 1);
+    for (Fault fault : {Fault::InputOutput, Fault::NoSpace}) {
+        for (int n = 1; n <= clean + 1; ++n) {
+            const std::string run = RunName("undo of a sort file", n, fault);
+            SortFileCase sort(true);
+            const Snapshot before = arrange(sort);
+            FaultyFiles files(n, fault);
+            wxLogNull quiet;
+            const TransferResult result = RestoreSortFile(sort.Tank.Plx, "PLX", &files);
+            Snapshot after = sort.SortFolder();
+            if (result.Completed) {
+                EXPECT_TRUE(CanBeGoneAround(files.Failed(), wxFileName(sort.SortFile).GetPath()))
+                    << run << ": " << files.Failed().Words();
+                EXPECT_EQ(after, (Snapshot{{name, sort.Older}})) << run;
+                continue;
+            }
+            ExpectNamed(result.Problem, files.Failed(), run);
+            EXPECT_EQ(after, before) << run;
+        }
+    }
 }
 
 // A block with spikes, strobes and a stream, to be converted whole.

@@ -34,6 +34,21 @@ TankBuilder RecordedBlock() {
     return block;
 }
 
+TankBuilder SingleStoreBlock() {
+    TankBuilder block;
+    block.AddHeader();
+    block.AddMark(1000.0, 0x8801);
+    const std::vector<float> wave = {0.1f, -0.2f, 0.3f, -0.4f};
+    block.AddSnip("eNeu", 1, 4, 1000.001, wave);
+    block.AddStream("LFP1", 1, 1000.002, 2, {1, -2, 3}).SortCode = 0x01FF;
+    block.AddSnip("eNeu", 3, 0, 1000.003, wave);
+    block.AddStrobe("Strb", 1000.004, 5.0).SortCode = 7;
+    block.AddSnip("eNeu", 3, 1, 1000.005, wave);
+    block.AddSnip("eNeu", 2, 9, 1000.006, wave);
+    block.AddMark(1001.0, 0x8801);
+    return block;
+}
+
 PlxFile SortedPlxFor(const TankBuilder& block, const std::vector<int16_t>& units) {
     PlxFile plx = PlxFile::WithChannels(2, 1, 1);
     size_t spike = 0;
@@ -83,6 +98,12 @@ SortedTank::SortedTank(const TankBuilder& block, const PlxFile& sorted) {
     sorted.Save(Plx);
     OldIndex = block.IndexBytes();
     NewIndex = ExpectedIndex(block, sorted);
+}
+
+wxString SortFileOf(const SortedTank& tank, const wxString& name, const wxString& store) {
+    const wxString separator = wxFileName::GetPathSeparator();
+    return tank.BlockFolder + separator + "sort" + separator + name + separator + store +
+           ".SortResult";
 }
 
 std::map<wxString, std::vector<unsigned char>> Snapshot(const wxString& folder) {

@@ -17,6 +17,11 @@ using RecordingSink = testkit::RecordedProgress;
 // two snippet stores, interleaved the way a recording interleaves them. Snippets carry sort code 0.
 testkit::TankBuilder RecordedBlock();
 
+// A block of one snippet store, eNeu, the kind a sort file can be written for. Its nine records:
+//   0 header, 1 mark, 2 Snip ch 1 code 4, 3 stream whose code field holds 0x01FF, 4 Snip ch 3,
+//   5 strobe whose code field holds 7, 6 Snip ch 3 code 1, 7 Snip ch 2 code 9, 8 mark.
+testkit::TankBuilder SingleStoreBlock();
+
 // The sorted PLX file a sorter hands back for a block: one spike data block per Snip record of
 // the index, in index order, each with the given unit (by position, cycling) and the record's
 // channel; event and continuous blocks in between, which the transfer must pass over.
@@ -40,6 +45,9 @@ struct SortedTank {
     explicit SortedTank(const testkit::TankBuilder& block, const testkit::PlxFile& sorted);
     SortedTank() : SortedTank(RecordedBlock(), SortedPlxFor(RecordedBlock(), {1, 2, 3})) {}
 };
+
+// <block>/sort/<name>/<store>.SortResult of a tank's block.
+wxString SortFileOf(const SortedTank& tank, const wxString& name, const wxString& store = "eNeu");
 
 // File names under a folder (not recursive), mapped to their bytes; a symbolic link maps to
 // "-> target", a folder to "<folder>", anything else that is not a file to "<special>".

@@ -19,7 +19,9 @@
 #include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -29,6 +31,7 @@
 #include "tests/engine/transfer/CopierFixture.h"
 #include "ui/brindle/BrindleApp.h"
 #include "ui/brindle/BrindleConfig.h"
+#include "ui/brindle/UnitsDestinationDialog.h"
 #include "ui/common/ProgressDialog.h"
 
 using copiertest::Exists;
@@ -115,6 +118,30 @@ private:
     std::unique_ptr<BrindleApp> m_app;
 };
 
+// Brindle's first window, where the units go: the user's hand in `act` (clicks and typing, each
+// sent as the control sends it), then the answer. Shown before the chooser and the progress.
+class ExpectUnitsDestination : public wxExpectModalBase<UnitsDestinationDialog> {
+public:
+    explicit ExpectUnitsDestination(int answer = wxID_OK,
+                                    std::function<void(UnitsDestinationDialog&)> act = {})
+        : m_answer(answer), m_act(std::move(act)) {}
+
+protected:
+    int OnInvoked(UnitsDestinationDialog* dialog) const override {
+        EXPECT_EQ(OpenProgressDialog(), nullptr);
+        if (m_act) {
+            m_act(*dialog);
+        }
+        return m_answer;
+    }
+
+    wxString GetDefaultDescription() const override { return "where the units go"; }
+
+private:
+    int m_answer;
+    std::function<void(UnitsDestinationDialog&)> m_act;
+};
+
 // Brindle's file chooser, checked as the user would meet it, then confirmed or cancelled.
 class ExpectPlxChooser : public wxExpectModalBase<wxFileDialog> {
 public:
@@ -156,6 +183,8 @@ public:
     ~ScopedBrindleConfig() {
         // Not the group with it: at the top level the registry version of this logs a warning.
         OpenBrindleConfig()->DeleteEntry(kPlxFolderKey, false);
+        OpenBrindleConfig()->DeleteEntry(kUnitsIntoKey, false);
+        OpenBrindleConfig()->DeleteEntry(kSortNameKey, false);
         wxSetEnv("XDG_CONFIG_HOME", m_previous);
     }
     ScopedBrindleConfig(const ScopedBrindleConfig&) = delete;
@@ -177,7 +206,8 @@ private:
 wxString ChooserFolderAtStart() {
     ScopedBrindleApp app;
     wxString folder = "<not shown>";
-    wxTEST_DIALOG(app->OnInit(), ExpectPlxChooser(wxID_CANCEL, [&](wxFileDialog& chooser) {
+    wxTEST_DIALOG(app->OnInit(), ExpectUnitsDestination(),
+                  ExpectPlxChooser(wxID_CANCEL, [&](wxFileDialog& chooser) {
                       folder = chooser.GetDirectory();
                   }));
     return folder;
@@ -242,7 +272,7 @@ TEST(BrindleApp, CancellingTheChooserEndsTheProgramAndTouchesNothing) {
     const auto before = Snapshot(tank.BlockFolder);
     ScopedBrindleApp app;
     bool result = true;
-    wxTEST_DIALOG(result = app->OnInit(), ExpectPlxChooser(wxID_CANCEL));
+    wxTEST_DIALOG(result = app->OnInit(), ExpectUnitsDestination(), ExpectPlxChooser(wxID_CANCEL));
     EXPECT_FALSE(result);
     EXPECT_EQ(OpenProgressDialog(), nullptr);
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
@@ -256,7 +286,7 @@ TEST(BrindleApp, TheChooserOpensWhereTheLastPlxFilesWerePickedAcrossRuns) {
     {
         StagedFiles chosen({tank.Plx.ToStdString()});
         ScopedBrindleApp app;
-        wxTEST_DIALOG(app->OnInit(), ExpectPlxChooser(wxID_OK));
+        wxTEST_DIALOG(app->OnInit(), ExpectUnitsDestination(), ExpectPlxChooser(wxID_OK));
     }
     EXPECT_EQ(config.Stored(), tank.Tank);
     EXPECT_EQ(ChooserFolderAtStart(), tank.Tank);
@@ -279,7 +309,7 @@ TEST(BrindleApp, OneChosenFileIsCopiedSilentlyWithAFullBatchGauge) {
     ScopedBrindleApp app;
     bool result = true;
     testkit::ProgressTextsSeen seen;
-    wxTEST_DIALOG(result = app->OnInit(), ExpectPlxChooser(wxID_OK));
+    wxTEST_DIALOG(result = app->OnInit(), ExpectUnitsDestination(), ExpectPlxChooser(wxID_OK));
     EXPECT_FALSE(result); // always: the program ends after its start-up
     // From the moment it is on screen, the window shows no placeholder.
     ASSERT_FALSE(seen.Texts.empty());
@@ -327,7 +357,7 @@ TEST(BrindleApp, AfterAFailureOneReportNamesEveryFileAndTheFilesAfterItAreNeverO
         ScopedBrindleApp app;
         bool result = true;
         wxTEST_DIALOG(
-            result = app->OnInit(), ExpectPlxChooser(wxID_OK),
+            result = app->OnInit(), ExpectUnitsDestination(), ExpectPlxChooser(wxID_OK),
             ExpectError(
                 "The sort codes of 1 of 3 PLX files were transferred; 1 failed and 1 "
                 "was not tried.\n\nTransferred:\n" +
@@ -511,4 +541,95 @@ TEST(BrindleApp, ASuccessfulCopyShowsNothingAndFillsTheFileGauge) {
     EXPECT_EQ(progress.LastPercent, 100);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
     progress.Destroy();
+}
+
+namespace {
+
+// A radio button chosen as a click chooses it: on, and its event sent.
+void Choose(wxRadioButton* button) {
+    button->SetValue(true);
+    wxCommandEvent chosen(wxEVT_RADIOBUTTON, button->GetId());
+    chosen.SetEventObject(button);
+    chosen.SetInt(1);
+    button->HandleWindowEvent(chosen);
+}
+
+bool FilesCanBeChosen(const UnitsDestinationDialog& dialog) {
+    return dialog.FindWindow(wxID_OK)->IsEnabled();
+}
+
+} // namespace
+
+TEST(BrindleApp, UnitsGoIntoASortFileWhenChosenAndTheChoiceIsRememberedAcrossRuns) {
+    SKIP_ON_WINDOWS("the chooser\'s selection is staged through GTK only");
+    ScopedBrindleConfig config;
+    const testkit::TankBuilder block = copiertest::SingleStoreBlock();
+    SortedTank tank(block, copiertest::SortedPlxFor(block, {1, 2}));
+    {
+        StagedFiles chosen({tank.Plx.ToStdString()});
+        ScopedBrindleApp app;
+        wxTEST_DIALOG(app->OnInit(),
+                      ExpectUnitsDestination(wxID_OK,
+                                             [](UnitsDestinationDialog& dialog) {
+                                                 // First start: as before.
+                                                 EXPECT_TRUE(dialog.IndexChoice()->GetValue());
+                                                 EXPECT_EQ(dialog.SortNameField()->GetValue(),
+                                                           "PLX");
+                                                 EXPECT_FALSE(dialog.SortNameField()->IsEnabled());
+                                                 Choose(dialog.SortFileChoice());
+                                                 EXPECT_TRUE(dialog.SortNameField()->IsEnabled());
+                                                 dialog.SortNameField()->SetValue("Mine");
+                                             }),
+                      ExpectPlxChooser(wxID_OK));
+    }
+    EXPECT_TRUE(Exists(copiertest::SortFileOf(tank, "Mine")));
+    EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
+    EXPECT_FALSE(Exists(tank.Index + ".orig"));
+
+    // The next start offers the same, and a cancelled chooser forgets nothing.
+    for (int run = 0; run < 2; ++run) {
+        ScopedBrindleApp app;
+        wxTEST_DIALOG(app->OnInit(),
+                      ExpectUnitsDestination(wxID_OK,
+                                             [](UnitsDestinationDialog& dialog) {
+                                                 EXPECT_TRUE(dialog.SortFileChoice()->GetValue());
+                                                 EXPECT_EQ(dialog.SortNameField()->GetValue(),
+                                                           "Mine");
+                                                 Choose(dialog.IndexChoice());
+                                             }),
+                      ExpectPlxChooser(wxID_CANCEL));
+    }
+}
+
+TEST(BrindleApp, ASortNameThatCannotNameAFolderIsToldAndKeepsTheFilesFromBeingChosen) {
+    ScopedBrindleConfig config;
+    SortedTank tank;
+    const auto before = Snapshot(tank.BlockFolder);
+    ScopedBrindleApp app;
+    bool result = true;
+    wxTEST_DIALOG(
+        result = app->OnInit(),
+        ExpectUnitsDestination(wxID_CANCEL, [](UnitsDestinationDialog& dialog) {
+            Choose(dialog.SortFileChoice());
+            for (const char* bad : {"a/b", "..", ""}) {
+                dialog.SortNameField()->SetValue(bad);
+                EXPECT_FALSE(FilesCanBeChosen(dialog)) << bad;
+                EXPECT_TRUE(
+                    dialog.NameProblem()->GetLabel().StartsWith("The name cannot be used: "))
+                    << bad;
+            }
+            EXPECT_NE(dialog.NameProblem()->GetLabel().Find("a sort needs a name"), wxNOT_FOUND);
+            // The index needs no name.
+            Choose(dialog.IndexChoice());
+            EXPECT_TRUE(FilesCanBeChosen(dialog));
+            EXPECT_EQ(dialog.NameProblem()->GetLabel(), "");
+            Choose(dialog.SortFileChoice());
+            dialog.SortNameField()->SetValue("Sort 2");
+            EXPECT_TRUE(FilesCanBeChosen(dialog));
+            EXPECT_EQ(dialog.NameProblem()->GetLabel(), "");
+        }));
+    // Cancelled: no chooser, nothing touched, nothing remembered.
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Snapshot(tank.BlockFolder), before);
+    EXPECT_EQ(OpenBrindleConfig()->Read(kUnitsIntoKey, "<none>"), "<none>");
 }

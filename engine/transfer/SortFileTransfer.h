@@ -1,0 +1,39 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include "engine/transfer/SortCodeTransfer.h"
+
+class FileSystem;
+class ProgressSink;
+
+// Why a sort's name cannot name its folder (<block>/sort/<name>), in the user's words; empty when
+// it can. The name is one folder's name: not empty, not "." or "..", and without "/" or "\",
+// which separate folders ("\" on Windows, where a block may be read later).
+wxString SortNameProblem(const wxString& sortName);
+
+// Writes the units of a sorted PLX file into a sort file beside its block,
+// <block>/sort/<sort name>/<store>.SortResult, and leaves the recorded index as it is. Spikes
+// and Snip records are paired as for the index (the n-th spike belongs to the n-th Snip record);
+// every Snip record gets its spike's unit, every other record the code it has in the index.
+// The channel map marks the channels that have a spike of a unit above 0.
+//
+// A sort file holds codes alone, of one store, each in a signed byte, so the file is refused,
+// with the count of such spikes, when the sorter moved a spike to another channel or gave it a
+// unit above 127, and when the Snip records are not all of one store.
+//
+// Written under the block's lock, under a name of this run's own, flushed and renamed into
+// place; the sort file of that name it replaces is kept as <store>.SortResult.backup. Whatever
+// happens, the sort file's name holds the whole old or the whole new file, and a failure leaves
+// nothing of its making behind but the folders. The result's SortFilePath is the file; in a dry
+// run nothing is created, and the counts and names are those a run would have.
+TransferResult WriteSortFile(const wxString& plxPath, const wxString& sortName,
+                             ProgressSink& progress, const TransferOptions& options = {});
+
+// Undoes a sort file's writing: puts each <store>.SortResult.backup of the sort's folder back
+// under its sort file's name, in one step each and under the block's lock. Refused, changing
+// nothing, when the folder holds no such backup (the first sort file of a name replaced nothing,
+// and a sort file some other program made is never removed). `target` is the block's PLX file
+// or the block folder; the result's SortFilePath is the (first) sort file put back.
+TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
+                               FileSystem* files = nullptr);

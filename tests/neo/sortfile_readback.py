@@ -1,0 +1,108 @@
+"""Sort files that brindle-cli writes beside a block, read back with neo's TDT reader
+(neo.rawio.TdtRawIO with sortname, in its single-block form) and checked against the sorted PLX
+file they came from: every spike's channel and unit, in order. Two sorts of two names, and one
+sort written over by another (its backup kept), are each read back. Exits 77 (skipped) when neo
+or numpy is not installed, except on a CI machine (CI set), where that fails the test instead.
+
+usage: sortfile_readback.py MAKE_SORTED_BLOCK BRINDLE_CLI
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+try:
+    import numpy as np
+    from neo.rawio import TdtRawIO
+except ImportError as missing:
+    if "CI" in os.environ:
+        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
+              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
+              file=sys.stderr)
+        sys.exit(1)
+    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
+    sys.exit(77)
+
+PLX_HEADER, SPIKE_CHANNEL, EVENT_CHANNEL, SLOW_CHANNEL = 7504, 1020, 296, 296
+PLX_SPIKE_BLOCK = 1
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def plx_spikes(path):
+    """(channel, unit) of every spike data block of a PLX file, in file order."""
+    with open(path, "rb") as plx:
+        data = plx.read()
+    spikes, events, slow = struct.unpack_from("<iii", data, 136)
+    position = PLX_HEADER + spikes * SPIKE_CHANNEL + events * EVENT_CHANNEL + slow * SLOW_CHANNEL
+    found = []
+    while position + 16 <= len(data):
+        kind, _, _, channel, unit, waves, words = struct.unpack_from("<hHIhhhh", data, position)
+        position += 16 + 2 * waves * words
+        if kind == PLX_SPIKE_BLOCK:
+            found.append((channel, unit))
+    return found
+
+
+def neo_spikes(tsq, sortname):
+    """(channel, unit) of every spike neo reads with the sort, in time order."""
+    reader = TdtRawIO(dirname=tsq, sortname=sortname)
+    reader.parse_header()
+    spikes = []
+    for index, (_, channel, unit) in sorted(reader.internal_unit_ids.items()):
+        times = reader.get_spike_timestamps(block_index=0, seg_index=0, spike_channel_index=index,
+                                            t_start=None, t_stop=None)
+        spikes += [(float(time), int(channel), int(unit)) for time in times]
+    spikes.sort()
+    return [(channel, unit) for _, channel, unit in spikes]
+
+
+def brindle(brindle_cli, *arguments):
+    run = subprocess.run([brindle_cli] + list(arguments), capture_output=True, text=True)
+    check(run.returncode == 0, "brindle-cli %s: %s" % (" ".join(arguments), run.stderr))
+
+
+def read_bytes(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def main():
+    make_sorted_block, brindle_cli = sys.argv[1:3]
+    with tempfile.TemporaryDirectory() as work:
+        tank = os.path.join(work, "Rat1")
+        plx = os.path.join(tank, "Block-1.plx")
+        tsq = os.path.join(tank, "Block-1", "Rat1_Block-1.tsq")
+        written = {}
+        recorded = None
+        for name, variant in (("PLX", 0), ("Other", 1), ("PLX", 2)):
+            subprocess.run([make_sorted_block, tank, str(variant)], check=True)
+            recorded = recorded or read_bytes(tsq)
+            brindle(brindle_cli, "--sort-file", name, plx)
+            written[name] = plx_spikes(plx)
+            check(len(set(unit for _, unit in written[name])) > 2,
+                  "%s: the sort holds too few units to tell anything" % name)
+            check(read_bytes(tsq) == recorded, "the index was changed by sort %s" % name)
+        for name, expected in written.items():
+            got = neo_spikes(tsq, name)
+            differences = [(i, g, e) for i, (g, e) in enumerate(zip(got, expected)) if g != e]
+            check(got == expected, "sort %s: neo reads %d spikes of %d, first differences %s" %
+                  (name, len(got), len(expected), differences[:5]))
+        check(os.path.exists(os.path.join(tank, "Block-1", "sort", "PLX",
+                                          "eNeu.SortResult.backup")),
+              "the sort PLX written over kept no backup")
+    if failures:
+        print("\n".join(failures), file=sys.stderr)
+        return 1
+    print("every sort file read back with its PLX file's units")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
