@@ -149,6 +149,8 @@ std::string DescribeTransfer(const TransferResult& result) {
         return "backup taken: " + message;
     case TransferFailure::NothingToRestore:
         return "nothing to restore: " + message;
+    case TransferFailure::SortFileRefused:
+        return "sort file refused: " + message;
     }
     return "?";
 }
