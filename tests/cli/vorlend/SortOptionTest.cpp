@@ -28,8 +28,8 @@ std::string Str(const wxString& text) {
     return text.ToStdString();
 }
 
-// Spikes of two snippet stores on channels 1 to 3, with a strobe among them.
-TankBuilder SpikesBlock() {
+// Spikes of two snippet stores (or only the first) on channels 1 to 3, with a strobe among them.
+TankBuilder SpikesBlock(bool secondSnippetStore = true) {
     TankBuilder tank;
     tank.AddHeader();
     tank.AddMark(1000.0, 1);
@@ -38,7 +38,9 @@ TankBuilder SpikesBlock() {
         const double t = 1000.0 + 0.1 * (i + 1);
         tank.AddSnip("eNeu", channel, static_cast<uint16_t>(i % 2), t,
                      std::vector<float>(8, 0.001f * static_cast<float>(i)));
-        tank.AddSnip("Snp1", channel, 0, t, std::vector<float>(4, -0.001f));
+        if (secondSnippetStore) {
+            tank.AddSnip("Snp1", channel, 0, t, std::vector<float>(4, -0.001f));
+        }
         tank.AddStrobe("Strb", t, i);
     }
     tank.AddMark(1001.0, 2);
@@ -122,12 +124,13 @@ TEST_F(VorlendCliSort, EveryBlockWithoutTheSortFailsWithItsReasonAndTheOthersCon
     EXPECT_FALSE(wxFileName::Exists(Tank / "Block-2.plx"));
 }
 
-// The sorter's units go into a sort file beside the block, as Brindle writes one: the n-th spike
-// of the PLX file gives the unit of the n-th snippet record of its store, every other record
-// keeps its index code. Converting again with that sort gives the sorter's units back, and the
-// recorded index is never changed.
+// The whole round trip: the block is converted, its PLX file sorted, the sorter's units written
+// back by brindle-cli into a sort file beside the block, and the block converted again with that
+// sort. The sorter's units come back, and the recorded index is never changed.
 TEST_F(VorlendCliSort, ASortedBlockConvertedAgainWithItsSortGivesBackTheSortersUnits) {
-    const TankBuilder tank = SpikesBlock();
+    // Brindle pairs the PLX file's spikes with every snippet record of the index: one store.
+    const TankBuilder tank = SpikesBlock(false);
+    tank.WriteBlock(Tank.Path(), "Block-1");
     const wxString tsq = Block + "/" + wxFileName(Tank.Path()).GetFullName() + "_Block-1.tsq";
     const std::vector<unsigned char> recordedIndex = testkit::ReadFileBytes(tsq);
     ProgramRun run = Cli({"--spike", "eNeu", Str(Block)});
@@ -144,17 +147,11 @@ TEST_F(VorlendCliSort, ASortedBlockConvertedAgainWithItsSortGivesBackTheSortersU
         }
     }
     ASSERT_EQ(spike, std::size(sorterUnits));
-    // The sort file made of it.
-    const std::vector<const testkit::PlxBlock*> spikes = sorted.SpikeBlocks();
-    std::map<size_t, int8_t> codes;
-    spike = 0;
-    for (size_t record = 0; record < tank.Records().size(); ++record) {
-        const TankIndexRecord& r = tank.Records()[record];
-        if (r.Type == Snip && r.Code == static_cast<int32_t>(testkit::StoreCode("eNeu"))) {
-            codes[record] = static_cast<int8_t>(spikes[spike++]->Header.Unit);
-        }
-    }
-    testkit::WriteSort(Block, "PLX", "eNeu", testkit::SortOf(tank, "eNeu", codes));
+    sorted.Save(PlxPath);
+    const ProgramRun written =
+        testkit::RunProgram(BRINDLE_CLI_PATH, {"--sort-file", "PLX", Str(PlxPath)});
+    ASSERT_EQ(written.ExitStatus, 0) << written.Err;
+    ASSERT_EQ(testkit::ReadFileBytes(tsq), recordedIndex);
 
     run = Cli({"--spike", "eNeu", "--sort", "PLX", "--overwrite", Str(Block)});
     ASSERT_EQ(run.ExitStatus, 0) << run.Err;
