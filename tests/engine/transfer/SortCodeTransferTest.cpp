@@ -373,6 +373,7 @@ TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) 
 #endif
 }
 
+#ifndef _WIN32
 namespace {
 int ModeOf(const wxString& path) {
     std::error_code error;
@@ -380,6 +381,7 @@ int ModeOf(const wxString& path) {
     return error ? -1 : static_cast<int>(status.permissions() & std::filesystem::perms::mask);
 }
 } // namespace
+#endif
 
 TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
     SKIP_ON_WINDOWS("files have access lists, not POSIX modes");
