@@ -30,7 +30,7 @@ package=$(ls "$build_dir"/vorlend_*.deb)
 echo "$(basename "$package"): $(du -k "$package" | cut -f1) KiB"
 
 # lintian: what it reports is shown; an error fails the run, but for the maintainer's address at
-# localhost, which stays until the project has a home of its own (the README says so).
+# localhost, which stays until the project has a home of its own (docs/packages.md says so).
 lintian_output=$(lintian --tag-display-limit 0 "$package" 2>&1 | grep -v '^running with root' || true)
 echo "${lintian_output:-lintian: nothing to report}"
 if grep '^E: ' <<<"$lintian_output" | grep -vqE ': bogus-mail-host(-in-debian-changelog)? .*vorlend@localhost'; then

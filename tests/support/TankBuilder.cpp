@@ -200,9 +200,10 @@ void WriteTbk(const wxString& path, const std::vector<TbkStore>& stores) {
     WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
-std::vector<unsigned char> SevFileBytes(const SevSpec& spec, const std::vector<double>& samples) {
+std::vector<unsigned char> SevFileBytes(const SevFileHeader& sev,
+                                        const std::vector<double>& samples) {
     std::vector<unsigned char> data;
-    switch (spec.Format) {
+    switch (sev.Format) {
     case 0:
         data = PackSamples<float>(samples);
         break;
@@ -228,27 +229,27 @@ std::vector<unsigned char> SevFileBytes(const SevSpec& spec, const std::vector<d
     if (!data.empty()) {
         std::memcpy(bytes.data() + 40, data.data(), data.size());
     }
-    if (spec.Version > 0) {
+    if (sev.Version > 0) {
         const uint64_t size = 40 + data.size();
         const uint16_t channels = 1;
         const uint16_t sampleBytes =
             static_cast<uint16_t>(samples.empty() ? 0 : data.size() / samples.size());
         std::memcpy(bytes.data(), &size, 8);
         std::memcpy(bytes.data() + 8, "SEV", 3);
-        bytes[11] = spec.Version;
-        std::memcpy(bytes.data() + 12, spec.Store.data(), std::min<size_t>(4, spec.Store.size()));
-        std::memcpy(bytes.data() + 16, &spec.Channel, 2);
+        bytes[11] = sev.Version;
+        std::memcpy(bytes.data() + 12, sev.Store.data(), std::min<size_t>(4, sev.Store.size()));
+        std::memcpy(bytes.data() + 16, &sev.Channel, 2);
         std::memcpy(bytes.data() + 18, &channels, 2);
         std::memcpy(bytes.data() + 20, &sampleBytes, 2);
-        bytes[24] = spec.Format;
-        bytes[25] = spec.Decimation;
-        std::memcpy(bytes.data() + 26, &spec.RateCode, 2);
+        bytes[24] = sev.Format;
+        bytes[25] = sev.Decimation;
+        std::memcpy(bytes.data() + 26, &sev.RateCode, 2);
     }
     return bytes;
 }
 
-double SevRate(const SevSpec& spec) {
-    return std::ldexp(25000000.0, spec.RateCode - 12) / spec.Decimation;
+double SevRate(const SevFileHeader& sev) {
+    return std::ldexp(25000000.0, sev.RateCode - 12) / sev.Decimation;
 }
 
 std::string SevFileName(const std::string& tank, const std::string& block, const std::string& store,

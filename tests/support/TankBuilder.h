@@ -65,7 +65,7 @@ private:
 // The bytes of a .sev file: a header of the version given (version 0 leaves it zero), then the
 // samples cast to the format (a SevSampleFormat). The rate is 2^(rateCode - 12) x 25 MHz /
 // decimation: 1017.25 Hz by default, as a recorder's LFP.
-struct SevSpec {
+struct SevFileHeader {
     std::string Store = "LFP1";
     uint16_t Channel = 1;
     uint8_t Format = 0;
@@ -73,9 +73,10 @@ struct SevSpec {
     uint16_t RateCode = 2;
     uint8_t Decimation = 24;
 };
-std::vector<unsigned char> SevFileBytes(const SevSpec& spec, const std::vector<double>& samples);
-// The rate a spec's header gives.
-double SevRate(const SevSpec& spec);
+std::vector<unsigned char> SevFileBytes(const SevFileHeader& sev,
+                                        const std::vector<double>& samples);
+// The rate such a header gives.
+double SevRate(const SevFileHeader& sev);
 // <tank>_<block>_<store>_ch<N>.sev, with "-<H>h" for a later hour segment.
 std::string SevFileName(const std::string& tank, const std::string& block, const std::string& store,
                         uint16_t channel, unsigned hour = 0);

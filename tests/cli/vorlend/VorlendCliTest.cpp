@@ -621,13 +621,13 @@ TEST_F(VorlendCli, StreamsInSevFilesAreListedConvertedAndTheirUnreadableFilesWar
     TankBuilder tank = StoresBlock();
     const wxString block = tank.WriteBlock(Tank.Path(), "Block-7");
     const std::string prefix = Str(block) + "/" + Str(DisplayNameOf(Tank.Path())) + "_Block-7_";
-    testkit::SevSpec spec;
-    spec.Store = "Sev1";
-    spec.Channel = 2;
-    testkit::WriteFileBytes(prefix + "Sev1_ch2.sev", testkit::SevFileBytes(spec, {0.001, 0.002}));
-    spec.Channel = 3;
-    spec.Version = 4;
-    testkit::WriteFileBytes(prefix + "Sev1_ch3.sev", testkit::SevFileBytes(spec, {0.001}));
+    testkit::SevFileHeader sev;
+    sev.Store = "Sev1";
+    sev.Channel = 2;
+    testkit::WriteFileBytes(prefix + "Sev1_ch2.sev", testkit::SevFileBytes(sev, {0.001, 0.002}));
+    sev.Channel = 3;
+    sev.Version = 4;
+    testkit::WriteFileBytes(prefix + "Sev1_ch3.sev", testkit::SevFileBytes(sev, {0.001}));
 
     const ProgramRun list = Cli({"--list", Str(block)});
     ASSERT_EQ(list.ExitStatus, 0) << list.Err;

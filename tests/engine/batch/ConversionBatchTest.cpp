@@ -362,7 +362,7 @@ TEST(ConversionBatch, ABlocksUnreadableSevFilesAreWarningsOfTheConvertedBlock) {
     builder.AddMark(200.0, 2);
     const wxString block = builder.WriteBlock(tank.Path(), "Block-1");
     const std::string tankName = Str(DisplayNameOf(tank.Path()));
-    testkit::SevSpec later;
+    testkit::SevFileHeader later;
     later.Version = 4;
     const std::string name = testkit::SevFileName(tankName, "Block-1", "LFP1", 1);
     testkit::WriteFileBytes(block + "/" + name, testkit::SevFileBytes(later, {1, 2, 3, 4}));

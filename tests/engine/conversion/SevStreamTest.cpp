@@ -11,7 +11,7 @@
 #include "tests/engine/conversion/ConversionFixture.h"
 
 using namespace enginetest;
-using testkit::SevSpec;
+using testkit::SevFileHeader;
 using testkit::TankBuilder;
 
 namespace {
@@ -82,21 +82,21 @@ protected:
         return tank;
     }
 
-    // Writes the block, then the .sev file of each spec with its samples into the block folder.
+    // Writes the block, then each .sev file with its samples into the block folder.
     void PrepareWithFiles(TankBuilder tank,
-                          const std::vector<std::pair<SevSpec, std::vector<double>>>& files,
+                          const std::vector<std::pair<SevFileHeader, std::vector<double>>>& files,
                           const std::string& blockName = "Block-1") {
         tank.AddMark(kStart + 100, 2);
         m_blockName = blockName;
         Prepare(tank, blockName);
-        for (const auto& [spec, samples] : files) {
-            WriteSev(spec, samples);
+        for (const auto& [sev, samples] : files) {
+            WriteSev(sev, samples);
         }
     }
 
-    void WriteSev(const SevSpec& spec, const std::vector<double>& samples, unsigned hour = 0) {
-        WriteInBlock(testkit::SevFileName(TankName(), m_blockName, spec.Store, spec.Channel, hour),
-                     testkit::SevFileBytes(spec, samples));
+    void WriteSev(const SevFileHeader& sev, const std::vector<double>& samples, unsigned hour = 0) {
+        WriteInBlock(testkit::SevFileName(TankName(), m_blockName, sev.Store, sev.Channel, hour),
+                     testkit::SevFileBytes(sev, samples));
     }
 
     void WriteInBlock(const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -139,8 +139,8 @@ private:
 };
 
 TEST_F(SevStreams, FilesWithoutIndexRecordsBecomeBlocksTimedFromTheStart) {
-    SevSpec one;
-    SevSpec two;
+    SevFileHeader one;
+    SevFileHeader two;
     two.Channel = 2;
     PrepareWithFiles(MarkedBlock(), {{one, Ramp(600, 1e-6)}, {two, Ramp(300, -1e-6)}});
     const ConversionResult result = ConvertPrepared();
@@ -176,9 +176,9 @@ TEST_F(SevStreams, EverySampleFormatScalesAsTevStreamsDo) {
                  {3, 3, integers}, {4, 0, volts},    {5, 1, integers}};
     for (const auto& c : cases) {
         SCOPED_TRACE(SevFormatName(c.SevFormat));
-        SevSpec spec;
-        spec.Format = c.SevFormat;
-        PrepareWithFiles(MarkedBlock(), {{spec, c.Values}}, "Format" + SevFormatName(c.SevFormat));
+        SevFileHeader sev;
+        sev.Format = c.SevFormat;
+        PrepareWithFiles(MarkedBlock(), {{sev, c.Values}}, "Format" + SevFormatName(c.SevFormat));
         ASSERT_TRUE(ConvertPrepared().Completed);
         const testkit::PlxFile plx = Plx();
         EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(c.TevFormat, c.Values));
@@ -191,15 +191,14 @@ TEST_F(SevStreams, HourSegmentsJoinInOrderWhateverTheCaseOfCh) {
         tank.AddMark(kStart + 100, 2);
         return tank;
     }());
-    SevSpec spec;
-    spec.Channel = 4;
+    SevFileHeader sev;
+    sev.Channel = 4;
     // Listed in another order than the hours, and the later segments with "Ch".
     WriteInBlock(TankName() + "_Block-1_LFP1_Ch4-2h.sev",
-                 testkit::SevFileBytes(spec, Ramp(50, 1e-6, 500e-6)));
-    WriteInBlock(TankName() + "_Block-1_LFP1_ch4.sev",
-                 testkit::SevFileBytes(spec, Ramp(300, 1e-6)));
+                 testkit::SevFileBytes(sev, Ramp(50, 1e-6, 500e-6)));
+    WriteInBlock(TankName() + "_Block-1_LFP1_ch4.sev", testkit::SevFileBytes(sev, Ramp(300, 1e-6)));
     WriteInBlock(TankName() + "_Block-1_LFP1_Ch4-1h.sev",
-                 testkit::SevFileBytes(spec, Ramp(200, 1e-6, 300e-6)));
+                 testkit::SevFileBytes(sev, Ramp(200, 1e-6, 300e-6)));
     ASSERT_TRUE(ConvertPrepared().Completed);
     const testkit::PlxFile plx = Plx();
     EXPECT_EQ(plx.Header.EventCounts[303], 550);
@@ -264,8 +263,8 @@ TEST_F(SevStreams, FlaggedIndexRecordsKeepTheirTimesAndReadTheirChannelsFile) {
                                                       static_cast<float>(kRate)));
         }
     }
-    SevSpec one;
-    SevSpec two;
+    SevFileHeader one;
+    SevFileHeader two;
     two.Channel = 2;
     PrepareWithFiles(tank, {{one, Ramp(300, 1e-6)}, {two, Ramp(300, 2e-6)}});
     const ConversionResult result = ConvertPrepared();
@@ -289,7 +288,7 @@ TEST_F(SevStreams, PlainStreamRecordsOfAStoreWithFilesReadTheFiles) {
     TankBuilder tank = MarkedBlock();
     tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 2, 0, 100, 4, 40,
                                               static_cast<float>(kRate), false));
-    PrepareWithFiles(tank, {{SevSpec{}, Ramp(100, 1e-6)}});
+    PrepareWithFiles(tank, {{SevFileHeader{}, Ramp(100, 1e-6)}});
     ASSERT_TRUE(ConvertPrepared().Completed);
     const testkit::PlxFile plx = Plx();
     EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(0, Ramp(100, 1e-6)));
@@ -303,7 +302,7 @@ TEST_F(SevStreams, AFlaggedChannelWithoutItsFileIsNamedAndNeverReadFromTheTev) {
                                               static_cast<float>(kRate)));
     tank.AddRecord(testkit::ChannelFileRecord("LFP1", 2, kStart + 2, 0, 100, 4, 40,
                                               static_cast<float>(kRate)));
-    PrepareWithFiles(tank, {{SevSpec{}, Ramp(100, 1e-6)}});
+    PrepareWithFiles(tank, {{SevFileHeader{}, Ramp(100, 1e-6)}});
     const ConversionResult result = ConvertPrepared();
     ASSERT_TRUE(result.Completed);
     const testkit::PlxFile plx = Plx();
@@ -323,7 +322,7 @@ TEST_F(SevStreams, RecordsPastTheFilesEndAreCutOrLeftOutAndCountedAlike) {
                                               static_cast<float>(kRate)));
     tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 4, 0, 100, 4, 840,
                                               static_cast<float>(kRate)));
-    PrepareWithFiles(tank, {{SevSpec{}, Ramp(150, 1e-6)}});
+    PrepareWithFiles(tank, {{SevFileHeader{}, Ramp(150, 1e-6)}});
     const ConversionResult result = ConvertPrepared();
     ASSERT_TRUE(result.Completed);
     const testkit::PlxFile plx = Plx(); // throws where the header's counts disagree
@@ -340,14 +339,14 @@ TEST_F(SevStreams, RecordsPastTheFilesEndAreCutOrLeftOutAndCountedAlike) {
 }
 
 TEST_F(SevStreams, FilesThatCannotBeReadAreNamedAndTheOthersConverted) {
-    SevSpec good;
-    SevSpec later;
+    SevFileHeader good;
+    SevFileHeader later;
     later.Channel = 3;
     later.Version = 4;
-    SevSpec otherRate;
+    SevFileHeader otherRate;
     otherRate.Channel = 4;
     otherRate.Decimation = 12;
-    SevSpec otherFormat;
+    SevFileHeader otherFormat;
     otherFormat.Channel = 5;
     otherFormat.Format = 2;
     PrepareWithFiles(MarkedBlock(), {{good, Ramp(10, 1e-6)},
@@ -371,8 +370,8 @@ TEST_F(SevStreams, FilesThatCannotBeReadAreNamedAndTheOthersConverted) {
 
 TEST_F(SevStreams, OnlySelectedChannelsAreExported) {
     Settings.ChannelSelection[2] = false;
-    SevSpec one;
-    SevSpec two;
+    SevFileHeader one;
+    SevFileHeader two;
     two.Channel = 2;
     PrepareWithFiles(MarkedBlock(), {{one, Ramp(10, 1e-6)}, {two, Ramp(10, 1e-6)}});
     ASSERT_TRUE(ConvertPrepared().Completed);
@@ -384,10 +383,10 @@ TEST_F(SevStreams, OnlySelectedChannelsAreExported) {
 TEST_F(SevStreams, TheScanOffersStoresOfFilesAndOfFlaggedRecordsAsStreams) {
     TankBuilder tank = MarkedBlock();
     tank.AddRecord(testkit::ChannelFileRecord("RAW2", 6, kStart + 2, 0, 100, 4, 40, 24414.0625f));
-    SevSpec spec;
-    spec.Channel = 9;
-    spec.Format = 4;
-    PrepareWithFiles(tank, {{spec, Ramp(10, 1e-6)}});
+    SevFileHeader sev;
+    sev.Channel = 9;
+    sev.Format = 4;
+    PrepareWithFiles(tank, {{sev, Ramp(10, 1e-6)}});
     const BlockIndexScan scan = ScanBlockIndex(Settings.TsqPath);
     const auto lfp = scan.Stores.find(testkit::StoreCode("LFP1"));
     ASSERT_NE(lfp, scan.Stores.end());
@@ -405,8 +404,8 @@ TEST_F(SevStreams, TheScanOffersStoresOfFilesAndOfFlaggedRecordsAsStreams) {
 }
 
 TEST_F(SevStreams, TheGaugeCountsTheFilesSamplesAndEndsFull) {
-    SevSpec one;
-    SevSpec two;
+    SevFileHeader one;
+    SevFileHeader two;
     two.Channel = 2;
     PrepareWithFiles(MarkedBlock(), {{one, Ramp(2560, 1e-6)}, {two, Ramp(2560, 1e-6)}});
     ASSERT_TRUE(ConvertPrepared().Completed);

@@ -24,10 +24,10 @@ struct FormatCase {
 class SevFormats : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(SevFormats, HeaderGivesFormatRateAndSamplesFromTheLength) {
-    testkit::SevSpec spec;
-    spec.Format = GetParam().Format;
-    spec.Channel = 3;
-    const SevFileDescription file = Describe(testkit::SevFileBytes(spec, {1, 2, 3, 4, 5}));
+    testkit::SevFileHeader sev;
+    sev.Format = GetParam().Format;
+    sev.Channel = 3;
+    const SevFileDescription file = Describe(testkit::SevFileBytes(sev, {1, 2, 3, 4, 5}));
     ASSERT_EQ(file.Problem, "");
     EXPECT_EQ(file.Format, GetParam().Format);
     EXPECT_EQ(SevSampleBytes(file.Format), GetParam().SampleBytes);
@@ -52,19 +52,19 @@ TEST(SevHeader, TheFileLengthCountsNotTheSizeFieldAndAPartSampleIsNone) {
 }
 
 TEST(SevHeader, RateFromCodeAndDecimation) {
-    testkit::SevSpec spec;
-    spec.RateCode = 14;
-    spec.Decimation = 1;
-    EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(spec, {0})).Rate, 100000000.0);
-    spec.RateCode = 0;
-    spec.Decimation = 4;
-    EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(spec, {0})).Rate, 25000000.0 / 4096 / 4);
+    testkit::SevFileHeader sev;
+    sev.RateCode = 14;
+    sev.Decimation = 1;
+    EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(sev, {0})).Rate, 100000000.0);
+    sev.RateCode = 0;
+    sev.Decimation = 4;
+    EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(sev, {0})).Rate, 25000000.0 / 4096 / 4);
 }
 
 TEST(SevHeader, VersionZeroIsFloat32AtTheDefaultRateWithTheNamesStoreAndChannel) {
-    testkit::SevSpec spec;
-    spec.Version = 0;
-    const SevFileDescription file = Describe(testkit::SevFileBytes(spec, {1, 2}), {"Wav1", 5, 0});
+    testkit::SevFileHeader sev;
+    sev.Version = 0;
+    const SevFileDescription file = Describe(testkit::SevFileBytes(sev, {1, 2}), {"Wav1", 5, 0});
     ASSERT_EQ(file.Problem, "");
     EXPECT_EQ(file.Format, SevFloat32);
     EXPECT_DOUBLE_EQ(file.Rate, 24414.0625);
@@ -74,18 +74,18 @@ TEST(SevHeader, VersionZeroIsFloat32AtTheDefaultRateWithTheNamesStoreAndChannel)
 }
 
 TEST(SevHeader, StoreNameTrustedFromVersionThreeOnly) {
-    testkit::SevSpec spec;
-    spec.Store = "Xxxx"; // what an old recorder wrote there
-    spec.Version = 2;
-    EXPECT_EQ(Describe(testkit::SevFileBytes(spec, {1}), {"LFP1", 1, 0}).Store, "LFP1");
-    spec.Version = 3;
-    EXPECT_EQ(Describe(testkit::SevFileBytes(spec, {1}), {"LFP1", 1, 0}).Store, "Xxxx");
+    testkit::SevFileHeader sev;
+    sev.Store = "Xxxx"; // what an old recorder wrote there
+    sev.Version = 2;
+    EXPECT_EQ(Describe(testkit::SevFileBytes(sev, {1}), {"LFP1", 1, 0}).Store, "LFP1");
+    sev.Version = 3;
+    EXPECT_EQ(Describe(testkit::SevFileBytes(sev, {1}), {"LFP1", 1, 0}).Store, "Xxxx");
 }
 
 TEST(SevHeader, UnreadableFilesSayWhy) {
-    testkit::SevSpec later;
+    testkit::SevFileHeader later;
     later.Version = 4;
-    testkit::SevSpec noRate;
+    testkit::SevFileHeader noRate;
     noRate.Decimation = 0;
     std::vector<unsigned char> unknownFormat = testkit::SevFileBytes({}, {1});
     unknownFormat[24] = 6;
