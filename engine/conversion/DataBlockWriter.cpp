@@ -29,10 +29,10 @@ PL_DataBlockHeader StartBlock(int16_t type, const TankIndexRecord& record, doubl
 
 DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double startTime,
                                  DataFileReader& data, CheckedOutput& out)
-    : m_startTime(startTime), m_scaleFactor(settings.ScaleFactor),
-      m_includeWaveforms(settings.IncludeWaveforms),
-      m_toCounts(settings.AdcBits, settings.MaxPreampMillivolts), m_data(data), m_out(out),
-      m_counts(kContinuousBufferBytes) {}
+    : m_startTime(startTime), m_includeWaveforms(settings.IncludeWaveforms),
+      m_toCounts(settings.AdcBits, settings.MaxPreampMillivolts),
+      m_streamCounts(settings.AdcBits, settings.MaxPreampMillivolts, settings.ScaleFactor),
+      m_data(data), m_out(out), m_counts(kContinuousBufferBytes) {}
 
 bool DataBlockWriter::PutSamples(uint32_t count) {
     return m_out.Put(m_counts.data(), count * sizeof(int16_t), FailedCheckId::SamplesWritten);
@@ -96,34 +96,8 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
                                 SampleType::Int8};
     const SampleType type = types[record.DataFormat]; // samples to convert: format 0 to 3
-    switch (type) {
-    case SampleType::Float32: // volts as they are
-        m_toCounts.Convert(raw, type, count, m_counts.data());
-        break;
-    case SampleType::Int16:
-        LookUp<uint16_t>(m_int16Table, type, raw, count);
-        break;
-    case SampleType::Int8:
-        LookUp<uint8_t>(m_int8Table, type, raw, count);
-        break;
-    default:
-        m_toCounts.ConvertDivided(raw, type, count, m_scaleFactor, m_counts.data());
-        break;
-    }
+    m_streamCounts.Convert(raw, type, count, m_counts.data());
     return PutSamples(count);
-}
-
-template <typename Bits>
-void DataBlockWriter::LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
-                             uint32_t count) {
-    if (table.empty()) {
-        table = m_toCounts.DividedTable(type, m_scaleFactor); // once per conversion
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        Bits bits;
-        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
-        m_counts[i] = table[bits];
-    }
 }
 
 bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {

@@ -38,20 +38,13 @@ private:
     const unsigned char* FetchSamples(const TankIndexRecord& record, uint32_t count,
                                       uint32_t sampleBytes, SampleChecks checks);
     bool PutSamples(uint32_t count);
-    // Converts narrow integer samples through a table of every value's count, made at the first
-    // use.
-    template <typename Bits>
-    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
-                uint32_t count);
 
     double m_startTime;
-    double m_scaleFactor;
     bool m_includeWaveforms;
-    CountScale m_toCounts;
+    CountScale m_toCounts; // spike waveforms
+    StreamCountScale m_streamCounts;
     DataFileReader& m_data;
     CheckedOutput& m_out;
     std::vector<unsigned char> m_raw;
     std::vector<int16_t> m_counts;
-    std::vector<int16_t> m_int16Table;
-    std::vector<int16_t> m_int8Table;
 };

@@ -137,3 +137,35 @@ int16_t StrobeUnit(double strobeValue) {
     const double low = std::fmod(std::trunc(strobeValue), 65536.0);
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(low)));
 }
+
+void StreamCountScale::Convert(const unsigned char* raw, SampleType type, uint32_t count,
+                               int16_t* out) {
+    switch (type) {
+    case SampleType::Float32:
+    case SampleType::Float64: // volts as they are
+        m_toCounts.Convert(raw, type, count, out);
+        break;
+    case SampleType::Int16:
+        LookUp<uint16_t>(m_int16Table, type, raw, count, out);
+        break;
+    case SampleType::Int8:
+        LookUp<uint8_t>(m_int8Table, type, raw, count, out);
+        break;
+    default:
+        m_toCounts.ConvertDivided(raw, type, count, m_scaleFactor, out);
+        break;
+    }
+}
+
+template <typename Bits>
+void StreamCountScale::LookUp(std::vector<int16_t>& table, SampleType type,
+                              const unsigned char* raw, uint32_t count, int16_t* out) {
+    if (table.empty()) {
+        table = m_toCounts.DividedTable(type, m_scaleFactor);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        Bits bits;
+        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
+        out[i] = table[bits];
+    }
+}

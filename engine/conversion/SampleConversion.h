@@ -71,6 +71,27 @@ private:
     double m_millivolts;
 };
 
+// A stream's samples to counts as the options ask: floating samples are volts as they are,
+// integer samples are divided by the scale factor first, narrow ones through a table of every
+// value's count, made at the first use (once per conversion).
+class StreamCountScale {
+public:
+    StreamCountScale(int32_t adcBits, int32_t maxPreampMillivolts, double scaleFactor)
+        : m_toCounts(adcBits, maxPreampMillivolts), m_scaleFactor(scaleFactor) {}
+
+    void Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out);
+
+private:
+    template <typename Bits>
+    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+                uint32_t count, int16_t* out);
+
+    CountScale m_toCounts;
+    double m_scaleFactor;
+    std::vector<int16_t> m_int16Table;
+    std::vector<int16_t> m_int8Table;
+};
+
 // Microsecond ticks of an event since the block's start: (timeStamp − start) × 1000000 + 0.5,
 // truncated toward zero, limited to the signed 64-bit range; 0 when not a number.
 int64_t TickCount(double timeStamp, double startTime);

@@ -146,8 +146,7 @@ private:
 
 SevStreamWriter::SevStreamWriter(const ConversionSettings& settings, FileSystem& files)
     : m_files(files), m_code(static_cast<int32_t>(settings.LfpStore.Code)), m_acceptance(settings),
-      m_scaleFactor(settings.ScaleFactor),
-      m_toCounts(settings.AdcBits, settings.MaxPreampMillivolts),
+      m_streamCounts(settings.AdcBits, settings.MaxPreampMillivolts, settings.ScaleFactor),
       m_storeName(StoreCodeBytes(settings.LfpStore.Code)) {
     if (m_code == 0) {
         return;
@@ -260,35 +259,8 @@ bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const Extent& ex
             .Fetch(extent.FirstSample, extent.Count, sampleBytes, m_raw.data(), m_readFailure);
     m_bytesRead += static_cast<uint64_t>(extent.Count) * sampleBytes;
     const SampleType type = SampleTypeOf(m_store->Format);
-    switch (type) {
-    case SampleType::Float32:
-    case SampleType::Float64: // volts as they are
-        m_toCounts.Convert(raw, type, extent.Count, m_counts.data());
-        break;
-    case SampleType::Int16:
-        LookUp<uint16_t>(m_int16Table, type, raw, extent.Count);
-        break;
-    case SampleType::Int8:
-        LookUp<uint8_t>(m_int8Table, type, raw, extent.Count);
-        break;
-    default:
-        m_toCounts.ConvertDivided(raw, type, extent.Count, m_scaleFactor, m_counts.data());
-        break;
-    }
+    m_streamCounts.Convert(raw, type, extent.Count, m_counts.data());
     return out.Put(m_counts.data(), extent.Count * sizeof(int16_t), FailedCheckId::SamplesWritten);
-}
-
-template <typename Bits>
-void SevStreamWriter::LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
-                             uint32_t count) {
-    if (table.empty()) {
-        table = m_toCounts.DividedTable(type, m_scaleFactor); // once per conversion
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        Bits bits;
-        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
-        m_counts[i] = table[bits];
-    }
 }
 
 bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, CheckedOutput& out) {

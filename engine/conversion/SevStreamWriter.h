@@ -80,16 +80,11 @@ private:
     template <typename EachBlock> void ForEachUnindexedBlock(EachBlock each) const;
     bool PutBlock(uint16_t channel, int64_t ticks, const Extent& extent, CheckedOutput& out);
     SevChannelReader& ReaderFor(uint16_t channel, const SevChannelFiles& files);
-    // Narrow integer samples to counts through a table of every value's count, as for the .tev.
-    template <typename Bits>
-    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
-                uint32_t count);
 
     FileSystem& m_files;
     int32_t m_code;
     RecordAcceptance m_acceptance;
-    double m_scaleFactor;
-    CountScale m_toCounts;
+    StreamCountScale m_streamCounts; // as for the .tev
     SevBlockFiles m_found;
     const SevStoreFiles* m_store = nullptr;
     std::string m_storeName;
@@ -100,8 +95,6 @@ private:
     std::map<uint16_t, std::unique_ptr<SevChannelReader>> m_readers;
     std::vector<unsigned char> m_raw;
     std::vector<int16_t> m_counts;
-    std::vector<int16_t> m_int16Table;
-    std::vector<int16_t> m_int8Table;
     Result m_readFailure;
     uint64_t m_bytesRead = 0;
 };
