@@ -24,6 +24,7 @@ using testkit::PlxFile;
 using testkit::ProgramRun;
 using testkit::TankBuilder;
 
+#ifndef _WIN32 // python-neo runs beside the Linux build only
 namespace {
 
 // Channel, unit and time from the block's start in microseconds of one spike.
@@ -70,6 +71,7 @@ std::multiset<Spike> PlxSpikes(const PlxFile& plx) {
 }
 
 } // namespace
+#endif
 
 TEST(NeoReadsTheSort, EverySpikeHasTheUnitVorlendGaveIt) {
 #ifdef _WIN32
