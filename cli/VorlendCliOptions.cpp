@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "CommandLine.h"
 #include "engine/conversion/ScalingOptions.h"
-#include "engine/conversion/SortedUnits.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/StoreCode.h"
 
@@ -85,158 +85,112 @@ bool ParseChannelRanges(const std::string& text,
     return !ranges.empty();
 }
 
+namespace {
+
+const OptionSpec kVorlendCliOptions[] = {
+    {"--spike", "CODE|none"}, {"--event", "CODE|none"},    {"--lfp", "CODE|none"},
+    {"--channels", "LIST"},   {"--no-waveforms", nullptr}, {"--all-blocks", nullptr},
+    {"--scale", "F"},         {"--max-preamp", "MV"},      {"--adc-bits", "N"},
+    {"--sorter", "NAME"},     {"--sort", "NAME"},          {"--overwrite", nullptr},
+    {"--list", nullptr},      {"--help", nullptr, "-h"},   {"--version", nullptr},
+};
+
+// The option's value, checked for form, into its field; false with the mistake.
+bool TakeOption(const std::string& name, const std::string& value, VorlendCliOptions& options,
+                std::string& error) {
+    if (name == "--help") {
+        options.Help = true;
+    } else if (name == "--version") {
+        options.Version = true;
+    } else if (name == "--list") {
+        options.List = true;
+    } else if (name == "--all-blocks") {
+        options.AllBlocks = true;
+    } else if (name == "--no-waveforms") {
+        options.NoWaveforms = true;
+    } else if (name == "--overwrite") {
+        options.Overwrite = true;
+    } else if (name == "--spike" || name == "--event" || name == "--lfp") {
+        StoreOption& store = name == "--spike"   ? options.Spike
+                             : name == "--event" ? options.Event
+                                                 : options.Lfp;
+        return ParseStore(name, value, store, error);
+    } else if (name == "--channels") {
+        std::vector<std::pair<uint16_t, uint16_t>> ranges;
+        if (!ParseChannelRanges(value, ranges)) {
+            error = "--channels takes channel numbers from 1 to 65535 and ranges, such as "
+                    "1-4,7, not '" +
+                    value + "'";
+            return false;
+        }
+        options.Channels = ranges;
+    } else if (name == "--scale") {
+        options.ScaleFactor = ParseScaleFactor(value);
+        if (!options.ScaleFactor) {
+            error =
+                "--scale takes " + std::string(kScaleFactorDescription) + ", not '" + value + "'";
+            return false;
+        }
+    } else if (name == "--max-preamp") {
+        return ParseBoundedInt(name, value, kMaxPreampLimits, options.MaxPreampMillivolts, error);
+    } else if (name == "--adc-bits") {
+        return ParseBoundedInt(name, value, kAdcBitsLimits, options.AdcBits, error);
+    } else if (name == "--sorter") {
+        options.SpikeSorter.reset();
+        for (const SpikeSorter& sorter : kSpikeSorters) {
+            if (strcasecmp(sorter.Name, value.c_str()) == 0) {
+                options.SpikeSorter = sorter.Name;
+            }
+        }
+        if (!options.SpikeSorter) {
+            error = "--sorter takes FindSpike, SortSpike, SortSpike2, SortSpike3 or BoxSort, "
+                    "not '" +
+                    value + "'";
+            return false;
+        }
+    } else if (name == "--sort") {
+        error = SortNameMistake(name, value);
+        if (!error.empty()) {
+            return false;
+        }
+        options.SortName = value;
+    }
+    return true;
+}
+
+} // namespace
+
+std::span<const OptionSpec> VorlendCliOptionTable() {
+    return kVorlendCliOptions;
+}
+
 bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& options,
                      std::string& error) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            if (!options.BlockFolder.empty()) {
-                error = "one block folder only, not also '" + argument + "'";
-                return false;
-            }
-            if (argument.empty()) {
-                error = "the block folder is an empty name";
-                return false;
-            }
-            options.BlockFolder = argument;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // --name=value or --name value
-        std::string value;
-        bool hasValue = false;
-        const size_t equals = argument.find('=');
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-            argument.resize(equals);
-            hasValue = true;
-        }
-        const auto takeValue = [&]() {
-            if (hasValue) {
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = argument + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            hasValue = true;
-            return true;
-        };
-        const auto flag = [&](bool& field) {
-            if (hasValue) {
-                error = argument + " takes no value";
-                return false;
-            }
-            field = true;
-            return true;
-        };
-
-        if (argument == "--help" || argument == "-h") {
-            if (!flag(options.Help)) {
-                return false;
-            }
-        } else if (argument == "--version") {
-            if (!flag(options.Version)) {
-                return false;
-            }
-        } else if (argument == "--list") {
-            if (!flag(options.List)) {
-                return false;
-            }
-        } else if (argument == "--all-blocks") {
-            if (!flag(options.AllBlocks)) {
-                return false;
-            }
-        } else if (argument == "--no-waveforms") {
-            if (!flag(options.NoWaveforms)) {
-                return false;
-            }
-        } else if (argument == "--overwrite") {
-            if (!flag(options.Overwrite)) {
-                return false;
-            }
-        } else if (argument == "--spike" || argument == "--event" || argument == "--lfp") {
-            StoreOption& store = argument == "--spike"   ? options.Spike
-                                 : argument == "--event" ? options.Event
-                                                         : options.Lfp;
-            if (!takeValue() || !ParseStore(argument, value, store, error)) {
-                return false;
-            }
-        } else if (argument == "--channels") {
-            std::vector<std::pair<uint16_t, uint16_t>> ranges;
-            if (!takeValue()) {
-                return false;
-            }
-            if (!ParseChannelRanges(value, ranges)) {
-                error = "--channels takes channel numbers from 1 to 65535 and ranges, such as "
-                        "1-4,7, not '" +
-                        value + "'";
-                return false;
-            }
-            options.Channels = ranges;
-        } else if (argument == "--scale") {
-            if (!takeValue()) {
-                return false;
-            }
-            options.ScaleFactor = ParseScaleFactor(value);
-            if (!options.ScaleFactor) {
-                error = "--scale takes " + std::string(kScaleFactorDescription) + ", not '" +
-                        value + "'";
-                return false;
-            }
-        } else if (argument == "--max-preamp") {
-            if (!takeValue() || !ParseBoundedInt(argument, value, kMaxPreampLimits,
-                                                 options.MaxPreampMillivolts, error)) {
-                return false;
-            }
-        } else if (argument == "--adc-bits") {
-            if (!takeValue() ||
-                !ParseBoundedInt(argument, value, kAdcBitsLimits, options.AdcBits, error)) {
-                return false;
-            }
-        } else if (argument == "--sorter") {
-            if (!takeValue()) {
-                return false;
-            }
-            options.SpikeSorter.reset();
-            for (const SpikeSorter& sorter : kSpikeSorters) {
-                if (strcasecmp(sorter.Name, value.c_str()) == 0) {
-                    options.SpikeSorter = sorter.Name;
-                }
-            }
-            if (!options.SpikeSorter) {
-                error = "--sorter takes FindSpike, SortSpike, SortSpike2, SortSpike3 or BoxSort, "
-                        "not '" +
-                        value + "'";
-                return false;
-            }
-        } else if (argument == "--sort") {
-            if (!takeValue()) {
-                return false;
-            }
-            if (!IsSortName(wxString(value.c_str(), *wxConvFileName))) {
-                error = "--sort takes the name of one folder of the block's sort folder, not '" +
-                        value + "'";
-                return false;
-            }
-            options.SortName = value;
-        } else {
-            error = "unknown option " + argument;
+    CommandLine line;
+    if (!ReadCommandLine(argc, argv, kVorlendCliOptions, line, error)) {
+        return false;
+    }
+    for (const GivenOption& given : line.Options) {
+        if (!TakeOption(given.Option->Name, given.Value, options, error)) {
             return false;
         }
     }
     if (options.Help || options.Version) {
         return true;
     }
-    if (options.BlockFolder.empty()) {
+    if (line.Operands.size() > 1) {
+        error = "one block folder only, not also '" + line.Operands[1] + "'";
+        return false;
+    }
+    if (line.Operands.empty()) {
         error = "no block folder given";
         return false;
     }
+    if (line.Operands.front().empty()) {
+        error = "the block folder is an empty name";
+        return false;
+    }
+    options.BlockFolder = line.Operands.front();
     if (options.SortName && options.Spike.Mode == StoreOption::Choice::None) {
         error = "--sort gives the units of spikes, and --spike none exports none";
         return false;

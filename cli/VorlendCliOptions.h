@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,11 @@ struct VorlendCliOptions {
 
 // The --help text: cli/help/vorlend-cli.txt, built in; the manual page is made from it too.
 extern const char* const kVorlendCliUsage;
+
+struct OptionSpec;
+
+// The options vorlend-cli knows, as its --help text lists them.
+std::span<const OptionSpec> VorlendCliOptionTable();
 
 // False with a one-line message when the command line is not right.
 bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& options,

@@ -11,7 +11,8 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "BrindleCliUsage.h"
+#include "BrindleCliOptions.h"
+#include "CommandLine.h"
 #include "ConsoleProgress.h"
 #include "SummaryLine.h"
 #include "base/Version.h"
@@ -89,78 +90,7 @@ bool IsWrongInput(const TransferResult& result) {
 
 using Outcome = ItemOutcome; // the path as given
 
-struct Options {
-    bool DryRun = false;
-    bool KeepGoing = false;
-    bool Restore = false;
-    bool SortFile = false;
-    std::string SortName; // as given, with SortFile
-    std::vector<std::string> Files;
-};
-
-// Reads the command line; false (after saying why) for a wrong one.
-bool ParseCommandLine(int argc, char** argv, Options& options, int& exitStatus) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            options.Files.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            std::fputs(kBrindleCliUsage, stdout);
-            exitStatus = 0;
-            return false;
-        } else if (argument == "--version") {
-            std::printf("brindle-cli %s\n", VORLEND_VERSION_TEXT);
-            exitStatus = 0;
-            return false;
-        } else if (argument == "--dry-run") {
-            options.DryRun = true;
-        } else if (argument == "--keep-going") {
-            options.KeepGoing = true;
-        } else if (argument == "--restore") {
-            options.Restore = true;
-        } else if (argument == "--sort-file" || argument.rfind("--sort-file=", 0) == 0) {
-            options.SortFile = true;
-            if (argument != "--sort-file") {
-                options.SortName = argument.substr(argument.find('=') + 1);
-            } else if (i + 1 < argc) {
-                options.SortName = argv[++i];
-            } else {
-                std::fprintf(stderr, "brindle-cli: --sort-file needs a name\n\n%s",
-                             kBrindleCliUsage);
-                exitStatus = kExitUsage;
-                return false;
-            }
-        } else {
-            std::fprintf(stderr, "brindle-cli: unknown option %s\n\n%s", argument.c_str(),
-                         kBrindleCliUsage);
-            exitStatus = kExitUsage;
-            return false;
-        }
-    }
-    const char* mistake = nullptr;
-    if (options.Files.empty()) {
-        mistake = options.Restore ? "no PLX file or block folder given" : "no PLX file given";
-    } else if (options.Restore && options.DryRun) {
-        mistake = "--restore and --dry-run do not go together";
-    }
-    if (mistake) {
-        std::fprintf(stderr, "brindle-cli: %s\n\n%s", mistake, kBrindleCliUsage);
-        exitStatus = kExitUsage;
-        return false;
-    }
-    if (options.SortFile) {
-        const wxString problem = SortNameProblem(wxString(options.SortName.c_str(), wxConvFile));
-        if (!problem.empty()) {
-            std::fprintf(stderr, "brindle-cli: --sort-file: %s\n", Bytes(problem).c_str());
-            exitStatus = kExitUsage;
-            return false;
-        }
-    }
-    return true;
-}
+using Options = BrindleCliOptions;
 
 void PrintNotes(const std::string& given, const TransferResult& result) {
     for (const wxString& note : result.Notes) {
@@ -297,9 +227,17 @@ int main(int argc, char** argv) {
     UseUtf8Console();
     UseDesktopFileNameEncoding();
     Options options;
-    int exitStatus = 0;
-    if (!ParseCommandLine(arguments.Count(), arguments.Values(), options, exitStatus)) {
-        return exitStatus;
+    std::string error;
+    if (!ParseBrindleCli(arguments.Count(), arguments.Values(), options, error)) {
+        return ReportUsageMistake("brindle-cli", error);
+    }
+    if (options.Help) {
+        std::fputs(kBrindleCliUsage, stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::printf("brindle-cli %s\n", VORLEND_VERSION_TEXT);
+        return 0;
     }
     wxInitializer toolkit;
     if (!toolkit.IsOk()) {

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include "BlockListing.h"
+#include "CommandLine.h"
 #include "ConsoleProgress.h"
 #include "SummaryLine.h"
 #include "VorlendCliOptions.h"
@@ -127,11 +128,6 @@ bool ChooseStore(const StoreOption& option, StoreKind kind, const char* kindWord
         (known.empty() ? "it has none" : "its " + std::string(kindWords) + " stores: " + known) +
         ")";
     return false;
-}
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "vorlend-cli: %s\nTry 'vorlend-cli --help'.\n", Sentence(message).c_str());
-    return kExitUsage;
 }
 
 // Input that cannot be converted as asked: said before anything is written.
@@ -413,7 +409,7 @@ int main(int argc, char** argv) {
     VorlendCliOptions options;
     std::string error;
     if (!ParseVorlendCli(arguments.Count(), arguments.Values(), options, error)) {
-        return Usage(error);
+        return ReportUsageMistake("vorlend-cli", error);
     }
     if (options.Help) {
         std::fputs(kVorlendCliUsage, stdout);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages a step needs, only those that are missing.
-#   scripts/deps.sh build   compiler, CMake, Ninja, wxWidgets and the GTK it is built on
+#   scripts/deps.sh build   compiler, CMake, Ninja, wxWidgets and the GTK it is built on, and
+#                           help2man, which makes the command-line tools' manual pages
 #   scripts/deps.sh test    the above plus GoogleTest, Xvfb, python3-neo, clang for fuzzing,
 #                           GNU parallel for the batch test, groff and man for the manual pages,
 #                           the desktop-file, AppStream and dpkg tools and lintian for the package
 #   scripts/deps.sh demo    the build packages
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libgtk-3-dev)
+packages=(g++ cmake ninja-build pkg-config libwxgtk3.2-dev libgtk-3-dev help2man)
 case "${1:-build}" in
 build | demo) ;;
 test) packages+=(googletest libgtest-dev libgmock-dev xvfb xauth python3-neo clang libclang-rt-14-dev parallel

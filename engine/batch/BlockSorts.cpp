@@ -7,7 +7,6 @@
 #include <wx/log.h>
 
 #include "engine/batch/NameOrder.h"
-#include "engine/conversion/SortedUnits.h"
 #include "formats/tdt/SortResultFile.h"
 
 std::vector<wxString> SortNamesOf(const wxString& blockFolder, const wxString& storeName) {
@@ -22,7 +21,7 @@ std::vector<wxString> SortNamesOf(const wxString& blockFolder, const wxString& s
     wxString name;
     for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
          found = dir.GetNext(&name)) {
-        if (IsSortName(name) &&
+        if (SortNameProblem(name).empty() &&
             wxFileName::FileExists(SortResultPath(blockFolder, name, storeName))) {
             names.push_back(name);
         }

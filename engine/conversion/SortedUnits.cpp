@@ -8,11 +8,6 @@
 #include "formats/tdt/StoreCode.h"
 #include "platform/FileSystem.h"
 
-bool IsSortName(const wxString& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == wxString::npos;
-}
-
 uint16_t UnitOfSortCode(int code) {
     return code < 0 ? 0 : static_cast<uint16_t>(code);
 }
@@ -49,9 +44,8 @@ Result SortedUnits::Load(const ConversionSettings& settings, uint64_t indexRecor
     }
     const wxString store = StoreCodeToText(settings.SpikeStore.Code);
     const wxString sort = settings.SortName;
-    if (!IsSortName(sort)) {
-        return Result::Failure(Step::Check, sort,
-                               wxString::Format("\"%s\" is not the name of a sort", sort));
+    if (const wxString problem = SortNameProblem(sort); !problem.empty()) {
+        return Result::Failure(Step::Check, sort, "the sort's name cannot be used: " + problem);
     }
     // The block's folder is the one its index lies in: in a batch of a tank's blocks the
     // settings' BlockPath stays the block the user chose, while the index is each block's own.

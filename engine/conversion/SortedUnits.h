@@ -11,10 +11,6 @@
 
 class FileSystem;
 
-// A sort's name as a folder of <block>/sort/ holds it: one folder name, never a path that would
-// lead out of the block's sorts.
-bool IsSortName(const wxString& name);
-
 // The PLX unit of a code in a sort file. A negative code is a spike the sorter gave no unit (a
 // signed byte is all the file has to say "none" with): it becomes unit 0, unsorted, because no
 // reader of PLX files knows a negative unit, and the spike stays in the file so that its place

@@ -333,21 +333,6 @@ private:
 
 } // namespace
 
-wxString SortNameProblem(const wxString& sortName) {
-    if (sortName.empty()) {
-        return "a sort needs a name, which names its folder";
-    }
-    if (sortName == "." || sortName == "..") {
-        return "\"" + sortName + "\" names a folder that is already there, not a folder of its own";
-    }
-    if (sortName.find_first_of("/\\") != wxString::npos) {
-        return "\"" + sortName +
-               "\" holds a \"/\" or \"\\\", which separate folders, and a sort's name is one "
-               "folder's name";
-    }
-    return wxString();
-}
-
 TransferResult WriteSortFile(const wxString& plxPath, const wxString& sortName,
                              ProgressSink& progress, const TransferOptions& options) {
     // Every failure is told in the result, with its reason.

@@ -7,11 +7,6 @@
 class FileSystem;
 class ProgressSink;
 
-// Why a sort's name cannot name its folder (<block>/sort/<name>), in the user's words; empty when
-// it can. The name is one folder's name: not empty, not "." or "..", and without "/" or "\",
-// which separate folders ("\" on Windows, where a block may be read later).
-wxString SortNameProblem(const wxString& sortName);
-
 // Writes the units of a sorted PLX file into a sort file beside its block,
 // <block>/sort/<sort name>/<store>.SortResult, and leaves the recorded index as it is. Spikes
 // and Snip records are paired as for the index (the n-th spike belongs to the n-th Snip record);

@@ -4,6 +4,21 @@
 
 #include <wx/filename.h>
 
+wxString SortNameProblem(const wxString& sortName) {
+    if (sortName.empty()) {
+        return "a sort needs a name, which names its folder";
+    }
+    if (sortName == "." || sortName == "..") {
+        return "\"" + sortName + "\" names a folder that is already there, not a folder of its own";
+    }
+    if (sortName.find_first_of("/\\") != wxString::npos) {
+        return "\"" + sortName +
+               "\" holds a \"/\" or \"\\\", which separate folders, and a sort's name is one "
+               "folder's name";
+    }
+    return wxString();
+}
+
 wxString SortFolderPath(const wxString& blockFolder, const wxString& sortName) {
     wxFileName folder = wxFileName::DirName(blockFolder);
     folder.AppendDir("sort");

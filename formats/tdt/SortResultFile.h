@@ -22,6 +22,12 @@ struct SortResult {
     std::vector<int8_t> Codes;
 };
 
+// Why a sort's name cannot name its folder (<block>/sort/<name>), in the user's words; empty when
+// it can. The name is one folder's name: not empty, not "." or "..", and without "/" or "\",
+// which separate folders ("\" on Windows, where a block may be read later). Every reader and
+// writer of sorts, and every place a user names one, holds names to this one rule.
+wxString SortNameProblem(const wxString& sortName);
+
 // The folder of a block's sorts of one name: <block>/sort/<name>.
 wxString SortFolderPath(const wxString& blockFolder, const wxString& sortName);
 // <block>/sort/<name>/<store>.SortResult.

@@ -1,14 +1,16 @@
 """The manual pages of the command-line tools say what their --help says, and the page maker keeps
 every line of a help text as typed.
 
-First a table of small help texts through the page maker (cmake/ManPage.cmake), each rendered by
-groff and checked for the text that would go missing or change if the maker got it wrong. Then,
+First a table of small help texts through the page maker (docs/man/help_page.sh, which runs
+help2man on a program's --help), each rendered by groff and checked for the text that would go
+missing or change if the maker got it wrong. Then,
 for each tool, every paragraph, heading and option of the program's own --help output is looked
 for in its built page, rendered as man shows it, and the page's sections are checked in order.
 
-Exits 77 (skipped) when groff is not installed, except on a CI machine (CI set), where it fails.
+Exits 77 (skipped) when groff or help2man is not installed, except on a CI machine (CI set),
+where it fails.
 
-usage: help_and_page_agree.py CMAKE MAN_PAGE_SCRIPT TOOL PAGE [TOOL PAGE...]
+usage: help_and_page_agree.py PAGE_SCRIPT TOOL PAGE [TOOL PAGE...]
 """
 import os
 import re
@@ -17,16 +19,17 @@ import subprocess
 import sys
 import tempfile
 
-if shutil.which("groff") is None:
-    if "CI" in os.environ:
-        print("groff is not installed; on a CI machine (CI is set) the pages must be checked: "
-              "install groff-base", file=sys.stderr)
-        sys.exit(1)
-    print("groff is not installed: skipped")
-    sys.exit(77)
+for needed, package in (("groff", "groff-base"), ("help2man", "help2man")):
+    if shutil.which(needed) is None:
+        if "CI" in os.environ:
+            print("%s is not installed; on a CI machine (CI is set) the pages must be checked: "
+                  "install %s" % (needed, package), file=sys.stderr)
+            sys.exit(1)
+        print("%s is not installed: skipped" % needed)
+        sys.exit(77)
 
-cmake, script = sys.argv[1], sys.argv[2]
-tools_and_pages = list(zip(sys.argv[3::2], sys.argv[4::2]))
+script = sys.argv[1]
+tools_and_pages = list(zip(sys.argv[2::2], sys.argv[3::2]))
 failures = []
 
 
@@ -42,16 +45,20 @@ def flat(text):
 
 
 def make_page(help_text, folder):
+    """The page of a tool whose --help prints help_text, made as the build makes its pages."""
     help_file = os.path.join(folder, "tool.txt")
-    template = os.path.join(folder, "tool.1.in")
+    tool = os.path.join(folder, "tool")
+    include = os.path.join(folder, "tool.h2m")
     page = os.path.join(folder, "tool.1")
     with open(help_file, "w", encoding="utf-8") as out:
         out.write(help_text)
-    with open(template, "w", encoding="utf-8") as out:
-        out.write('.TH TOOL 1 "" "Tool @VERSION@"\n.nh\n.ad l\n.SH NAME\ntool \\- a tool\n@HELP@\n'
-                  ".SH EXAMPLES\ntool\n")
-    subprocess.run([cmake, "-DTEMPLATE=" + template, "-DHELP=" + help_file, "-DVERSION=9.9",
-                    "-DOUTPUT=" + page, "-P", script], check=True)
+    with open(tool, "w", encoding="utf-8") as out:
+        out.write('#!/bin/sh\ncase "$1" in --help) cat "%s" ;; --version) echo "tool 9.9" ;; esac\n'
+                  % help_file)
+    os.chmod(tool, 0o755)
+    with open(include, "w", encoding="utf-8") as out:
+        out.write("[NAME]\ntool \\- a tool\n[EXAMPLES]\ntool\n")
+    subprocess.run(["sh", script, tool, include, "Tool 9.9", page], check=True)
     return render(page)
 
 
@@ -73,26 +80,27 @@ CASES = [
      "Usage: tool FILE\n\nOn Windows C:\\Tanks\\new\\Block-1 is a block.\n",
      "DESCRIPTION", "On Windows C:\\Tanks\\new\\Block-1 is a block."),
     ("option names keep their ASCII hyphens, for copying to a shell",
-     "Usage: tool FILE\n\n  --all-blocks   every block\n",
+     "Usage: tool FILE\n\nOptions:\n  --all-blocks   every block\n",
      "OPTIONS", "--all-blocks every block"),
     ("a deeper line goes on with its option",
-     "Usage: tool FILE\n\n  --scale F      scale factor,\n                 above 0\n  --next         more\n",
+     "Usage: tool FILE\n\nOptions:\n  --scale F      scale factor,\n                 above 0\n"
+     "  --next         more\n",
      "OPTIONS", "--scale F scale factor, above 0 --next more"),
-    ("a line of options' paragraph ending in a colon heads them, colon dropped",
-     "Usage: tool FILE\n\nStores:\n  --spike CODE   snippet store\n",
-     "OPTIONS", "Stores --spike CODE snippet store"),
+    ("a line of options' paragraph ending in a colon heads them",
+     "Usage: tool FILE\n\nOptions:\nStores:\n  --spike CODE   snippet store\n",
+     "OPTIONS", "Stores: --spike CODE snippet store"),
     ("an unmatched bracket joins no lines",
      "Usage: tool [--x FILE\n\nFirst [line\nsecond line; third\n",
      "DESCRIPTION", "First [line second line; third"),
     ("every usage line is in the synopsis",
-     "Usage: tool FILE\n       tool --restore FOLDER\n\nText.\n",
+     "Usage: tool FILE\n  or:  tool --restore FOLDER\n\nText.\n",
      "SYNOPSIS", "tool FILE tool --restore FOLDER"),
     ("the exit status has its own section",
-     "Usage: tool FILE\n\n  -h   help\n\nExit status: 0 when done,\n1 when not.\n",
+     "Usage: tool FILE\n\nOptions:\n  -h   help\n\nExit status: 0 when done,\n1 when not.\n",
      "EXIT STATUS", "0 when done, 1 when not."),
-    ("a paragraph after the options is a note; an indented line in it is kept",
-     "Usage: tool FILE\n\n  -h   help\n\nThe run ends with\n  tool: N done\non stderr.\n",
-     "NOTES", "The run ends with tool: N done on stderr."),
+    ("a paragraph after the options goes with them; an indented line in it is kept",
+     "Usage: tool FILE\n\nOptions:\n  -h   help\n\nThe run ends with\n  tool: N done\non stderr.\n",
+     "OPTIONS", "-h help The run ends with tool: N done on stderr."),
 ]
 
 with tempfile.TemporaryDirectory() as folder:
@@ -109,20 +117,22 @@ def help_items(help_text):
     items = []
     for paragraph in re.split(r"\n\s*\n", help_text.strip("\n")):
         lines = paragraph.split("\n")
+        if lines[0] == "Options:":  # the page's OPTIONS heading
+            lines = lines[1:]
         if any(line.startswith("  -") for line in lines):
             item = None
             for line in lines:
                 if line.startswith("  -") or not line.startswith(" "):
                     if item:
                         items.append(item)
-                    # A heading line is shown without its colon.
-                    item = line[:-1] if line.endswith(":") and not line.startswith(" ") else line
+                    item = line
                 else:
                     item += " " + line
             items.append(item)
         else:
             text = " ".join(lines)
             text = re.sub(r"^(Usage|Exit status): ", "", text)
+            text = re.sub(r" +or: +", " ", text)  # each usage line is one of the synopsis
             items.append(text)
     return [flat(item) for item in items]
 

@@ -6,7 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "engine/transfer/SortFileTransfer.h"
+#include "formats/tdt/SortResultFile.h"
 
 UnitsDestinationDialog::UnitsDestinationDialog(const UnitsDestination& start)
     : wxDialog(nullptr, wxID_ANY, "Brindle", wxDefaultPosition, wxDefaultSize,

@@ -157,7 +157,7 @@ TEST(BrindleCli, CommandLineMistakesAreUsageErrors) {
              {}, {"--dry-run"}, {"-x"}, {"--restore"}, {"--restore", "--dry-run", "a.plx"}}) {
         const ProgramRun wrong = BrindleCli(arguments);
         EXPECT_EQ(wrong.ExitStatus, 2);
-        EXPECT_TRUE(Contains(wrong.Err, "Usage:")) << wrong.Err;
+        EXPECT_TRUE(Contains(wrong.Err, "\nTry 'brindle-cli --help'.\n")) << wrong.Err;
     }
 }
 
@@ -455,7 +455,7 @@ TEST(BrindleCli, ASortNameThatIsNoFolderNameIsAUsageErrorThatSaysWhy) {
         std::vector<std::string> Arguments;
         const char* Says;
     } cases[] = {
-        {{"--sort-file"}, "--sort-file needs a name"},
+        {{"--sort-file"}, "--sort-file needs a value"},
         {{"--sort-file", "", "a.plx"}, "a sort needs a name"},
         {{"--sort-file=", "a.plx"}, "a sort needs a name"},
         {{"--sort-file", "..", "a.plx"}, "\"..\" names a folder that is already there"},

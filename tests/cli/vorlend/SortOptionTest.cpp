@@ -96,9 +96,9 @@ TEST_F(VorlendCliSort, ANameThatIsNoSortFolderIsRefusedBeforeAnythingIsWritten) 
         std::vector<std::string> Arguments;
         std::string Message;
     } cases[] = {
-        {{"--sort", "..", Str(Block)}, "--sort takes the name of one folder"},
-        {{"--sort", "PLX/../PLX", Str(Block)}, "not 'PLX/../PLX'"},
-        {{"--sort=", Str(Block)}, "--sort takes"},
+        {{"--sort", "..", Str(Block)}, "--sort: \"..\" names a folder that is already there"},
+        {{"--sort", "PLX/../PLX", Str(Block)}, "--sort: \"PLX/../PLX\" holds a \"/\""},
+        {{"--sort=", Str(Block)}, "--sort: a sort needs a name"},
         {{Str(Block), "--sort"}, "--sort needs a value"},
         {{"--spike", "none", "--sort", "PLX", Str(Block)}, "--spike none exports none"},
     };

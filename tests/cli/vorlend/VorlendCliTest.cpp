@@ -188,6 +188,8 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
         {{"--channels", "0-3", Str(Block)}, "--channels takes"},
         {{"--channels", "4-2", Str(Block)}, "--channels takes"},
         {{"--channels", "1,,2", Str(Block)}, "--channels takes"},
+        {{"--channels", "65536", Str(Block)}, "--channels takes channel numbers from 1 to 65535"},
+        {{"--channels", "1-65536", Str(Block)}, "not '1-65536'"},
         {{"--channels", "1-4", "--all-blocks", Str(Block)}, "cannot be used with --all-blocks"},
         {{"--sorter", "Klusta", Str(Block)}, "--sorter takes"},
         {{"--frobnicate", Str(Block)}, "unknown option --frobnicate"},

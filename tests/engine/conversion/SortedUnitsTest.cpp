@@ -178,7 +178,7 @@ TEST_F(SortedUnitsConversion, ANameThatLeadsOutOfTheBlocksSortsIsRefused) {
         Settings.SortName = name;
         const ConversionResult result = ConvertPrepared();
         EXPECT_FALSE(result.Completed);
-        EXPECT_NE(result.Failure.find("is not the name of a sort"), wxString::npos)
+        EXPECT_NE(result.Failure.find("the sort's name cannot be used"), wxString::npos)
             << result.Failure;
     }
 }

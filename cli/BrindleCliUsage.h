@@ -1,4 +1,0 @@
-#pragma once
-
-// The --help text: cli/help/brindle-cli.txt, built in; the manual page is made from it too.
-extern const char* const kBrindleCliUsage;

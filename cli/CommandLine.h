@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+// The one grammar of vorlend-cli's and brindle-cli's command lines, so both say the same words
+// for the same mistake. Each tool has a table of its options; what an option does is said once,
+// in the tool's --help text (cli/help), which a test holds to the table.
+struct OptionSpec {
+    const char* Name;                // with its dashes: "--sort-file"
+    const char* ValueName;           // as --help names the value ("NAME"), or nullptr for a flag
+    const char* ShortName = nullptr; // "-h", or nullptr
+};
+
+struct GivenOption {
+    const OptionSpec* Option;
+    std::string Value; // as typed; empty for a flag
+};
+
+struct CommandLine {
+    std::vector<GivenOption> Options;  // in the order given
+    std::vector<std::string> Operands; // the files and folders, as typed
+};
+
+// Reads the arguments after the program's name against the table: "--name VALUE",
+// "--name=VALUE", a flag "--name" or its short name, and after "--" only operands. A lone "-"
+// and an empty argument are operands. False with a one-line mistake, in the words both tools
+// share, for an unknown option, a value given to a flag, or a value missing.
+bool ReadCommandLine(int argc, const char* const* argv, std::span<const OptionSpec> table,
+                     CommandLine& line, std::string& mistake);
+
+// Says a wrong command line on stderr, as "tool: MISTAKE.\nTry 'tool --help'.\n", and gives
+// the exit status for it (2).
+int ReportUsageMistake(const char* tool, const std::string& mistake);
+
+// The mistake in a sort's name given to an option, or empty when the name is one folder's name.
+std::string SortNameMistake(const std::string& option, const std::string& name);
