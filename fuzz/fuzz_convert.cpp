@@ -16,6 +16,7 @@
 #include "ConvertInput.h"
 #include "FuzzSupport.h"
 #include "PlxFile.h"
+#include "engine/conversion/CheckedOutput.h"
 #include "engine/conversion/ConversionEngine.h"
 
 namespace {
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::CheckedProgress progress;
     const ConversionResult result = ConvertBlock(settings, progress);
     FUZZ_REQUIRE(result.Completed, result.Failure.ToStdString());
-    fuzz::RequireKnownChecks(kConversionChecks, {"VorlendApp::DoConversion", "GetNPer"});
+    fuzz::RequireKnownChecks(kConversionChecks, {kConvertBlockFunction, "GetNPer"});
     FUZZ_REQUIRE(fuzz::FolderEntries(folder) ==
                      (std::vector<std::string>{"Block-1", "Block-1.plx"}),
                  "a file left beside the block");

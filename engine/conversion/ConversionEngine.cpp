@@ -8,13 +8,13 @@
 #include "engine/conversion/CheckedOutput.h"
 #include "engine/conversion/DataBlockWriter.h"
 #include "engine/conversion/FileNamingLog.h"
-#include "engine/conversion/PlxHeaders.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/RecordAcceptance.h"
 #include "engine/conversion/SevStreamWriter.h"
 #include "engine/conversion/SortedUnits.h"
 #include "engine/progress/ProgressPacer.h"
 #include "engine/progress/ProgressSink.h"
+#include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/DataFileReader.h"
 #include "formats/tdt/IndexReader.h"
 #include "platform/BufferedFileWriter.h"
@@ -32,6 +32,26 @@ ConversionResult Failed(const Result& cause, const wxString& words) {
 
 ConversionResult Failed(const Result& cause) {
     return Failed(cause, cause.Words());
+}
+
+// What the file header states, from the options and what pass 1 learnt.
+PlxFileDescription DescribePlxFile(const BlockSummary& summary,
+                                   const ConversionSettings& settings) {
+    PlxFileDescription file;
+    file.HasSpikes = settings.SpikeStore.Code != 0;
+    file.HasEvents = settings.EventStore.Code != 0;
+    file.HasContinuous = settings.LfpStore.Code != 0;
+    file.SpikeChannelCount = summary.SpikeUnits().size();
+    file.ContinuousChannelCount = summary.ContinuousChannels().size();
+    file.WaveformLength = summary.WaveformLength();
+    file.SpikeSorter = settings.SpikeSorter;
+    file.IncludeWaveforms = settings.IncludeWaveforms;
+    file.WaveformRate = settings.SpikeStore.Frequency;
+    file.StartTime = summary.StartTime();
+    file.EndTime = summary.EndTime();
+    file.AdcBits = settings.AdcBits;
+    file.MaxPreampMillivolts = settings.MaxPreampMillivolts;
+    return file;
 }
 
 bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
@@ -174,7 +194,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                       wxString::Format("cannot read the index file %s again", settings.TsqPath));
     }
 
-    CompleteFileHeader(summary, settings);
+    CompleteFileHeader(summary.Header(), DescribePlxFile(summary, settings));
     BufferedFileWriter writer(output.Output());
     CheckedOutput out(writer);
     if (!WriteHeaders(out, summary, settings)) {

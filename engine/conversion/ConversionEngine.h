@@ -29,7 +29,7 @@ struct ConversionResult {
 };
 
 // Converts the block whose TsqPath and TevPath the settings name into settings.PlxPath.
-// Failed checks go to the toolkit's assertion handler under "VorlendApp::DoConversion";
+// Failed checks go to the toolkit's assertion handler under "ConvertBlock";
 // progress goes to the sink by the progress rule. Every file and folder call goes through
 // `files`; the first form uses the system's.
 ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& progress);

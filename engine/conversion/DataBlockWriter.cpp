@@ -5,26 +5,15 @@
 #include "base/FailedCheck.h"
 #include "engine/conversion/BlockSummary.h"
 #include "engine/conversion/CheckedOutput.h"
-#include "formats/plx/PlxRecords.h"
+#include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/DataFileReader.h"
 #include "formats/tdt/SampleFormat.h"
 
 namespace {
-const char* const kFunction = "VorlendApp::DoConversion";
-
 // The fixed limits of the original buffers; longer events are still written whole, but they are
 // reported.
 constexpr uint64_t kContinuousBufferBytes = 1024;
 constexpr int16_t kSpikeBufferSamples = 256;
-
-PL_DataBlockHeader StartBlock(int16_t type, const TankIndexRecord& record, double startTime) {
-    PL_DataBlockHeader header{};
-    header.BlockType = type;
-    const int64_t ticks = TickCount(record.TimeStamp, startTime);
-    header.TimeStampHigh = TickHigh(ticks);
-    header.TimeStampLow = TickLow(ticks);
-    return header;
-}
 } // namespace
 
 DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double startTime,
@@ -35,7 +24,7 @@ DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double star
       m_data(data), m_out(out), m_counts(kContinuousBufferBytes) {}
 
 bool DataBlockWriter::PutSamples(uint32_t count) {
-    return m_out.Put(m_counts.data(), count * sizeof(int16_t), FailedCheckId::SamplesWritten);
+    return m_out.PutSamples(m_counts.data(), count);
 }
 
 const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record, uint32_t count,
@@ -46,9 +35,9 @@ const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record
     }
     const DataFileReader::View view = m_data.ViewAt(record.DataOffset, bytes);
     if (view.SeekFailed) {
-        REPORT_FAILED_CHECK(kFunction, checks.Found);
+        REPORT_FAILED_CHECK(kConvertBlockFunction, checks.Found);
     } else if (view.Bytes != bytes) {
-        REPORT_FAILED_CHECK(kFunction, checks.Read);
+        REPORT_FAILED_CHECK(kConvertBlockFunction, checks.Read);
     } else {
         return view.Data;
     }
@@ -65,9 +54,8 @@ const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record
 }
 
 bool DataBlockWriter::WriteEvent(const TankIndexRecord& record) {
-    PL_DataBlockHeader header = StartBlock(PlxEventBlock, record, m_startTime);
-    header.Channel = kPlxStrobedEventCountEntry;
-    header.Unit = StrobeUnit(record.StrobeValue());
+    const PL_DataBlockHeader header = MakeStrobedEventBlockHeader(
+        StrobeUnit(record.StrobeValue()), TickCount(record.TimeStamp, m_startTime));
     return m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten);
 }
 
@@ -77,15 +65,13 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     const uint32_t words = EventWordCount(record);
     const uint32_t count = BlockSampleCount(static_cast<uint64_t>(perWord) * words);
 
-    PL_DataBlockHeader header = StartBlock(PlxContinuousBlock, record, m_startTime);
-    header.Channel = static_cast<int16_t>(record.Channel - 1);
-    header.WaveformCount = 1;
-    header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
+    const PL_DataBlockHeader header =
+        MakeContinuousBlockHeader(record.Channel, TickCount(record.TimeStamp, m_startTime), count);
     if (!m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten)) {
         return false;
     }
     if (static_cast<uint64_t>(words) * 4 > kContinuousBufferBytes) {
-        REPORT_FAILED_CHECK(kFunction, FailedCheckId::ContinuousSamplesFitBuffer);
+        REPORT_FAILED_CHECK(kConvertBlockFunction, FailedCheckId::ContinuousSamplesFitBuffer);
     }
     if (count == 0) {
         return true;
@@ -103,15 +89,11 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
 bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
     const uint32_t count = m_includeWaveforms ? BlockSampleCount(EventWordCount(record)) : 0;
 
-    PL_DataBlockHeader header = StartBlock(PlxSpikeBlock, record, m_startTime);
-    header.Channel = static_cast<int16_t>(record.Channel);
-    header.Unit = static_cast<int16_t>(record.SortCode);
-    if (m_includeWaveforms) {
-        header.WaveformCount = 1;
-        header.NumberOfWordsInWaveform = static_cast<int16_t>(count);
-        if (header.NumberOfWordsInWaveform > kSpikeBufferSamples) {
-            REPORT_FAILED_CHECK(kFunction, FailedCheckId::SpikeWaveformFitsBuffer);
-        }
+    const PL_DataBlockHeader header =
+        MakeSpikeBlockHeader(record.Channel, static_cast<int16_t>(record.SortCode),
+                             TickCount(record.TimeStamp, m_startTime), m_includeWaveforms, count);
+    if (m_includeWaveforms && header.NumberOfWordsInWaveform > kSpikeBufferSamples) {
+        REPORT_FAILED_CHECK(kConvertBlockFunction, FailedCheckId::SpikeWaveformFitsBuffer);
     }
     if (!m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten)) {
         return false;
@@ -120,7 +102,7 @@ bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
         return true;
     }
     if (record.DataFormat != Float32Samples) {
-        REPORT_FAILED_CHECK(kFunction,
+        REPORT_FAILED_CHECK(kConvertBlockFunction,
                             FailedCheckId::SpikeWaveformIsFloat); // read as float32 all the same
     }
     if (count == 0) {

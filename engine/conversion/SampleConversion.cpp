@@ -121,14 +121,6 @@ int64_t TickCount(double timeStamp, double startTime) {
     return static_cast<int64_t>(ticks);
 }
 
-uint32_t TickLow(int64_t ticks) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(ticks));
-}
-
-uint16_t TickHigh(int64_t ticks) {
-    return static_cast<uint16_t>(static_cast<uint64_t>(ticks) >> 32);
-}
-
 int16_t StrobeUnit(double strobeValue) {
     if (!std::isfinite(strobeValue)) {
         return 0;

@@ -96,10 +96,6 @@ private:
 // truncated toward zero, limited to the signed 64-bit range; 0 when not a number.
 int64_t TickCount(double timeStamp, double startTime);
 
-// The 48 bits of a tick count a PLX data block keeps.
-uint32_t TickLow(int64_t ticks);
-uint16_t TickHigh(int64_t ticks);
-
 // A strobe word as a PLX event unit: truncated toward zero, low 16 bits (70000 gives 4464,
 // −1 gives −1). NaN and infinities give 0.
 int16_t StrobeUnit(double strobeValue);

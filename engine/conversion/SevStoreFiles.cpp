@@ -1,8 +1,9 @@
 #include "engine/conversion/SevStoreFiles.h"
 
 #include <algorithm>
-#include <cmath>
-#include <tuple>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <wx/filename.h>
 
@@ -15,169 +16,152 @@ namespace {
 // Logs and a .Tbk are a few kilobytes; more than this is not one.
 constexpr size_t kTextFileBytesAtMost = 4 * 1024 * 1024;
 
-wxString Lower(const wxString& text) {
-    return text.Lower();
-}
-
 wxString PathIn(const wxString& folder, const wxString& name) {
     return wxFileName(folder, name).GetFullPath();
 }
 
-// Up to `count` bytes from the start of a file; the file's length goes to `length`.
-bool ReadStart(FileSystem& files, const wxString& path, size_t count, std::string& bytes,
-               uint64_t& length) {
+// Up to `count` bytes from the start of a file; the file's length goes to `length`. A read that
+// fails fails the whole: a header or a log read in part would be taken for a shorter one.
+Result ReadStart(FileSystem& files, const wxString& path, size_t count, std::string& bytes,
+                 uint64_t& length) {
     File file;
-    if (!files.OpenForReading(file, path)) {
-        return false;
+    if (Result opened = files.OpenForReading(file, path); !opened) {
+        return opened;
     }
     length = file.Length();
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(count, length)));
     size_t got = 0;
     while (got < bytes.size()) {
         const ResultOr<size_t> read = file.Read(bytes.data() + got, bytes.size() - got);
-        if (!read || read.Value() == 0) {
+        if (!read) {
+            return read.Failure();
+        }
+        if (read.Value() == 0) {
             break;
         }
         got += read.Value();
     }
     bytes.resize(got);
-    return true;
+    return Result();
 }
 
-struct FoundFile {
-    wxString Name;
-    SevFileDescription File;
-};
-
-// The rate a .Tbk gives each store.
-std::map<std::string, double> TbkRates(FileSystem& files, const wxString& folder,
-                                       const std::vector<wxString>& names) {
-    std::map<std::string, double> rates;
-    for (const wxString& name : names) {
-        if (!Lower(name).EndsWith(".tbk")) {
-            continue;
-        }
-        std::string bytes;
-        uint64_t length = 0;
-        if (ReadStart(files, PathIn(folder, name), kTextFileBytesAtMost, bytes, length)) {
-            for (const TbkStoreRate& store : ParseTbkRates(bytes)) {
-                rates.emplace(store.Store, store.Rate);
-            }
-        }
-        break;
-    }
-    return rates;
+Result ReadText(FileSystem& files, const wxString& path, std::string& text) {
+    uint64_t length = 0;
+    return ReadStart(files, path, kTextFileBytesAtMost, text, length);
 }
 
-void AddLog(SevLog& into, const SevLog& log, unsigned hour) {
-    if (hour == 0) {
-        into.StartSample = log.StartSample;
-    }
-    into.Gaps.insert(into.Gaps.end(), log.Gaps.begin(), log.Gaps.end());
-}
-} // namespace
-
-SevBlockFiles FindSevFiles(FileSystem& files, const wxString& blockFolder) {
-    SevBlockFiles block;
+// The names of the block folder's files in name order. Listed with the hidden ones, as a
+// block's own files are: copying a block can set the attribute by which Windows hides a file.
+// A folder that cannot be listed is named among the problems of every store.
+std::vector<wxString> BlockFileNames(FileSystem& files, const wxString& blockFolder,
+                                     std::vector<SevFileProblem>& problems) {
     std::vector<wxString> names;
-    // Listed with the hidden ones, as a block's own files are: copying a block can set the
-    // attribute by which Windows hides a file.
-    if (!files.ListFiles(blockFolder, wxString(), true, names)) {
-        return block;
+    if (const Result listed = files.ListFiles(blockFolder, wxString(), true, names); !listed) {
+        problems.push_back(
+            {std::string(),
+             wxString::Format(
+                 "the block folder cannot be listed, so none of its .sev files is read "
+                 "(%s)",
+                 listed.Words())});
+        return {};
     }
     names.erase(std::remove_if(names.begin(), names.end(), IsDotName), names.end());
     std::sort(names.begin(), names.end());
+    return names;
+}
 
-    std::vector<FoundFile> found;
+// The .sev files among the names whose headers can be read; the others go to problems.
+std::vector<SevFoundFile> DescribeSevFiles(FileSystem& files, const wxString& blockFolder,
+                                           const std::vector<wxString>& names,
+                                           std::vector<SevFileProblem>& problems) {
+    std::vector<SevFoundFile> found;
     for (const wxString& name : names) {
         SevFileName parsed;
         if (!ParseSevFileName(name, parsed)) {
             continue;
         }
+        SevFoundFile file{name, PathIn(blockFolder, name), {}};
         std::string header;
         uint64_t length = 0;
-        FoundFile file{name, {}};
-        if (!ReadStart(files, PathIn(blockFolder, name), kSevHeaderBytes, header, length)) {
+        if (const Result read = ReadStart(files, file.Path, kSevHeaderBytes, header, length);
+            !read) {
             file.File.Store = parsed.Store;
-            file.File.Problem = "it cannot be opened";
+            file.File.Problem = read.Words();
         } else {
             file.File = DescribeSevFile(reinterpret_cast<const unsigned char*>(header.data()),
                                         header.size(), length, parsed);
         }
         if (!file.File.Problem.empty()) {
-            block.Problems.push_back({parsed.Store, name + " is left out: " + file.File.Problem});
+            problems.push_back({parsed.Store, name + " is left out: " + file.File.Problem});
             continue;
         }
         found.push_back(file);
     }
-    // Each channel's segments in the order of their hours; the store's first file, of its lowest
-    // channel, sets the format and rate its other files must have.
-    std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) {
-        return std::tie(a.File.Store, a.File.Channel, a.File.Hour, a.Name) <
-               std::tie(b.File.Store, b.File.Channel, b.File.Hour, b.Name);
-    });
-    for (const FoundFile& file : found) {
-        const uint32_t code = StoreCodeFromBytes(file.File.Store);
-        auto [entry, isNew] = block.Stores.try_emplace(code);
-        SevStoreFiles& store = entry->second;
-        if (isNew) {
-            store.Name = file.File.Store;
-            store.Format = file.File.Format;
-            store.Rate = file.File.Rate;
-        }
-        if (file.File.Format != store.Format || file.File.Rate != store.Rate) {
-            block.Problems.push_back(
-                {store.Name,
-                 wxString::Format("%s is left out: its samples are %s at %.10g Hz, where the other "
-                                  "files of %s are "
-                                  "%s at %.10g Hz",
-                                  file.Name, SevFormatName(file.File.Format), file.File.Rate,
-                                  store.Name, SevFormatName(store.Format), store.Rate)});
-            continue;
-        }
-        SevChannelFiles& channel = store.Channels[file.File.Channel];
-        if (file.File.Hour != channel.Segments.size()) {
-            block.Problems.push_back(
-                {store.Name,
-                 wxString::Format(
-                     file.File.Hour < channel.Segments.size()
-                         ? "%s is left out: another file holds the same hour of %s channel %u"
-                         : "%s is left out: an earlier hour of %s channel %u is missing",
-                     file.Name, store.Name, static_cast<unsigned>(file.File.Channel))});
-            continue;
-        }
-        channel.Segments.push_back({PathIn(blockFolder, file.Name), file.File});
-        channel.SampleCount += file.File.SampleCount;
-    }
-    // A channel whose first hour was left out has nothing to join the later ones to.
-    for (auto& [code, store] : block.Stores) {
-        for (auto channel = store.Channels.begin(); channel != store.Channels.end();) {
-            channel = channel->second.Segments.empty() ? store.Channels.erase(channel)
-                                                       : std::next(channel);
+    return found;
+}
+
+// The rates of the block's .Tbk, the first one among the names. One that cannot be read gives
+// none, and is named among the problems of every store found.
+std::vector<TbkStoreRate> ReadTbkRates(FileSystem& files, const wxString& blockFolder,
+                                       const std::vector<wxString>& names, SevBlockFiles& block) {
+    for (const wxString& name : names) {
+        if (name.Lower().EndsWith(".tbk")) {
+            std::string bytes;
+            if (const Result read = ReadText(files, PathIn(blockFolder, name), bytes); !read) {
+                for (const auto& [code, store] : block.Stores) {
+                    block.Problems.push_back(
+                        {store.Name,
+                         wxString::Format("%s cannot be read, so %s keeps the rate of its .sev "
+                                          "headers (%s)",
+                                          name, store.Name, read.Words())});
+                }
+                return {};
+            }
+            return ParseTbkRates(bytes);
         }
     }
-    if (block.Stores.empty()) {
-        return block;
-    }
-    for (const auto& [store, rate] : TbkRates(files, blockFolder, names)) {
-        const auto entry = block.Stores.find(StoreCodeFromBytes(store));
-        if (entry != block.Stores.end() && rate > 0 && std::fabs(rate - entry->second.Rate) > 1.0) {
-            entry->second.Rate = rate;
-        }
-    }
+    return {};
+}
+
+// Each store's logs, read and joined; a store without logs keeps an empty log.
+void ReadSevLogs(FileSystem& files, const wxString& blockFolder, const std::vector<wxString>& names,
+                 SevBlockFiles& block) {
+    std::map<uint32_t, std::vector<SevHourLog>> logs;
     for (const wxString& name : names) {
         std::string store;
         unsigned hour = 0;
         if (!ParseSevLogName(name, store, hour)) {
             continue;
         }
-        const auto entry = block.Stores.find(StoreCodeFromBytes(store));
-        std::string text;
-        uint64_t length = 0;
-        if (entry != block.Stores.end() &&
-            ReadStart(files, PathIn(blockFolder, name), kTextFileBytesAtMost, text, length)) {
-            AddLog(entry->second.Log, ParseSevLog(text), hour);
+        const uint32_t code = StoreCodeFromBytes(store);
+        if (block.Stores.count(code) == 0) {
+            continue;
         }
+        std::string text;
+        if (const Result read = ReadText(files, PathIn(blockFolder, name), text); !read) {
+            // Without its gaps, the samples after one would be timed as if none were lost.
+            block.Problems.push_back(
+                {store,
+                 wxString::Format("%s cannot be read, so the gaps it logs are not known (%s)", name,
+                                  read.Words())});
+            continue;
+        }
+        logs[code].push_back({hour, ParseSevLog(text)});
     }
+    for (const auto& [code, storeLogs] : logs) {
+        block.Stores[code].Log = JoinSevLogs(storeLogs);
+    }
+}
+} // namespace
+
+SevBlockFiles FindSevFiles(FileSystem& files, const wxString& blockFolder) {
+    SevBlockFiles block;
+    const std::vector<wxString> names = BlockFileNames(files, blockFolder, block.Problems);
+    GroupSevFiles(DescribeSevFiles(files, blockFolder, names, block.Problems), block);
+    if (block.Stores.empty()) {
+        return block;
+    }
+    ApplyTbkRates(ReadTbkRates(files, blockFolder, names, block), block);
+    ReadSevLogs(files, blockFolder, names, block);
     return block;
 }

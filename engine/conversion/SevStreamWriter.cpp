@@ -9,7 +9,7 @@
 #include "engine/conversion/BlockSummary.h"
 #include "engine/conversion/CheckedOutput.h"
 #include "engine/progress/ProgressPacer.h"
-#include "formats/plx/PlxRecords.h"
+#include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/DataFileReader.h"
 #include "formats/tdt/StoreCode.h"
 #include "platform/FileSystem.h"
@@ -241,14 +241,8 @@ SevChannelReader& SevStreamWriter::ReaderFor(uint16_t channel, const SevChannelF
 
 bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const Extent& extent,
                                CheckedOutput& out) {
-    PL_DataBlockHeader header{};
-    header.BlockType = PlxContinuousBlock;
-    header.TimeStampHigh = TickHigh(ticks);
-    header.TimeStampLow = TickLow(ticks);
-    header.Channel = static_cast<int16_t>(channel - 1);
-    header.WaveformCount = 1;
-    header.NumberOfWordsInWaveform = static_cast<int16_t>(extent.Count);
-    if (!out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten)) {
+    if (!out.PutRecord(MakeContinuousBlockHeader(channel, ticks, extent.Count),
+                       FailedCheckId::DataBlockHeaderWritten)) {
         return false;
     }
     const uint32_t sampleBytes = SevSampleBytes(m_store->Format);
@@ -260,7 +254,7 @@ bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const Extent& ex
     m_bytesRead += static_cast<uint64_t>(extent.Count) * sampleBytes;
     const SampleType type = SampleTypeOf(m_store->Format);
     m_streamCounts.Convert(raw, type, extent.Count, m_counts.data());
-    return out.Put(m_counts.data(), extent.Count * sizeof(int16_t), FailedCheckId::SamplesWritten);
+    return out.PutSamples(m_counts.data(), extent.Count);
 }
 
 bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, CheckedOutput& out) {
@@ -304,11 +298,21 @@ bool SevStreamWriter::WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, u
 
 std::vector<wxString> SevStreamWriter::Problems() const {
     std::vector<wxString> problems;
-    if (m_code == 0 || (m_store == nullptr && !m_sawRecords)) {
+    if (m_code == 0) {
+        return problems;
+    }
+    // What kept the block's .sev files from being found concerns every store.
+    for (const SevFileProblem& file : m_found.Problems) {
+        if (file.Store.empty()) {
+            problems.push_back(file.Words);
+        }
+    }
+    if (m_store == nullptr && !m_sawRecords) {
         return problems;
     }
     for (const SevFileProblem& file : m_found.Problems) {
-        if (StoreCodeFromBytes(file.Store) == static_cast<uint32_t>(m_code)) {
+        if (!file.Store.empty() &&
+            StoreCodeFromBytes(file.Store) == static_cast<uint32_t>(m_code)) {
             problems.push_back(file.Words);
         }
     }

@@ -15,6 +15,18 @@ constexpr double kLastCalendarSecond = 253402300799.0;
 // A name of no sorter in the table.
 constexpr SpikeSorter kOtherSorter = {"", 2, 4, 0};
 
+template <size_t N> void CopyText(char (&field)[N], const char* text) {
+    std::snprintf(field, N, "%s", text);
+}
+
+PL_DataBlockHeader StartBlock(PlxBlockType type, int64_t ticks) {
+    PL_DataBlockHeader header{};
+    header.BlockType = type;
+    header.TimeStampHigh = TickHigh(ticks);
+    header.TimeStampLow = TickLow(ticks);
+    return header;
+}
+
 const SpikeSorter& FindSpikeSorter(const wxString& name) {
     for (const SpikeSorter& sorter : kSpikeSorters) {
         if (name.CmpNoCase(sorter.Name) == 0) {
@@ -90,5 +102,69 @@ PL_SlowChannelHeader MakeContinuousChannelHeader(uint16_t channel, float sampleR
     header.Enabled = 1;
     header.AmplifierGain = 1000;
     header.SourceChannel = channel;
+    return header;
+}
+
+void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file) {
+    const int32_t n = file.WaveformLength;
+    const SorterRow sorter = SorterRowFor(file.SpikeSorter, n);
+    header.Magic = kPlxMagic;
+    header.FormatVersion = kPlxFormatVersion;
+    CopyText(header.FileComment, "converted by Vorlend");
+    header.TimestampRate = 1000000;
+    header.SpikeChannelCount = file.HasSpikes ? static_cast<int32_t>(file.SpikeChannelCount) : 0;
+    header.EventChannelCount = file.HasEvents ? 1 : 0;
+    header.ContinuousChannelCount =
+        file.HasContinuous ? static_cast<int32_t>(file.ContinuousChannelCount) : 0;
+    header.PointsPerWaveform = file.HasSpikes ? n : 0;
+    header.PointsBeforeThreshold = file.HasSpikes ? sorter.PointsBeforeThreshold : 0;
+    FillBlockDate(header, file.EndTime);
+    header.WaveformRate = file.IncludeWaveforms ? RoundedRate(file.WaveformRate) : 0;
+    header.DurationTicks = (file.EndTime - file.StartTime) * 1000000.0 + 0.5;
+    header.SpikeGrouping = 1;
+    header.DataGrouping = 1;
+    // The narrow fields keep the low bits of the settings.
+    header.SpikeSampleBits = file.HasSpikes ? static_cast<uint8_t>(file.AdcBits) : 0;
+    header.ContinuousSampleBits = file.HasContinuous ? static_cast<uint8_t>(file.AdcBits) : 0;
+    header.SpikeRangeMillivolts =
+        file.HasSpikes ? static_cast<uint16_t>(file.MaxPreampMillivolts) : 0;
+    header.ContinuousRangeMillivolts =
+        file.HasContinuous ? static_cast<uint16_t>(file.MaxPreampMillivolts) : 0;
+    header.SpikeAmplifierGain = 1000;
+}
+
+uint32_t TickLow(int64_t ticks) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(ticks));
+}
+
+uint16_t TickHigh(int64_t ticks) {
+    return static_cast<uint16_t>(static_cast<uint64_t>(ticks) >> 32);
+}
+
+PL_DataBlockHeader MakeSpikeBlockHeader(uint16_t channel, int16_t unit, int64_t ticks,
+                                        bool withWaveform, uint32_t sampleCount) {
+    PL_DataBlockHeader header = StartBlock(PlxSpikeBlock, ticks);
+    header.Channel = static_cast<int16_t>(channel);
+    header.Unit = unit;
+    if (withWaveform) {
+        header.WaveformCount = 1;
+        header.NumberOfWordsInWaveform = static_cast<int16_t>(sampleCount);
+    }
+    return header;
+}
+
+PL_DataBlockHeader MakeStrobedEventBlockHeader(int16_t unit, int64_t ticks) {
+    PL_DataBlockHeader header = StartBlock(PlxEventBlock, ticks);
+    header.Channel = kPlxStrobedEventCountEntry;
+    header.Unit = unit;
+    return header;
+}
+
+PL_DataBlockHeader MakeContinuousBlockHeader(uint16_t channel, int64_t ticks,
+                                             uint32_t sampleCount) {
+    PL_DataBlockHeader header = StartBlock(PlxContinuousBlock, ticks);
+    header.Channel = static_cast<int16_t>(channel - 1); // PLX counts continuous channels from 0
+    header.WaveformCount = 1;
+    header.NumberOfWordsInWaveform = static_cast<int16_t>(sampleCount);
     return header;
 }

@@ -46,3 +46,35 @@ void FillBlockDate(PL_FileHeader& header, double endTime);
 PL_ChanHeader MakeSpikeChannelHeader(uint16_t channel, size_t unitCount, int32_t sortMethod);
 PL_EventHeader MakeStrobedEventHeader();
 PL_SlowChannelHeader MakeContinuousChannelHeader(uint16_t channel, float sampleRate);
+
+// What a file header states besides the counts of its blocks.
+struct PlxFileDescription {
+    bool HasSpikes = false;
+    bool HasEvents = false;
+    bool HasContinuous = false;
+    size_t SpikeChannelCount = 0;
+    size_t ContinuousChannelCount = 0;
+    int32_t WaveformLength = 0; // samples of each spike's waveform
+    wxString SpikeSorter;
+    bool IncludeWaveforms = false;
+    double WaveformRate = 0; // of the spike store, in hertz
+    double StartTime = 0;    // of the block, in seconds since 1970
+    double EndTime = 0;
+    int32_t AdcBits = 0;
+    int32_t MaxPreampMillivolts = 0;
+};
+
+// Fills every field of the file header that its blocks' counts do not: the magic and version,
+// the channel counts, the waveform's shape, the date, the duration and the converter's range.
+void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file);
+
+// The 48 bits of a tick count a PLX data block keeps.
+uint32_t TickLow(int64_t ticks);
+uint16_t TickHigh(int64_t ticks);
+
+// The header of each data block Vorlend writes, at `ticks` microseconds since the block's start;
+// sampleCount samples follow it. A spike without its waveform has none.
+PL_DataBlockHeader MakeSpikeBlockHeader(uint16_t channel, int16_t unit, int64_t ticks,
+                                        bool withWaveform, uint32_t sampleCount);
+PL_DataBlockHeader MakeStrobedEventBlockHeader(int16_t unit, int64_t ticks);
+PL_DataBlockHeader MakeContinuousBlockHeader(uint16_t channel, int64_t ticks, uint32_t sampleCount);

@@ -465,7 +465,7 @@ TEST_F(VorlendCli, FailedChecksAreWarningsShownOnceAndCounted) {
         {"Odd",
          "Odd: this spike's waveform is not stored as 32-bit floats, as Odd's .tsq says: it is "
          "read as floats all the same, so its values are likely wrong (" +
-             index("Odd") + "); check \"0==db.format\" in VorlendApp::DoConversion.\n",
+             index("Odd") + "); check \"0==db.format\" in ConvertBlock.\n",
          "3 spike waveforms of Odd are not stored as 32-bit floats: they were read as floats, and "
          "their values are likely wrong.\n"},
         {"Unknown",

@@ -161,7 +161,7 @@ TEST(BatchReport, AToolkitMessageThatRepeatsTheReasonIsNotShownAgain) {
 TEST(BatchReport, BlocksAfterTheFirstDozenAreNamedByReasonInNameOrder) {
     const std::string noData = "no data file (.tev) in the folder";
     const FailedCheckTally::Check check{FailedCheckId::SpikeWaveformIsFloat,
-                                        "VorlendApp::DoConversion", "0==db.format", 3};
+                                        "ConvertBlock", "0==db.format", 3};
     std::vector<Block> blocks;
     // As a folder lists them: in no order.
     for (int n : {31, 7,  22, 3,  40, 12, 5,  19, 28, 1,  36, 9,  14, 25, 2,  33, 17, 11, 38, 4,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/conversion/SampleConversion.h"
+#include "formats/plx/PlxHeaders.h"
 
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -51,7 +51,7 @@ TEST_F(Samples, SpikeWaveformsAreFloatVoltsWithoutTheScaleFactor) {
     EXPECT_EQ(plx.Blocks[0].Samples, (std::vector<int16_t>{8192, -32768, 4096}));
     EXPECT_EQ(plx.Blocks[1].Samples, std::vector<int16_t>{8192});
     EXPECT_EQ(Checks.Conditions(), std::vector<std::string>{"0==db.format"});
-    EXPECT_EQ(Checks.Checks()[0].Function, "VorlendApp::DoConversion");
+    EXPECT_EQ(Checks.Checks()[0].Function, "ConvertBlock");
 }
 
 TEST_F(Samples, EventsLongerThanTheOldBuffersAreWrittenWholeAndReported) {

@@ -16,7 +16,23 @@ using testkit::TankBuilder;
 
 namespace {
 constexpr double kStart = 1000.0; // the block's start mark
+// The rate of a default test header, rate code 2 and decimation 24:
+// 2^(2 - 12) x 25 000 000 / 24 = 24414.0625 / 24 = 1017.2526... Hz.
 const double kRate = 24414.0625 / 24;
+// One sample's time at that rate: 24 / 24414.0625 s = 24 x 16 / 390625 s = 983.04 µs, so sample
+// n (from 0) lies n x 983.04 µs after the first, rounded to whole ticks.
+// With the default options (16 bits, ±4 mV), one A/D count is 0.004 V / 2^15 = 1 / 8 192 000 V:
+// k of these volts are k counts.
+constexpr double kVoltsPerCount = 0.004 / 32768;
+
+// first, first + step, ... as counts: what Ramp(count, step x kVoltsPerCount) converts to.
+std::vector<int16_t> Counts(size_t count, int step = 1) {
+    std::vector<int16_t> counts(count);
+    for (size_t i = 0; i < count; ++i) {
+        counts[i] = static_cast<int16_t>(static_cast<int>(i) * step);
+    }
+    return counts;
+}
 
 std::vector<double> Ramp(size_t count, double step, double first = 0) {
     std::vector<double> values(count);
@@ -29,10 +45,6 @@ std::vector<double> Ramp(size_t count, double step, double first = 0) {
 int64_t Ticks(const testkit::PlxBlock& block) {
     return static_cast<int64_t>(static_cast<uint64_t>(block.Header.TimeStampHigh) << 32 |
                                 block.Header.TimeStampLow);
-}
-
-int64_t TicksOfSample(uint64_t index, double rate = kRate) {
-    return static_cast<int64_t>(static_cast<double>(index) / rate * 1e6 + 0.5);
 }
 
 // The continuous blocks of one PLX channel (counted from 0), in file order.
@@ -108,32 +120,6 @@ protected:
 
     std::string TankName() const { return wxFileName(Tank.Path()).GetFullName().ToStdString(); }
 
-    // The counts the same samples give as a .tev stream of the format, in records of 4 samples
-    // (whole words of every format, within the .tev buffer's limit).
-    std::vector<int16_t> TevCounts(int32_t format, const std::vector<double>& samples) {
-        testkit::TempFolder other;
-        TankBuilder tank = MarkedBlock();
-        for (size_t first = 0; first < samples.size(); first += 4) {
-            std::vector<double> part(
-                samples.begin() + static_cast<std::ptrdiff_t>(first),
-                samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), first + 4)));
-            part.resize(4);
-            tank.AddStream("LFP1", 1, kStart + 1, format, part);
-        }
-        const wxString block = tank.WriteBlock(other.Path(), "B");
-        ConversionSettings settings = Settings;
-        const wxString base = block + "/" + wxFileName(other.Path()).GetFullName() + "_B";
-        settings.TsqPath = base + ".tsq";
-        settings.TevPath = base + ".tev";
-        settings.PlxPath = block + ".plx";
-        RecordedProgress progress;
-        EXPECT_TRUE(ConvertBlock(settings, progress).Completed);
-        const testkit::PlxFile plx = testkit::PlxFile::Load(settings.PlxPath);
-        std::vector<int16_t> counts = JoinedSamples(ChannelBlocks(plx, 0));
-        counts.resize(samples.size());
-        return counts;
-    }
-
 private:
     std::string m_blockName = "Block-1";
 };
@@ -142,7 +128,8 @@ TEST_F(SevStreams, FilesWithoutIndexRecordsBecomeBlocksTimedFromTheStart) {
     SevFileHeader one;
     SevFileHeader two;
     two.Channel = 2;
-    PrepareWithFiles(MarkedBlock(), {{one, Ramp(600, 1e-6)}, {two, Ramp(300, -1e-6)}});
+    PrepareWithFiles(MarkedBlock(),
+                     {{one, Ramp(600, kVoltsPerCount)}, {two, Ramp(300, -kVoltsPerCount)}});
     const ConversionResult result = ConvertPrepared();
     ASSERT_TRUE(result.Completed) << result.Failure;
     EXPECT_EQ(result.StreamFileProblems, std::vector<wxString>{});
@@ -159,21 +146,31 @@ TEST_F(SevStreams, FilesWithoutIndexRecordsBecomeBlocksTimedFromTheStart) {
     EXPECT_EQ(first[0]->Samples.size(), 256u);
     EXPECT_EQ(first[2]->Samples.size(), 88u);
     EXPECT_EQ(Ticks(*first[0]), 0);
-    EXPECT_EQ(Ticks(*first[1]), TicksOfSample(256));
-    EXPECT_EQ(Ticks(*first[2]), TicksOfSample(512));
-    EXPECT_EQ(JoinedSamples(first), TevCounts(0, Ramp(600, 1e-6)));
-    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 1)), TevCounts(0, Ramp(300, -1e-6)));
+    EXPECT_EQ(Ticks(*first[1]), 251658); // 256 x 983.04 = 251 658.24 µs
+    EXPECT_EQ(Ticks(*first[2]), 503316); // 512 x 983.04 = 503 316.48 µs
+    EXPECT_EQ(JoinedSamples(first), Counts(600));
+    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 1)), Counts(300, -1));
 }
 
 TEST_F(SevStreams, EverySampleFormatScalesAsTevStreamsDo) {
+    // Floating samples are volts: v x 2^16 / 2 x 1000 / 4 mV = v x 8 192 000 counts, rounded
+    // half away from zero and limited to -32768..32767.
     const std::vector<double> volts = {0.001, -0.004, 0.0005, 0.0, 1e-6};
-    const std::vector<double> integers = {1000, 4000, -4000, 127, -128};
+    const std::vector<int16_t> voltCounts = {8192, -32768, 4096, 0, 8}; // 8.192 gives 8
+    // Integer samples are divided by the scale factor 10^6 first: n x 8.192 counts.
+    const std::vector<double> integers = {100, 127, -128, 50, -1};
+    const std::vector<int16_t> integerCounts = {819,   // 819.2
+                                                1040,  // 1040.384
+                                                -1049, // -1048.576
+                                                410,   // 409.6
+                                                -8};   // -8.192
     const struct {
         uint8_t SevFormat;
-        int32_t TevFormat; // the .tev format whose samples scale the same way
         const std::vector<double>& Values;
-    } cases[] = {{0, 0, volts},    {1, 1, integers}, {2, 2, integers},
-                 {3, 3, integers}, {4, 0, volts},    {5, 1, integers}};
+        const std::vector<int16_t>& Counts;
+    } cases[] = {{0, volts, voltCounts},       {1, integers, integerCounts},
+                 {2, integers, integerCounts}, {3, integers, integerCounts},
+                 {4, volts, voltCounts},       {5, integers, integerCounts}};
     for (const auto& c : cases) {
         SCOPED_TRACE(SevFormatName(c.SevFormat));
         SevFileHeader sev;
@@ -181,7 +178,7 @@ TEST_F(SevStreams, EverySampleFormatScalesAsTevStreamsDo) {
         PrepareWithFiles(MarkedBlock(), {{sev, c.Values}}, "Format" + SevFormatName(c.SevFormat));
         ASSERT_TRUE(ConvertPrepared().Completed);
         const testkit::PlxFile plx = Plx();
-        EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(c.TevFormat, c.Values));
+        EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), c.Counts);
     }
 }
 
@@ -195,18 +192,21 @@ TEST_F(SevStreams, HourSegmentsJoinInOrderWhateverTheCaseOfCh) {
     sev.Channel = 4;
     // Listed in another order than the hours, and the later segments with "Ch".
     WriteInBlock(TankName() + "_Block-1_LFP1_Ch4-2h.sev",
-                 testkit::SevFileBytes(sev, Ramp(50, 1e-6, 500e-6)));
-    WriteInBlock(TankName() + "_Block-1_LFP1_ch4.sev", testkit::SevFileBytes(sev, Ramp(300, 1e-6)));
+                 testkit::SevFileBytes(sev, Ramp(50, kVoltsPerCount, 500 * kVoltsPerCount)));
+    WriteInBlock(TankName() + "_Block-1_LFP1_ch4.sev",
+                 testkit::SevFileBytes(sev, Ramp(300, kVoltsPerCount)));
     WriteInBlock(TankName() + "_Block-1_LFP1_Ch4-1h.sev",
-                 testkit::SevFileBytes(sev, Ramp(200, 1e-6, 300e-6)));
+                 testkit::SevFileBytes(sev, Ramp(200, kVoltsPerCount, 300 * kVoltsPerCount)));
     ASSERT_TRUE(ConvertPrepared().Completed);
     const testkit::PlxFile plx = Plx();
     EXPECT_EQ(plx.Header.EventCounts[303], 550);
     const auto blocks = ChannelBlocks(plx, 3);
-    EXPECT_EQ(JoinedSamples(blocks), TevCounts(0, Ramp(550, 1e-6)));
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        EXPECT_EQ(Ticks(*blocks[i]), TicksOfSample(i * 256)) << i; // continuous across files
-    }
+    EXPECT_EQ(JoinedSamples(blocks), Counts(550));
+    // Continuous across files: 256 samples apart, 256 x 983.04 = 251 658.24 µs.
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(Ticks(*blocks[0]), 0);
+    EXPECT_EQ(Ticks(*blocks[1]), 251658);
+    EXPECT_EQ(Ticks(*blocks[2]), 503316);
 }
 
 TEST_F(SevStreams, ALoggedGapStartsANewBlockLaterWithoutMadeUpSamples) {
@@ -215,7 +215,7 @@ TEST_F(SevStreams, ALoggedGapStartsANewBlockLaterWithoutMadeUpSamples) {
         tank.AddMark(kStart + 100, 2);
         return tank;
     }());
-    WriteSev({}, Ramp(300, 1e-6));
+    WriteSev({}, Ramp(300, kVoltsPerCount));
     WriteInBlock("LFP1_log.txt", std::string("recording started at sample: 2\n"
                                              "gap detected. last saved sample: 101, new saved "
                                              "sample: 1001\n"));
@@ -224,11 +224,38 @@ TEST_F(SevStreams, ALoggedGapStartsANewBlockLaterWithoutMadeUpSamples) {
     const auto blocks = ChannelBlocks(plx, 0);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0]->Samples.size(), 100u); // samples 2 to 101
-    EXPECT_EQ(Ticks(*blocks[0]), TicksOfSample(1));
+    EXPECT_EQ(Ticks(*blocks[0]), 983);          // sample 2 is 1 x 983.04 µs after sample 1
     EXPECT_EQ(blocks[1]->Samples.size(), 200u); // from sample 1001 on
-    EXPECT_EQ(Ticks(*blocks[1]), TicksOfSample(1000));
+    EXPECT_EQ(Ticks(*blocks[1]), 983040);       // 1000 x 983.04 µs
     EXPECT_EQ(plx.Header.EventCounts[300], 300);
-    EXPECT_EQ(JoinedSamples(blocks), TevCounts(0, Ramp(300, 1e-6)));
+    EXPECT_EQ(JoinedSamples(blocks), Counts(300));
+}
+
+TEST_F(SevStreams, TheGapsOfEveryHoursLogApplyInTheOrderOfTheirSamples) {
+    Prepare([] {
+        TankBuilder tank = MarkedBlock();
+        tank.AddMark(kStart + 100, 2);
+        return tank;
+    }());
+    WriteSev({}, Ramp(600, kVoltsPerCount));
+    // The folder lists "LFP1-1h_log.txt" first; its gap comes later in the recording.
+    WriteInBlock("LFP1_log.txt", std::string("recording started at sample: 1\n"
+                                             "gap detected. last saved sample: 202, new saved "
+                                             "sample: 302\n"));
+    WriteInBlock("LFP1-1h_log.txt", std::string("gap detected. last saved sample: 450, new "
+                                                "saved sample: 1000\n"));
+    ASSERT_TRUE(ConvertPrepared().Completed);
+    const testkit::PlxFile plx = Plx();
+    const auto blocks = ChannelBlocks(plx, 0);
+    // Samples 1 to 202, 302 to 450 (149) and 1000 on (600 - 202 - 149 = 249).
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0]->Samples.size(), 202u);
+    EXPECT_EQ(Ticks(*blocks[0]), 0);
+    EXPECT_EQ(blocks[1]->Samples.size(), 149u);
+    EXPECT_EQ(Ticks(*blocks[1]), 295895); // 301 x 983.04 = 295 895.04 µs
+    EXPECT_EQ(blocks[2]->Samples.size(), 249u);
+    EXPECT_EQ(Ticks(*blocks[2]), 982057); // 999 x 983.04 = 982 056.96 µs
+    EXPECT_EQ(JoinedSamples(blocks), Counts(600));
 }
 
 TEST_F(SevStreams, TheTbkRateHoldsWhereItDiffersFromTheHeaders) {
@@ -266,7 +293,8 @@ TEST_F(SevStreams, FlaggedIndexRecordsKeepTheirTimesAndReadTheirChannelsFile) {
     SevFileHeader one;
     SevFileHeader two;
     two.Channel = 2;
-    PrepareWithFiles(tank, {{one, Ramp(300, 1e-6)}, {two, Ramp(300, 2e-6)}});
+    PrepareWithFiles(tank,
+                     {{one, Ramp(300, kVoltsPerCount)}, {two, Ramp(300, 2 * kVoltsPerCount)}});
     const ConversionResult result = ConvertPrepared();
     ASSERT_TRUE(result.Completed);
     EXPECT_EQ(result.Damage.UnknownRecords, 0u);
@@ -280,7 +308,7 @@ TEST_F(SevStreams, FlaggedIndexRecordsKeepTheirTimesAndReadTheirChannelsFile) {
         for (int record = 0; record < 3; ++record) {
             EXPECT_EQ(Ticks(*blocks[record]), 2000000 + record * 500000);
         }
-        EXPECT_EQ(JoinedSamples(blocks), TevCounts(0, Ramp(300, channel == 0 ? 1e-6 : 2e-6)));
+        EXPECT_EQ(JoinedSamples(blocks), Counts(300, channel == 0 ? 1 : 2));
     }
 }
 
@@ -288,10 +316,10 @@ TEST_F(SevStreams, PlainStreamRecordsOfAStoreWithFilesReadTheFiles) {
     TankBuilder tank = MarkedBlock();
     tank.AddRecord(testkit::ChannelFileRecord("LFP1", 1, kStart + 2, 0, 100, 4, 40,
                                               static_cast<float>(kRate), false));
-    PrepareWithFiles(tank, {{SevFileHeader{}, Ramp(100, 1e-6)}});
+    PrepareWithFiles(tank, {{SevFileHeader{}, Ramp(100, kVoltsPerCount)}});
     ASSERT_TRUE(ConvertPrepared().Completed);
     const testkit::PlxFile plx = Plx();
-    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), TevCounts(0, Ramp(100, 1e-6)));
+    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 0)), Counts(100));
 }
 
 TEST_F(SevStreams, AFlaggedChannelWithoutItsFileIsNamedAndNeverReadFromTheTev) {

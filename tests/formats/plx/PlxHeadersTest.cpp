@@ -121,3 +121,35 @@ TEST(ChannelHeaders, NamesWidenBeyondThreeDigits) {
     EXPECT_EQ(slow.SampleRate, 1017);
     EXPECT_EQ(MakeStrobedEventHeader().Channel, 257);
 }
+
+TEST(DataBlockHeaders, EachKindLaysOutItsChannelUnitTimeAndSamples) {
+    const int64_t ticks = (int64_t{3} << 32) + 7; // 48 bits: high word 3, low word 7
+    const struct {
+        const char* Kind;
+        PL_DataBlockHeader Header;
+        PL_DataBlockHeader Expected; // type, high, low, channel, unit, waveforms, words
+    } cases[] = {
+        {"continuous channel 1 (counted from 0)",
+         MakeContinuousBlockHeader(1, ticks, 256),
+         {PlxContinuousBlock, 3, 7, 0, 0, 1, 256}},
+        {"continuous channel 12",
+         MakeContinuousBlockHeader(12, ticks, 40),
+         {PlxContinuousBlock, 3, 7, 11, 0, 1, 40}},
+        {"spike with its waveform",
+         MakeSpikeBlockHeader(5, 2, ticks, true, 30),
+         {PlxSpikeBlock, 3, 7, 5, 2, 1, 30}},
+        {"spike without",
+         MakeSpikeBlockHeader(5, -1, ticks, false, 0),
+         {PlxSpikeBlock, 3, 7, 5, -1, 0, 0}},
+        {"strobed event",
+         MakeStrobedEventBlockHeader(4464, ticks),
+         {PlxEventBlock, 3, 7, 257, 4464, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::memcmp(&c.Header, &c.Expected, sizeof c.Header), 0) << c.Kind;
+    }
+    // A time before the block's start keeps the low 48 bits of its two's complement.
+    const PL_DataBlockHeader early = MakeContinuousBlockHeader(1, -1, 1);
+    EXPECT_EQ(early.TimeStampHigh, 0xFFFF);
+    EXPECT_EQ(early.TimeStampLow, 0xFFFFFFFFu);
+}

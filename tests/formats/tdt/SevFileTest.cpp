@@ -43,6 +43,28 @@ INSTANTIATE_TEST_SUITE_P(EverySampleFormat, SevFormats,
                                            FormatCase{2, "int16", 2}, FormatCase{3, "int8", 1},
                                            FormatCase{4, "float64", 8}, FormatCase{5, "int64", 8}));
 
+TEST(SevHeader, TheFormatIsTheLowThreeBitsOfItsByte) {
+    const struct {
+        uint8_t Byte;
+        uint8_t Format;
+        uint64_t Samples; // of 24 bytes after the header
+    } cases[] = {
+        {0x02, SevInt16, 12},  // 24 / 2
+        {0xF2, SevInt16, 12},  // the high bits say nothing of the samples
+        {0x08, SevFloat32, 6}, // 24 / 4
+        {0x8B, SevInt8, 24},   // 0x8B & 7 = 3
+        {0x1C, SevFloat64, 3}, // 0x1C & 7 = 4: 24 / 8
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = testkit::SevFileBytes({}, {0, 0, 0, 0, 0, 0});
+        bytes[24] = c.Byte;
+        const SevFileDescription file = Describe(bytes);
+        EXPECT_EQ(file.Problem, "") << int(c.Byte);
+        EXPECT_EQ(file.Format, c.Format) << int(c.Byte);
+        EXPECT_EQ(file.SampleCount, c.Samples) << int(c.Byte);
+    }
+}
+
 TEST(SevHeader, TheFileLengthCountsNotTheSizeFieldAndAPartSampleIsNone) {
     std::vector<unsigned char> bytes = testkit::SevFileBytes({}, {1, 2, 3});
     bytes[0] = 0xFF; // a size field that lies

@@ -147,7 +147,7 @@ TEST_F(FailedCheckBox, NamesTheBlockAndTheFileAndSaysWhatWentWrongInWords) {
     EXPECT_EQ(texts.Sentence, "The data file ends before this spike's waveform: Block-9's .tev is "
                               "shorter than its index says.");
     EXPECT_EQ(texts.File, "File: " + data.utf8_string());
-    EXPECT_EQ(texts.Check, "Check: \"nBytesInWaveform==cnt\" in VorlendApp::DoConversion");
+    EXPECT_EQ(texts.Check, "Check: \"nBytesInWaveform==cnt\" in ConvertBlock");
     EXPECT_EQ(texts.StopButton, "Stop");
     EXPECT_EQ(texts.ContinueButton, "Continue");
     EXPECT_TRUE(texts.Fits);

@@ -552,10 +552,10 @@ TEST_F(BatchDriver, EachFailedCheckIsReportedOnceABlockAndCountedInTheReport) {
         std::function<void(TankBuilder&)> Build;
     };
     const Case cases[] = {
-        {"nBytesInWaveform==cnt", "VorlendApp::DoConversion",
+        {"nBytesInWaveform==cnt", "ConvertBlock",
          "5 321 spike waveforms of %s could not be read in full: its .tev ends early.",
          snips([](TankIndexRecord& spike) { spike.DataOffset += 1 << 20; })}, // past the data
-        {"0==db.format", "VorlendApp::DoConversion",
+        {"0==db.format", "ConvertBlock",
          "5 321 spike waveforms of %s are not stored as 32-bit floats: they were read as "
          "floats, and their values are likely wrong.",
          snips([](TankIndexRecord& spike) { spike.DataFormat = Int16Samples; })},
