@@ -38,10 +38,10 @@ void ReportSortFileDryRun(const TransferResult& result) {
     std::printf("would write the codes of %llu records to %s (%llu Snip records get another "
                 "unit), under a new name first\n",
                 static_cast<unsigned long long>(result.IndexRecordCount),
-                Bytes(result.SortFilePath).c_str(),
+                Bytes(result.TargetFile).c_str(),
                 static_cast<unsigned long long>(result.ChangedSnipCount));
-    if (!result.BackupPath.empty()) {
-        std::printf("would keep the sort file there as %s\n", Bytes(result.BackupPath).c_str());
+    if (!result.BackupFile.empty()) {
+        std::printf("would keep the sort file there as %s\n", Bytes(result.BackupFile).c_str());
     }
 }
 
@@ -55,7 +55,7 @@ void ReportDryRun(const TransferResult& result) {
     if (!result.Completed) {
         return;
     }
-    if (!result.SortFilePath.empty()) {
+    if (result.Into == UnitsInto::SortFile) {
         ReportSortFileDryRun(result);
         return;
     }
@@ -69,20 +69,21 @@ void ReportDryRun(const TransferResult& result) {
                     static_cast<unsigned long long>(result.IndexFragmentBytes));
     }
     std::printf("would keep the index as %s and put the new index in its place\n",
-                Bytes(result.BackupPath).c_str());
+                Bytes(result.BackupFile).c_str());
 }
 
 // A file or folder that is not what the command needs, as against work that failed on it.
 bool IsWrongInput(const TransferResult& result) {
-    switch (result.Failure) {
-    case TransferFailure::TankFolder:
+    const int systemError = result.Problem.SystemError();
+    switch (result.Stage) {
+    case TransferStage::NoTankFolder:
         return true;
-    case TransferFailure::PlxFile:
-    case TransferFailure::IndexFile:
+    case TransferStage::OpenPlx:
+    case TransferStage::OpenIndex:
+    case TransferStage::NoDataFile:
         // Missing, a folder, or no file on a disk; not a file the user may not read.
-        return result.SystemError == ENOENT || result.SystemError == ENOTDIR ||
-               result.SystemError == EISDIR || result.SystemError == ELOOP ||
-               result.SystemError == 0;
+        return systemError == ENOENT || systemError == ENOTDIR || systemError == EISDIR ||
+               systemError == ELOOP || systemError == 0;
     default:
         return false;
     }
@@ -107,16 +108,21 @@ void PrintFailure(const TransferResult& result) {
 
 void PrintRestored(const std::string& given, const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
-    if (!result.SortFilePath.empty()) {
-        std::printf("%s: put %s.backup back as %s\n", given.c_str(),
-                    Bytes(result.SortFilePath).c_str(), Bytes(result.SortFilePath).c_str());
+    if (result.Into == UnitsInto::SortFile) {
+        std::printf("%s: put %s.backup back as %s", given.c_str(), Bytes(result.TargetFile).c_str(),
+                    Bytes(result.TargetFile).c_str());
+        if (!result.BackupFile.empty()) {
+            std::printf("; the sort file it replaced is kept as %s",
+                        Bytes(result.BackupFile).c_str());
+        }
+        std::printf("\n");
         std::fflush(stdout);
         return;
     }
     std::printf("%s: put %s back as %s", given.c_str(), Bytes(paths.FirstBackup).c_str(),
                 Bytes(paths.ChangedIndex).c_str());
-    if (!result.BackupPath.empty()) {
-        std::printf("; the index it replaced is kept as %s", Bytes(result.BackupPath).c_str());
+    if (!result.BackupFile.empty()) {
+        std::printf("; the index it replaced is kept as %s", Bytes(result.BackupFile).c_str());
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -148,7 +154,7 @@ public:
         const TransferResult& result = item.Result;
         // The counts, where both files were read whole.
         if (m_options.DryRun &&
-            (result.Completed || result.Failure == TransferFailure::SpikeCountMismatch)) {
+            (result.Completed || result.Stage == TransferStage::CountMismatch)) {
             ReportDryRun(result);
         }
         if (!result.Completed) {

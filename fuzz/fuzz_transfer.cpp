@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireKnownChecks({}, {});
     if (backupTaken) { // refused before either file is read
         const auto after = Snapshot({tank, block});
-        FUZZ_REQUIRE(result.Failure == TransferFailure::BackupTaken, result.Message.ToStdString());
+        FUZZ_REQUIRE(result.Stage == TransferStage::BackupTaken,
+                     TransferMessage(result).ToStdString());
         FUZZ_REQUIRE(after == before,
                      "a transfer refused for a taken backup name changed the block");
         return 0;
@@ -115,9 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
     FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");
     FUZZ_REQUIRE(result.IndexRecordCount == records.size(), "");
-    FUZZ_REQUIRE(result.Completed == (spikes == snips), result.Message.ToStdString());
-    FUZZ_REQUIRE(result.Completed || result.Failure == TransferFailure::SpikeCountMismatch,
-                 result.Message.ToStdString());
+    FUZZ_REQUIRE(result.Completed == (spikes == snips), TransferMessage(result).ToStdString());
+    FUZZ_REQUIRE(result.Completed || result.Stage == TransferStage::CountMismatch,
+                 TransferMessage(result).ToStdString());
     const auto after = Snapshot({tank, block});
     if (options.DryRun()) {
         FUZZ_REQUIRE(after == before, "a dry run changed the block");

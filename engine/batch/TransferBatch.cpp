@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/transfer/IndexRestore.h"
+#include "engine/transfer/SortCodeTransfer.h"
 #include "engine/transfer/SortFileTransfer.h"
 
 size_t TransferBatchReport::Count(TransferFate fate) const {
@@ -45,7 +46,7 @@ TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
             frontEnd.FileStarting(n, count, item.File);
             item.Result = RunOne(item.File, options, frontEnd.Progress());
             item.Fate = item.Result.Completed ? TransferFate::Done : TransferFate::Failed;
-            item.Reason = item.Result.Completed ? wxString() : item.Result.Reason;
+            item.Reason = item.Result.Completed ? wxString() : TransferReason(item.Result);
             failed = failed || !item.Result.Completed;
             report.Interruption = frontEnd.Interruption();
         }

@@ -5,7 +5,9 @@
 
 #include <wx/string.h>
 
-#include "engine/transfer/SortCodeTransfer.h"
+#include "engine/transfer/TransferResult.h"
+
+class ProgressSink;
 
 // Brindle's batch, the same for the desktop program and brindle-cli: one transfer of sort codes
 // into the block's index or a sort file beside it (or one undo) for each PLX file in the order
@@ -26,17 +28,11 @@ struct TransferItem {
     TransferResult Result; // of the transfer, when it was tried
 };
 
-// Where the units of each PLX file go.
-enum class UnitsInto {
-    Index,    // the block's index, rewritten
-    SortFile, // a sort file beside the block, of the batch's SortName; the index stays as it is
-};
-
 struct TransferBatchOptions {
     bool DryRun = false;    // read and compare, change nothing
     bool KeepGoing = false; // go on after a file that failed
     bool Restore = false;   // undo instead: the index as recorded, or the earlier sort file, back
-    UnitsInto Into = UnitsInto::Index;
+    UnitsInto Into = UnitsInto::Index; // a sort file: of SortName; the index stays as it is
     wxString SortName; // the sort file's name (its folder under <block>/sort), for SortFile
 };
 

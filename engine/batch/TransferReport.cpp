@@ -22,13 +22,12 @@ wxString Headline(const TransferBatchReport& batch) {
 
 wxString Transferred(const TransferItem& item) {
     const TransferResult& result = item.Result;
-    const bool sortFile = !result.SortFilePath.empty();
-    wxString text =
-        item.File + " into " + (sortFile ? result.SortFilePath : result.Paths.ChangedIndex);
-    if (!result.BackupPath.empty()) {
+    const bool sortFile = result.Into == UnitsInto::SortFile;
+    wxString text = item.File + " into " + result.TargetFile;
+    if (!result.BackupFile.empty()) {
         text << (sortFile ? "; the sort file it replaced is kept as "
                           : "; the index it replaced is kept as ")
-             << result.BackupPath;
+             << result.BackupFile;
     }
     text << ".";
     for (const wxString& note : result.Notes) {
@@ -74,9 +73,9 @@ wxString Section(const TransferBatchReport& batch, TransferFate fate, const wxSt
 } // namespace
 
 std::vector<wxString> FailureLines(const TransferResult& result) {
-    std::vector<wxString> lines{result.Message};
-    if (result.Failure == TransferFailure::SpikeCountMismatch) {
-        lines.push_back(result.Reason);
+    std::vector<wxString> lines{TransferMessage(result)};
+    if (result.Stage == TransferStage::CountMismatch) {
+        lines.push_back(TransferReason(result));
     }
     return lines;
 }

@@ -3,8 +3,8 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "engine/transfer/BlockIndex.h"
-#include "engine/transfer/IndexReplacement.h"
+#include "engine/transfer/BlockChange.h"
+#include "engine/transfer/FileSwap.h"
 #include "engine/transfer/TransferPaths.h"
 #include "platform/FileSystem.h"
 
@@ -13,23 +13,13 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
     FileSystem& files = fileSystem ? *fileSystem : SystemFileSystem();
     TransferResult result;
     result.Paths = wxDirExists(target) ? DeriveBlockPaths(target) : DeriveTransferPaths(target);
-    TransferPaths& paths = result.Paths;
-
-    wxString dataFile;
-    if (Result listed = FindDataFile(files, paths, dataFile); !listed) {
-        return FailedTransfer(result, TransferStage::NoTankFolder, listed);
-    }
-    if (dataFile.empty()) {
-        return FailedTransfer(result, TransferStage::NoDataFile);
-    }
-    SetDataFile(paths, dataFile);
-    const wxString linkNote = FollowIndexLink(files, paths);
+    const TransferPaths& paths = result.Paths;
 
     BlockClaim claim;
-    if (!ClaimBlockFor(files, result, claim)) {
+    wxString linkNote;
+    if (!ClaimBlockForUndo(files, result, true, claim, linkNote)) {
         return result;
     }
-
     const FileKind original = files.KindOf(paths.FirstBackup);
     if (original != FileKind::RegularFile) {
         const wxString why = original == FileKind::Missing
@@ -38,37 +28,18 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
         return FailedTransfer(result, TransferStage::NothingToRestore,
                               Result::Failure(Step::Check, paths.FirstBackup, why));
     }
-    if (claim.Lock->GetState() == BlockLock::State::Held) {
+    if (claim.Held()) {
         RemoveLeftovers(files, paths);
     }
-
-    // A whole copy first, under a name of this run's own; the first backup stays as it is.
-    const ResultOr<wxString> copy = MakeUnique(
-        paths.NewIndex, [&](const wxString& name) { return files.Copy(paths.FirstBackup, name); });
-    if (!copy) {
-        return FailedTransfer(result, TransferStage::CopyOriginal, copy.Failure());
-    }
-    result.NewIndexPath = copy.Value();
-    auto failAndRemove = [&](TransferStage stage, const Result& cause) {
-        files.Remove(result.NewIndexPath);
-        return FailedTransfer(result, stage, cause);
-    };
-
-    const wxString folder = FolderOf(paths.ChangedIndex);
+    // The index as recorded goes back in the same swap as a new index; the sorted one is kept as
+    // the later backup, and the first backup stays as it is.
+    result.TargetFile = paths.ChangedIndex;
     if (files.KindOf(paths.ChangedIndex) != FileKind::Missing) {
-        result.BackupPath = paths.LaterBackup;
-        Result kept = KeepAs(files, paths.ChangedIndex, paths.LaterBackup);
-        if (kept) {
-            kept = files.SyncFolder(folder);
-        }
-        if (!kept) {
-            return failAndRemove(TransferStage::KeepBackup, kept);
-        }
+        result.BackupFile = paths.LaterBackup;
     }
-    if (Result swapped = files.Rename(result.NewIndexPath, paths.ChangedIndex); !swapped) {
-        return failAndRemove(TransferStage::Swap, swapped);
+    if (!PutEarlierBack(files, result, paths.FirstBackup, paths.NewIndex)) {
+        return result;
     }
-    files.SyncFolder(folder);
     if (!linkNote.empty()) {
         result.Notes.insert(result.Notes.begin(), linkNote);
     }

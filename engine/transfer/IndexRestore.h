@@ -2,7 +2,7 @@
 
 #include <wx/string.h>
 
-#include "engine/transfer/SortCodeTransfer.h"
+#include "engine/transfer/TransferResult.h"
 
 class FileSystem;
 
@@ -11,7 +11,7 @@ class FileSystem;
 // under the same lock as a transfer. The index it replaces is kept as the later backup; the first
 // backup stays as it is. Refused, changing nothing, when the block has no first backup.
 //
-// `target` is the block's sorted PLX file or the block folder itself. The result's BackupPath is
+// `target` is the block's sorted PLX file or the block folder itself. The result's BackupFile is
 // where the replaced index was kept (empty when the block had no index left to keep). Every file
 // and folder call goes through `files` (the system's when null).
 TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* files = nullptr);

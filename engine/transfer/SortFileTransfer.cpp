@@ -8,10 +8,8 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include "engine/progress/ProgressPacer.h"
-#include "engine/progress/ProgressSink.h"
-#include "engine/transfer/BlockIndex.h"
-#include "engine/transfer/IndexReplacement.h"
+#include "engine/transfer/BlockChange.h"
+#include "engine/transfer/FileSwap.h"
 #include "engine/transfer/SpikeMatching.h"
 #include "formats/tdt/SortResultFile.h"
 #include "formats/tdt/StoreCode.h"
@@ -84,139 +82,56 @@ wxString Spikes(uint64_t count) {
                             static_cast<unsigned long long>(count));
 }
 
-// One sort file written, step by step. Each step returns false when it has failed, with the
-// result made that failure; Fail builds every one of them.
-class SortFileWrite {
+// A sort file beside the block as the destination: the codes gathered while the index is read,
+// then written whole under the store's name once they are known to fit. The index is only read,
+// so a link to it is read through like a file.
+class SortFileChange : public BlockChange {
 public:
-    SortFileWrite(const wxString& plxPath, const wxString& sortName, ProgressSink& progress,
-                  const TransferOptions& options)
-        : m_files(options.Files ? *options.Files : SystemFileSystem()), m_progress(progress),
-          m_dryRun(options.DryRun), m_sortName(sortName) {
-        m_result.Paths = DeriveTransferPaths(plxPath);
-    }
-
-    TransferResult Run() {
-        const bool done = NameFits() && FindIndex() && OpenPlxFile() && NameIndex() &&
-                          ClaimBlock() && OpenIndex() && CollectSpikes() && PairRecords() &&
-                          CountsAgree() && CodesFit() && NameSortFile() && WriteNewFile() &&
-                          PutInPlace();
-        if (done) {
-            m_result.Completed = true;
-        }
-        return m_result;
-    }
+    SortFileChange(const wxString& plxPath, const wxString& sortName, ProgressSink& progress,
+                   const TransferOptions& options)
+        : BlockChange(plxPath, UnitsInto::SortFile, progress, options), m_sortName(sortName) {}
 
 private:
-    TransferPaths& Paths() { return m_result.Paths; }
-
-    // The failure at the stage. From the moment a new sort file exists, it is taken away again.
-    bool Fail(TransferStage stage, const Result& cause = {}) {
-        m_newFile.Close();
-        if (m_newFileMade) {
-            m_files.Remove(m_result.NewIndexPath);
-        }
-        m_result = FailedTransfer(m_result, stage, cause);
-        return false;
-    }
+    bool FollowsIndexLink() const override { return false; }
 
     bool Refuse(const wxString& why) {
         return Fail(TransferStage::SortRefused, Result::Failure(Step::Check, Paths().PlxFile, why));
     }
 
     // A name that is no folder's name would put the file somewhere else than the sort's folder.
-    bool NameFits() {
+    bool Prepare() override {
         if (const wxString problem = SortNameProblem(m_sortName); !problem.empty()) {
             return Refuse("the sort's name cannot be used: " + problem);
         }
-        m_result.SortFolder = SortFolderPath(Paths().BlockFolder, m_sortName);
+        Outcome().SortFolder = SortFolderPath(Paths().BlockFolder, m_sortName);
         return true;
     }
 
-    bool FindIndex() {
-        if (Result listed = FindDataFile(m_files, Paths(), m_dataFile); !listed) {
-            return Fail(TransferStage::NoTankFolder, listed);
-        }
-        return true;
+    void Take(TankIndexRecord& record, const SpikeSort* spike) override {
+        m_codes.Take(record, spike);
     }
 
-    bool OpenPlxFile() {
-        if (Result opened = m_files.OpenForReading(m_plxFile, Paths().PlxFile); !opened) {
-            return Fail(TransferStage::OpenPlx, opened);
-        }
-        return true;
-    }
-
-    // The index is only read, so a link to it is read through like a file.
-    bool NameIndex() {
-        if (m_dataFile.empty()) {
-            return Fail(TransferStage::NoDataFile);
-        }
-        SetDataFile(Paths(), m_dataFile);
-        return true;
-    }
-
-    // The block's lock, the one every change of the block takes; none in a dry run.
-    bool ClaimBlock() { return m_dryRun || ClaimBlockFor(m_files, m_result, m_claim); }
-
-    bool OpenIndex() {
-        if (Result opened = m_files.OpenForReading(m_indexFile, Paths().ChangedIndex); !opened) {
-            return Fail(TransferStage::OpenIndex, opened);
-        }
-        return true;
-    }
-
-    bool CollectSpikes() {
-        m_plxBytes = m_plxFile.Length();
-        m_progress.ByteTotal = m_plxBytes + m_indexFile.Length();
-        m_pacer.emplace(m_progress);
-        Result failure;
-        const bool read = ReadSpikes(m_plxFile, *m_pacer, m_spikes, failure);
-        m_result.SpikeCount = m_spikes.size();
-        m_plxFile.Close();
-        if (!read) {
-            return Fail(TransferStage::ReadPlx, failure);
-        }
-        return true;
-    }
-
-    bool PairRecords() {
-        const IndexPass pass =
-            PairSnipRecords(m_indexFile, m_spikes, *m_pacer, m_plxBytes,
-                            [&](const TankIndexRecord& record, const SpikeSort* spike) {
-                                m_codes.Take(record, spike);
-                            });
-        m_result.IndexRecordCount = pass.Records;
-        m_result.SnipCount = pass.Snips;
-        m_result.IndexFragmentBytes = pass.FragmentBytes;
-        m_result.ChangedSnipCount = m_codes.Changed();
-        m_result.MovedSpikeCount = m_codes.Moved();
-        m_result.LargeUnitCount = m_codes.Large();
-        m_indexFile.Close();
-        if (pass.ReadFailed) {
-            return Fail(TransferStage::ReadIndex, pass.Failure);
-        }
-        return true;
-    }
-
-    bool CountsAgree() {
-        if (m_result.SnipCount != m_result.SpikeCount) {
-            return Fail(TransferStage::CountMismatch);
-        }
-        return true;
+    bool AfterPass() override {
+        TransferResult& result = Outcome();
+        result.ChangedSnipCount = m_codes.Changed();
+        result.MovedSpikeCount = m_codes.Moved();
+        result.LargeUnitCount = m_codes.Large();
+        return CodesFit() && NameSortFile() && WriteNewFile();
     }
 
     // What a sort file cannot say, each with how many spikes it concerns.
     bool CodesFit() {
+        const TransferResult& result = Outcome();
         wxString why;
-        if (m_result.MovedSpikeCount > 0) {
-            why = Spikes(m_result.MovedSpikeCount) +
-                  (m_result.MovedSpikeCount == 1 ? " was" : " were") +
+        if (result.MovedSpikeCount > 0) {
+            why = Spikes(result.MovedSpikeCount) +
+                  (result.MovedSpikeCount == 1 ? " was" : " were") +
                   " moved to another channel by the sorter, and a sort file holds units alone, "
                   "never a channel";
         }
-        if (m_result.LargeUnitCount > 0) {
-            why << (why.empty() ? "" : "; ") << Spikes(m_result.LargeUnitCount)
-                << (m_result.LargeUnitCount == 1 ? " has" : " have")
+        if (result.LargeUnitCount > 0) {
+            why << (why.empty() ? "" : "; ") << Spikes(result.LargeUnitCount)
+                << (result.LargeUnitCount == 1 ? " has" : " have")
                 << wxString::Format(" a unit above %d, the largest a sort file holds",
                                     kLargestUnit);
         }
@@ -226,7 +141,8 @@ private:
         return true;
     }
 
-    // The file is named after the spikes' store: one sort file holds one store's units.
+    // The file is named after the spikes' store: one sort file holds one store's units. The sort
+    // file it replaces, if there is one, is kept as its backup.
     bool NameSortFile() {
         const std::vector<int32_t>& stores = m_codes.Stores();
         if (stores.empty()) {
@@ -246,89 +162,49 @@ private:
         if (const wxString problem = SortNameProblem(store); !problem.empty()) {
             return Refuse("the store's name " + store + " cannot name a file: " + problem);
         }
-        m_result.SortFilePath = SortResultPath(Paths().BlockFolder, m_sortName, store);
-        m_result.BackupPath = m_result.SortFilePath + kBackupSuffix;
+        TransferResult& result = Outcome();
+        result.TargetFile = SortResultPath(Paths().BlockFolder, m_sortName, store);
+        m_replaces = Files().KindOf(result.TargetFile) != FileKind::Missing;
+        result.BackupFile = m_replaces ? result.TargetFile + kBackupSuffix : wxString();
         return true;
     }
 
-    // The folders as needed, then the whole file under a name of this run's own, made
-    // exclusively, flushed and closed. What killed runs left in the folder goes first: no live
-    // run can own it while this one holds the block's lock.
+    // The folders as needed, then the whole file under a name of this run's own, with the owner
+    // and mode of the sort file it replaces, or of the index for the first of its name: whoever
+    // may read the block may read its sorts.
     bool WriteNewFile() {
-        if (m_dryRun) {
-            m_result.NewIndexPath = m_result.SortFilePath + kNewFileSuffix;
-            return true;
+        const TransferResult& result = Outcome();
+        if (DryRun()) {
+            return CreateNewFile(result.TargetFile + kNewFileSuffix, {}, IndexFile());
         }
-        for (const wxString& folder : {FolderOf(m_result.SortFolder), m_result.SortFolder}) {
-            if (Result made = m_files.MakeFolder(folder); !made) {
-                return Fail(TransferStage::CreateSortFile, made);
+        for (const wxString& folder : {FolderOf(result.SortFolder), result.SortFolder}) {
+            if (Result made = Files().MakeFolder(folder); !made) {
+                return Fail(TransferStage::CreateNewFile, made);
             }
         }
-        if (m_claim.Lock && m_claim.Lock->GetState() == BlockLock::State::Held) {
-            RemoveLeftoversBeside(m_files, m_result.SortFilePath, {kNewFileSuffix, ".backup.tmp"});
+        File replaced;
+        if (m_replaces) {
+            if (Result opened = Files().OpenForReading(replaced, result.TargetFile); !opened) {
+                return Fail(TransferStage::OpenTarget, opened);
+            }
         }
-        const ResultOr<wxString> made =
-            MakeUnique(m_result.SortFilePath + kNewFileSuffix,
-                       [&](const wxString& name) { return m_files.CreateFresh(m_newFile, name); });
-        if (!made) {
-            return Fail(TransferStage::CreateSortFile, made.Failure());
+        if (!CreateNewFile(result.TargetFile + kNewFileSuffix, {kNewFileSuffix, ".backup.tmp"},
+                           m_replaces ? replaced : IndexFile())) {
+            return false;
         }
-        m_result.NewIndexPath = made.Value();
-        m_newFileMade = true;
+        replaced.Close();
         const std::vector<unsigned char> bytes = SortResultBytes(m_codes.Sort());
-        BufferedFileWriter writer(m_newFile);
+        BufferedFileWriter writer(NewFile());
         writer.Write(bytes.data(), bytes.size());
         if (!writer.Flush()) {
-            return Fail(TransferStage::WriteSortFile, writer.Failure());
-        }
-        if (Result flushed = m_newFile.FlushAndClose(); !flushed) {
-            return Fail(TransferStage::WriteSortFile, flushed);
+            return Fail(TransferStage::WriteNewFile, writer.Failure());
         }
         return true;
     }
 
-    // The sort file it replaces is kept first, so the backup name holds a whole sort file at
-    // every moment; then the new file takes the name in one step.
-    bool PutInPlace() {
-        const bool replaces = m_files.KindOf(m_result.SortFilePath) != FileKind::Missing;
-        if (!replaces) {
-            m_result.BackupPath.clear();
-        }
-        if (m_dryRun) {
-            return true;
-        }
-        if (replaces) {
-            Result kept = KeepAs(m_files, m_result.SortFilePath, m_result.BackupPath);
-            if (kept) {
-                kept = m_files.SyncFolder(m_result.SortFolder);
-            }
-            if (!kept) {
-                return Fail(TransferStage::KeepSortFile, kept);
-            }
-        }
-        if (Result placed = m_files.Rename(m_result.NewIndexPath, m_result.SortFilePath); !placed) {
-            return Fail(TransferStage::PlaceSortFile, placed);
-        }
-        m_newFileMade = false;
-        m_files.SyncFolder(m_result.SortFolder);
-        return true;
-    }
-
-    FileSystem& m_files;
-    ProgressSink& m_progress;
-    const bool m_dryRun;
     const wxString m_sortName;
-    TransferResult m_result;
-    wxString m_dataFile;
-    BlockClaim m_claim;
-    File m_plxFile;
-    File m_indexFile;
-    File m_newFile;
-    bool m_newFileMade = false;
-    uint64_t m_plxBytes = 0;
-    std::optional<ProgressPacer> m_pacer;
-    SpikeList m_spikes;
     SortCodes m_codes;
+    bool m_replaces = false;
 };
 
 } // namespace
@@ -337,7 +213,7 @@ TransferResult WriteSortFile(const wxString& plxPath, const wxString& sortName,
                              ProgressSink& progress, const TransferOptions& options) {
     // Every failure is told in the result, with its reason.
     wxLogNull quiet;
-    return SortFileWrite(plxPath, sortName, progress, options).Run();
+    return SortFileChange(plxPath, sortName, progress, options).Run();
 }
 
 TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
@@ -345,55 +221,57 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     wxLogNull quiet; // every failure is told in the result
     FileSystem& files = fileSystem ? *fileSystem : SystemFileSystem();
     TransferResult result;
+    result.Into = UnitsInto::SortFile;
     result.Paths = wxDirExists(target) ? DeriveBlockPaths(target) : DeriveTransferPaths(target);
-    TransferPaths& paths = result.Paths;
     if (const wxString problem = SortNameProblem(sortName); !problem.empty()) {
-        result.SortFolder = paths.BlockFolder; // the sort's own cannot be named
-        return FailedTransfer(result, TransferStage::NoSortBackup,
+        result.SortFolder = result.Paths.BlockFolder; // the sort's own cannot be named
+        return FailedTransfer(result, TransferStage::NothingToRestore,
                               Result::Failure(Step::Check, result.SortFolder,
                                               "the sort's name cannot be used: " + problem));
     }
-    result.SortFolder = SortFolderPath(paths.BlockFolder, sortName);
-
-    wxString dataFile;
-    if (Result listed = FindDataFile(files, paths, dataFile); !listed) {
-        return FailedTransfer(result, TransferStage::NoTankFolder, listed);
-    }
-    if (dataFile.empty()) {
-        return FailedTransfer(result, TransferStage::NoDataFile);
-    }
-    SetDataFile(paths, dataFile);
+    result.SortFolder = SortFolderPath(result.Paths.BlockFolder, sortName);
 
     BlockClaim claim;
-    if (!ClaimBlockFor(files, result, claim)) {
+    wxString linkNote; // the index is only read: no link of it is followed
+    if (!ClaimBlockForUndo(files, result, false, claim, linkNote)) {
         return result;
     }
     const wxString pattern = wxString("*.SortResult") + kBackupSuffix;
     std::vector<wxString> backups;
     if (files.KindOf(result.SortFolder) == FileKind::Folder) {
         if (Result listed = files.ListFiles(result.SortFolder, pattern, true, backups); !listed) {
-            return FailedTransfer(result, TransferStage::NoSortBackup, listed);
+            return FailedTransfer(result, TransferStage::NothingToRestore, listed);
         }
     }
     if (backups.empty()) {
         return FailedTransfer(
-            result, TransferStage::NoSortBackup,
+            result, TransferStage::NothingToRestore,
             Result::Failure(Step::Check, result.SortFolder,
                             "it holds no earlier sort file (" + pattern +
                                 "): no sort file of this name has been replaced"));
     }
+    // Each earlier sort file goes back in the same swap as a new one, and the sort file it
+    // replaces takes its place as the backup: an undo loses no sorter's units.
+    wxString firstRestored;
     for (const wxString& backup : backups) {
-        const wxString backupPath = result.SortFolder + wxFileName::GetPathSeparator() + backup;
-        const wxString sortFile = backupPath.substr(0, backupPath.length() - strlen(kBackupSuffix));
-        if (result.SortFilePath.empty()) {
-            result.SortFilePath = sortFile;
+        const wxString earlier = result.SortFolder + wxFileName::GetPathSeparator() + backup;
+        result.TargetFile = earlier.substr(0, earlier.length() - strlen(kBackupSuffix));
+        const bool replaces = files.KindOf(result.TargetFile) != FileKind::Missing;
+        result.BackupFile = replaces ? earlier : wxString();
+        if (claim.Held()) {
+            RemoveLeftoversBeside(files, result.TargetFile, {kNewFileSuffix, ".backup.tmp"});
         }
-        if (Result placed = files.Rename(backupPath, sortFile); !placed) {
-            result.SortFilePath = sortFile;
-            return FailedTransfer(result, TransferStage::PlaceSortFile, placed);
+        if (!PutEarlierBack(files, result, earlier, result.TargetFile + kNewFileSuffix)) {
+            return result;
+        }
+        if (!replaces) {
+            files.Remove(earlier); // put back whole under its sort file's name
+        }
+        if (firstRestored.empty()) {
+            firstRestored = result.TargetFile;
         }
     }
-    files.SyncFolder(result.SortFolder);
+    result.TargetFile = firstRestored;
     result.Completed = true;
     return result;
 }

@@ -115,41 +115,45 @@ std::string DescribeConversion(const ConversionResult& result, const ConversionS
 
 std::string DescribeTransfer(const TransferResult& result) {
     // A new index's name ends in six random characters of its run's own.
-    std::string message(result.Message.utf8_str());
+    std::string message(TransferMessage(result).utf8_str());
     const size_t fixed = message.find(".fixed-");
     if (fixed != std::string::npos && fixed + 13 <= message.size()) {
         message.replace(fixed + 7, 6, "XXXXXX");
     }
-    switch (result.Failure) {
-    case TransferFailure::None:
+    switch (result.Stage) {
+    case TransferStage::None:
         return "completed";
-    case TransferFailure::TankFolder:
+    case TransferStage::NoTankFolder:
         return "A: " + message;
-    case TransferFailure::PlxFile:
+    case TransferStage::OpenPlx:
         return "B: " + message;
-    case TransferFailure::IndexFile:
+    case TransferStage::OpenIndex:
+    case TransferStage::NoDataFile:
         return "C: " + message;
-    case TransferFailure::NewIndex:
+    case TransferStage::CreateNewFile:
         return "D: " + message;
-    case TransferFailure::SpikeCountMismatch:
+    case TransferStage::CountMismatch:
         return "E";
-    case TransferFailure::ReadFailed:
+    case TransferStage::ReadPlx:
+    case TransferStage::ReadIndex:
         return "read failed: " + message;
-    case TransferFailure::WriteFailed:
+    case TransferStage::OpenTarget:
+    case TransferStage::WriteNewFile:
+    case TransferStage::CopyEarlier:
         return "write failed: " + message;
-    case TransferFailure::BackupFailed:
+    case TransferStage::KeepBackup:
         return "backup failed: " + message;
-    case TransferFailure::SwapFailed:
+    case TransferStage::Swap:
         return "swap failed: " + message;
-    case TransferFailure::BlockBusy:
+    case TransferStage::BlockBusy:
         return "busy: " + message;
-    case TransferFailure::LockFailed:
+    case TransferStage::LockFailed:
         return "lock failed: " + message;
-    case TransferFailure::BackupTaken:
+    case TransferStage::BackupTaken:
         return "backup taken: " + message;
-    case TransferFailure::NothingToRestore:
+    case TransferStage::NothingToRestore:
         return "nothing to restore: " + message;
-    case TransferFailure::SortFileRefused:
+    case TransferStage::SortRefused:
         return "sort file refused: " + message;
     }
     return "?";

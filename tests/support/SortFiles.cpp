@@ -1,5 +1,7 @@
 #include "SortFiles.h"
 
+#include <vector>
+
 #include <wx/filename.h>
 
 namespace testkit {
@@ -27,7 +29,13 @@ wxString WriteSort(const wxString& blockFolder, const wxString& name, const char
                    const SortResult& sort) {
     wxFileName::Mkdir(SortFolderPath(blockFolder, name), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     const wxString path = SortResultPath(blockFolder, name, store);
-    WriteFileBytes(path, SortResultBytes(sort));
+    // Spelled out here rather than taken from the engine's writer, so a reader is tested against
+    // the layout TDT's readers know: 1024 bytes of channel map, then one signed byte per record.
+    std::vector<unsigned char> bytes(sort.ChannelMap.begin(), sort.ChannelMap.end());
+    for (const int8_t code : sort.Codes) {
+        bytes.push_back(static_cast<unsigned char>(code));
+    }
+    WriteFileBytes(path, bytes);
     return path;
 }
 

@@ -17,7 +17,8 @@ namespace testkit {
 SortResult SortOf(const TankBuilder& tank, const char* store,
                   const std::map<size_t, int8_t>& codes = {});
 
-// Writes <block>/sort/<name>/<store>.SortResult with its folders and returns its path.
+// Writes <block>/sort/<name>/<store>.SortResult with its folders and returns its path: the
+// channel map's 1024 bytes, then each code as a signed byte, laid out by the test itself.
 wxString WriteSort(const wxString& blockFolder, const wxString& name, const char* store,
                    const SortResult& sort);
 

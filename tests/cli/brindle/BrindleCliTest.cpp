@@ -503,16 +503,24 @@ TEST(BrindleCli, SortFilesAreWrittenBesideTheBlockRefusedWithTheReasonAndUndone)
     copiertest::SortedPlxFor(block, {3}).Save(tank.Plx);
     ASSERT_EQ(BrindleCli({"--sort-file", "PLX", S(tank.Plx)}).ExitStatus, 0);
     EXPECT_EQ(ReadFileBytes(sortFile + ".backup"), first);
+    const auto later = ReadFileBytes(sortFile);
 
-    // The undo by the block folder: the index is not what it puts back.
+    // The undo by the block folder: the index is not what it puts back, and the later sort is
+    // kept as the backup in its turn.
     const ProgramRun undo = BrindleCli({"--restore", "--sort-file", "PLX", "Block-3"}, tank.Tank);
     EXPECT_EQ(undo.ExitStatus, 0) << undo.Err;
-    EXPECT_EQ(undo.Out, "Block-3: put " + sortFile + ".backup back as " + sortFile + "\n");
+    EXPECT_EQ(undo.Out, "Block-3: put " + sortFile + ".backup back as " + sortFile +
+                            "; the sort file it replaced is kept as " + sortFile + ".backup\n");
     EXPECT_EQ(ReadFileBytes(sortFile), first);
+    EXPECT_EQ(ReadFileBytes(sortFile + ".backup"), later);
     EXPECT_FALSE(copiertest::Exists(tank.Index + ".backup"));
+
+    // With no backup of the name, there is nothing to put back, and the sort file stays.
+    ASSERT_TRUE(wxRemoveFile(sortFile + ".backup"));
     const ProgramRun again = BrindleCli({"--restore", "--sort-file", "PLX", S(tank.Plx)});
     EXPECT_EQ(again.ExitStatus, 1);
     EXPECT_TRUE(Contains(again.Err, "no sort file of this name has been replaced")) << again.Err;
+    EXPECT_EQ(ReadFileBytes(sortFile), first);
 }
 
 #endif

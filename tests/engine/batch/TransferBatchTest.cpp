@@ -67,7 +67,7 @@ TEST(TransferBatch, TheFirstFailureEndsTheBatchUnlessItIsToGoOn) {
         EXPECT_EQ(testkit::ReadFileBytes(first.Index), first.NewIndex);
         ASSERT_EQ(batch.Items.size(), 3u);
         EXPECT_EQ(batch.Items[1].Fate, TransferFate::Failed);
-        EXPECT_EQ(batch.Items[1].Reason, batch.Items[1].Result.Reason);
+        EXPECT_EQ(batch.Items[1].Reason, TransferReason(batch.Items[1].Result));
         EXPECT_FALSE(batch.Items[1].Reason.empty());
         EXPECT_EQ(batch.Interruption, 0);
         if (keepGoing) {
@@ -139,7 +139,7 @@ TEST(TransferBatch, IntoSortFilesEachBlockGetsOneBesideItAndAnUndoPutsTheEarlier
 
     EXPECT_EQ(Fates(batch), (std::vector<TransferFate>{TransferFate::Done, TransferFate::Done}));
     const wxString firstSort = copiertest::SortFileOf(first, "Mine");
-    EXPECT_EQ(batch.Items[0].Result.SortFilePath, firstSort);
+    EXPECT_EQ(batch.Items[0].Result.TargetFile, firstSort);
     EXPECT_TRUE(copiertest::Exists(copiertest::SortFileOf(second, "Mine")));
     EXPECT_EQ(testkit::ReadFileBytes(first.Index), first.OldIndex);
     EXPECT_EQ(testkit::ReadFileBytes(second.Index), second.OldIndex);

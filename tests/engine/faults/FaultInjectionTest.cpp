@@ -19,6 +19,7 @@
 #include "SortFiles.h"
 #include "TankBuilder.h"
 #include "engine/conversion/ConversionEngine.h"
+#include "engine/transfer/IndexRestore.h"
 #include "engine/transfer/SortCodeTransfer.h"
 #include "engine/transfer/SortFileTransfer.h"
 #include "formats/tdt/SortResultFile.h"
@@ -203,8 +204,7 @@ TEST(FaultInjection, ATransferWhoseNthCallFailsLeavesTheOldIndexOrTheWholeNewOne
             }
             ++failures;
             ExpectNamed(result.Problem, files.Failed(), run);
-            EXPECT_EQ(result.SystemError, files.Failed().SystemError()) << run;
-            EXPECT_EQ(result.Message, result.Problem.Words()) << run;
+            EXPECT_FALSE(TransferMessage(result).empty()) << run;
             // Before the swap nothing is changed; a backup kept whole may stay.
             const wxString orig = wxFileName(tank.Index).GetFullName() + ".orig";
             if (after.count(orig)) {
@@ -291,7 +291,7 @@ TEST(FaultInjection, ASortFileWhoseNthCallFailsIsTheOldOneOrTheWholeNewOneAndSay
                 }
                 ++failures;
                 ExpectNamed(result.Problem, files.Failed(), run);
-                EXPECT_EQ(result.Message, result.Problem.Words()) << run;
+                EXPECT_FALSE(TransferMessage(result).empty()) << run;
                 // The older sort file or none; a backup kept whole may stay; nothing else.
                 if (after.count(name + ".backup")) {
                     EXPECT_EQ(after[name + ".backup"], sort.Older) << run;
@@ -308,7 +308,7 @@ TEST(FaultInjection, ASortFileWhoseNthCallFailsIsTheOldOneOrTheWholeNewOneAndSay
     EXPECT_GT(failures, clean);
 }
 
-TEST(FaultInjection, AnUndoOfASortFileWhoseNthCallFailsLeavesOneWholeSortFileAndSaysWhy) {
+TEST(FaultInjection, AnUndoOfASortFileWhoseNthCallFailsSwapsBothSortsWholeOrNeitherAndSaysWhy) {
     const wxString name = "eNeu.SortResult";
     // The sort folder after a sort file was written over another: the new one and the backup.
     auto arrange = [](SortFileCase& sort) {
@@ -326,7 +326,9 @@ TEST(FaultInjection, AnUndoOfASortFileWhoseNthCallFailsLeavesOneWholeSortFileAnd
         EXPECT_EQ(testkit::ReadFileBytes(sort.SortFile), sort.Older);
         clean = counting.Calls();
     }
-    ASSERT_GT(clean, 1);
+    ASSERT_GT(clean, 3);
+    int failures = 0;
+    // An undo copies whole files, which a short write fails at once: a disk that fills is ENOSPC.
     for (Fault fault : {Fault::InputOutput, Fault::NoSpace}) {
         for (int n = 1; n <= clean + 1; ++n) {
             const std::string run = RunName("undo of a sort file", n, fault);
@@ -335,17 +337,77 @@ TEST(FaultInjection, AnUndoOfASortFileWhoseNthCallFailsLeavesOneWholeSortFileAnd
             FaultyFiles files(n, fault);
             wxLogNull quiet;
             const TransferResult result = RestoreSortFile(sort.Tank.Plx, "PLX", &files);
-            Snapshot after = sort.SortFolder();
+            const Snapshot after = sort.SortFolder();
             if (result.Completed) {
                 EXPECT_TRUE(CanBeGoneAround(files.Failed(), wxFileName(sort.SortFile).GetPath()))
                     << run << ": " << files.Failed().Words();
-                EXPECT_EQ(after, (Snapshot{{name, sort.Older}})) << run;
+                // The earlier sort back, and the one it replaced kept in its turn.
+                EXPECT_EQ(after,
+                          (Snapshot{{name, sort.Older}, {name + ".backup", before.at(name)}}))
+                    << run;
                 continue;
             }
+            ++failures;
             ExpectNamed(result.Problem, files.Failed(), run);
+            EXPECT_FALSE(TransferMessage(result).empty()) << run;
             EXPECT_EQ(after, before) << run;
         }
     }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(FaultInjection, AnUndoOfTheIndexWhoseNthCallFailsNeverLosesTheSortedIndexAndSaysWhy) {
+    const auto arrange = [](copiertest::SortedTank& tank) {
+        wxLogNull quiet;
+        testkit::RecordedProgress progress;
+        EXPECT_TRUE(TransferSortCodes(tank.Plx, progress).Completed);
+    };
+    int clean = 0;
+    {
+        copiertest::SortedTank tank;
+        arrange(tank);
+        FaultyFiles counting(0, Fault::InputOutput);
+        wxLogNull quiet;
+        ASSERT_TRUE(RestoreOriginalIndex(tank.Plx, &counting).Completed);
+        clean = counting.Calls();
+    }
+    ASSERT_GT(clean, 3);
+    int failures = 0;
+    // An undo copies whole files, which a short write fails at once: a disk that fills is ENOSPC.
+    for (Fault fault : {Fault::InputOutput, Fault::NoSpace}) {
+        for (int n = 1; n <= clean + 1; ++n) {
+            const std::string run = RunName("undo of the index", n, fault);
+            copiertest::SortedTank tank;
+            arrange(tank);
+            const wxString index = wxFileName(tank.Index).GetFullName();
+            const Snapshot before = copiertest::Snapshot(tank.BlockFolder);
+            FaultyFiles files(n, fault);
+            wxLogNull quiet;
+            const TransferResult result = RestoreOriginalIndex(tank.Plx, &files);
+            Snapshot after = copiertest::Snapshot(tank.BlockFolder);
+            // The index as recorded is never touched.
+            EXPECT_EQ(after[index + ".orig"], tank.OldIndex) << run;
+            if (result.Completed) {
+                EXPECT_TRUE(CanBeGoneAround(files.Failed(), tank.BlockFolder))
+                    << run << ": " << files.Failed().Words();
+                EXPECT_EQ(after[index], tank.OldIndex) << run;
+                // The sorted index is kept: an undo that could not keep it must not go on.
+                EXPECT_EQ(after[index + ".backup"], tank.NewIndex) << run;
+                EXPECT_EQ(after.size(), before.size() + 1) << run;
+                continue;
+            }
+            ++failures;
+            ExpectNamed(result.Problem, files.Failed(), run);
+            EXPECT_FALSE(TransferMessage(result).empty()) << run;
+            // The sorted index in place; a backup of it kept whole may stay; nothing else.
+            if (after.count(index + ".backup")) {
+                EXPECT_EQ(after[index + ".backup"], tank.NewIndex) << run;
+                after.erase(index + ".backup");
+            }
+            EXPECT_EQ(after, before) << run;
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
 
 // A block with spikes, strobes and a stream, to be converted whole.

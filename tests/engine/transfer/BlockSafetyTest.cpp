@@ -110,8 +110,8 @@ pid_t FirstToEnd(const std::vector<pid_t>& children, int& exitStatus) {
     return -1;
 }
 
-const int kBusy = static_cast<int>(TransferFailure::BlockBusy);
-const int kDone = static_cast<int>(TransferFailure::None);
+const int kBusy = static_cast<int>(TransferStage::BlockBusy);
+const int kDone = static_cast<int>(TransferStage::None);
 
 } // namespace
 
@@ -127,12 +127,12 @@ TEST(BlockSafety, AWhileAnotherRunHoldsTheBlockATransferOrUndoFailsAtOnceAndTouc
         const TransferResult undo = RestoreOriginalIndex(tank.Plx);
 
         for (const TransferResult& result : {transfer, undo}) {
-            EXPECT_EQ(result.Failure, TransferFailure::BlockBusy);
-            EXPECT_EQ(result.Message, "The block " + tank.BlockFolder +
-                                          " is being changed by another run of Brindle or "
-                                          "brindle-cli, so " +
-                                          tank.Index +
-                                          " was left as it is. Try again when that run has ended.");
+            EXPECT_EQ(result.Stage, TransferStage::BlockBusy);
+            EXPECT_EQ(TransferMessage(result),
+                      "The block " + tank.BlockFolder +
+                          " is being changed by another run of Brindle or "
+                          "brindle-cli, so " +
+                          tank.Index + " was left as it is. Try again when that run has ended.");
         }
         EXPECT_EQ(Snapshot(tank.BlockFolder), before);
     }
@@ -154,14 +154,14 @@ TEST(BlockSafety, ALockDiesWithItsProcessHoweverItEnds) {
     char held = 0;
     ASSERT_EQ(read(ready[0], &held, 1), 1);
     EXPECT_EQ(held, 'y');
-    EXPECT_EQ(Transfer(tank.Plx).Failure, TransferFailure::BlockBusy);
+    EXPECT_EQ(Transfer(tank.Plx).Stage, TransferStage::BlockBusy);
 
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
     const TransferResult after = Transfer(tank.Plx);
-    EXPECT_TRUE(after.Completed) << after.Message;
+    EXPECT_TRUE(after.Completed) << TransferMessage(after);
 }
 
 TEST(BlockSafety, OfTwoTransfersStartedTogetherOneChangesTheBlockAndTheOtherFailsWhole) {
@@ -179,7 +179,7 @@ TEST(BlockSafety, OfTwoTransfersStartedTogetherOneChangesTheBlockAndTheOtherFail
             close(release[1]); // so that the test's close alone releases the run
             wxLogNull quiet;
             HeldFileSystem held(holding[1], release[0]);
-            return static_cast<int>(Transfer(tank.Plx, &held).Failure);
+            return static_cast<int>(Transfer(tank.Plx, &held).Stage);
         };
         const pid_t first = StartChild(run);
         usleep(offset);
@@ -247,8 +247,8 @@ TEST(BlockSafety, AFirstBackupNameTakenByAnythingButAFileFailsTheTransferAndChan
 
         const TransferResult result = Transfer(tank.Plx);
 
-        EXPECT_EQ(result.Failure, TransferFailure::BackupTaken);
-        EXPECT_EQ(result.Message,
+        EXPECT_EQ(result.Stage, TransferStage::BackupTaken);
+        EXPECT_EQ(TransferMessage(result),
                   "Could not keep " + tank.Index + " as " + tank.Index +
                       ".orig: the name is taken by " + c.Taken +
                       ", so the index as it was recorded would have no backup; move it away and "
@@ -272,7 +272,7 @@ TEST(BlockSafety, AnIndexThatIsALinkStaysALinkAndTheFileItPointsToIsChanged) {
 
         const TransferResult result = Transfer(tank.Plx);
 
-        ASSERT_TRUE(result.Completed) << result.Message;
+        ASSERT_TRUE(result.Completed) << TransferMessage(result);
         const std::string link = "-> " + linkText.ToStdString();
         EXPECT_EQ(Snapshot(tank.BlockFolder).at("Rat1_Block-3.tsq"),
                   std::vector<unsigned char>(link.begin(), link.end()));
@@ -326,7 +326,7 @@ TEST(BlockSafety, TheNewIndexKeepsTheOwnerGroupAndAccessRightsOfTheOldOne) {
     const Ownership old = OwnershipOf(tank.Index);
 
     const TransferResult first = Transfer(tank.Plx);
-    ASSERT_TRUE(first.Completed) << first.Message;
+    ASSERT_TRUE(first.Completed) << TransferMessage(first);
     EXPECT_TRUE(first.Notes.empty());
     EXPECT_EQ(OwnershipOf(tank.Index), old);
     EXPECT_EQ(OwnershipOf(tank.Index + ".orig"), old);
@@ -357,7 +357,7 @@ TEST(BlockSafety, WhereTheOwnerCannotBeKeptTheTransferGoesThroughAndSaysSo) {
             return 125;
         }
         const TransferResult result = Transfer(tank.Plx);
-        const std::string note = !result.Completed      ? result.Message.ToStdString()
+        const std::string note = !result.Completed      ? TransferMessage(result).ToStdString()
                                  : result.Notes.empty() ? ""
                                                         : result.Notes[0].ToStdString();
         (void)!write(pipeEnds[1], note.data(), note.size());
@@ -391,8 +391,8 @@ TEST(BlockSafety, UndoPutsTheIndexAsRecordedBackAndKeepsTheOneItReplaces) {
 
     // By the PLX file, then by the block folder (the PLX file need not be there for an undo).
     const TransferResult undo = RestoreOriginalIndex(tank.Plx);
-    ASSERT_TRUE(undo.Completed) << undo.Message;
-    EXPECT_EQ(undo.BackupPath, tank.Index + ".backup");
+    ASSERT_TRUE(undo.Completed) << TransferMessage(undo);
+    EXPECT_EQ(undo.BackupFile, tank.Index + ".backup");
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".backup"), secondIndex);
@@ -400,8 +400,8 @@ TEST(BlockSafety, UndoPutsTheIndexAsRecordedBackAndKeepsTheOneItReplaces) {
     wxRemoveFile(tank.Plx);
     wxRemoveFile(tank.Index); // lost altogether: the undo is the way back
     const TransferResult again = RestoreOriginalIndex(tank.BlockFolder + "/");
-    ASSERT_TRUE(again.Completed) << again.Message;
-    EXPECT_TRUE(again.BackupPath.empty());
+    ASSERT_TRUE(again.Completed) << TransferMessage(again);
+    EXPECT_TRUE(again.BackupFile.empty());
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".backup"), secondIndex);
     EXPECT_EQ(NamesIn(tank.BlockFolder),
@@ -416,10 +416,11 @@ TEST(BlockSafety, UndoWithoutAnIndexAsRecordedIsRefusedAndChangesNothing) {
     const TransferResult undo = RestoreOriginalIndex(tank.Plx);
 
     EXPECT_FALSE(undo.Completed);
-    EXPECT_EQ(undo.Failure, TransferFailure::NothingToRestore);
-    EXPECT_EQ(undo.Message, "Nothing to restore for " + tank.Index + ": " + tank.Index +
-                                ".orig does not exist: no transfer has changed this index. "
-                                "Nothing was changed.");
+    EXPECT_EQ(undo.Stage, TransferStage::NothingToRestore);
+    EXPECT_EQ(TransferMessage(undo),
+              "Nothing to restore for " + tank.Index + ": " + tank.Index +
+                  ".orig does not exist: no transfer has changed this index. "
+                  "Nothing was changed.");
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
 }
 #endif

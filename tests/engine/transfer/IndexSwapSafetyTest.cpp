@@ -166,7 +166,7 @@ TEST(IndexSwapSafety, StoppedAfterAnyStepTheBlockHasAWholeIndexAndARerunFinishes
         ExpectWholeIndexAndBackups(tank);
 
         const TransferResult rerun = Transfer(tank.Plx);
-        ASSERT_TRUE(rerun.Completed) << rerun.Message;
+        ASSERT_TRUE(rerun.Completed) << TransferMessage(rerun);
         EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
         EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
         // Killed after the first backup was made, the rerun keeps the old index once more.
@@ -180,16 +180,16 @@ TEST(IndexSwapSafety, StoppedAfterAnyStepTheBlockHasAWholeIndexAndARerunFinishes
 TEST(IndexSwapSafety, ARefusedStepIsAFailureThatLeavesTheIndexAndRemovesTheNewOne) {
     struct Case {
         std::set<std::string> Refused;
-        TransferFailure Failure;
+        TransferStage Stage;
         const char* MessageStart;
     };
     const Case cases[] = {
-        {{"create"}, TransferFailure::NewIndex, "Could not make a new index beside "},
-        {{"flush"}, TransferFailure::WriteFailed, "Could not write "},
-        {{"link", "copy"}, TransferFailure::BackupFailed, "Could not keep "},
-        {{"rename onto backup"}, TransferFailure::BackupFailed, "Could not keep "},
-        {{"sync folder"}, TransferFailure::BackupFailed, "Could not keep "},
-        {{"rename onto index"}, TransferFailure::SwapFailed, "Could not replace "},
+        {{"create"}, TransferStage::CreateNewFile, "Could not make a new index beside "},
+        {{"flush"}, TransferStage::WriteNewFile, "Could not write "},
+        {{"link", "copy"}, TransferStage::KeepBackup, "Could not keep "},
+        {{"rename onto backup"}, TransferStage::KeepBackup, "Could not keep "},
+        {{"sync folder"}, TransferStage::KeepBackup, "Could not keep "},
+        {{"rename onto index"}, TransferStage::Swap, "Could not replace "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(*c.Refused.begin());
@@ -200,9 +200,10 @@ TEST(IndexSwapSafety, ARefusedStepIsAFailureThatLeavesTheIndexAndRemovesTheNewOn
         const TransferResult result = Transfer(tank.Plx, &files);
 
         EXPECT_FALSE(result.Completed);
-        EXPECT_EQ(result.Failure, c.Failure);
-        EXPECT_TRUE(result.Message.StartsWith(c.MessageStart)) << result.Message;
-        EXPECT_TRUE(result.Message.EndsWith(": Input/output error")) << result.Message;
+        EXPECT_EQ(result.Stage, c.Stage);
+        EXPECT_TRUE(TransferMessage(result).StartsWith(c.MessageStart)) << TransferMessage(result);
+        EXPECT_TRUE(TransferMessage(result).EndsWith(": Input/output error"))
+            << TransferMessage(result);
         EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
         for (const wxString& name : NamesIn(tank.BlockFolder)) {
             EXPECT_FALSE(name.Contains(".fixed") || name.Contains(".tmp")) << name;
@@ -218,7 +219,7 @@ TEST(IndexSwapSafety, WhereLinksCannotBeMadeTheBackupIsACopy) {
 
     const TransferResult result = Transfer(tank.Plx, &files);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
     EXPECT_EQ(std::filesystem::hard_link_count(testkit::FsPath(tank.Index + ".orig")), 1u);
@@ -234,9 +235,9 @@ TEST(IndexSwapSafety, AShortWriteOfTheNewIndexIsAFailureAndTheIndexStays) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{512, 512};
         setrlimit(RLIMIT_FSIZE, &limit);
-        return static_cast<int>(Transfer(tank.Plx).Failure);
+        return static_cast<int>(Transfer(tank.Plx).Stage);
     });
-    EXPECT_EQ(status, static_cast<int>(TransferFailure::WriteFailed));
+    EXPECT_EQ(status, static_cast<int>(TransferStage::WriteNewFile));
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
     EXPECT_EQ(NamesIn(tank.BlockFolder),
               (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));
@@ -303,9 +304,9 @@ TEST(IndexSwapSafety, AFullDiskLeavesTheIndexUntouched) {
 
     const TransferResult result = Transfer(plx);
 
-    EXPECT_EQ(result.Failure, TransferFailure::WriteFailed);
+    EXPECT_EQ(result.Stage, TransferStage::WriteNewFile);
     // Named by the index it would have replaced, never by the run's own name for it.
-    EXPECT_EQ(result.Message,
+    EXPECT_EQ(TransferMessage(result),
               "Could not write the new index beside " + index + ": No space left on device");
     EXPECT_EQ(ReadFileBytes(index), block.IndexBytes());
     EXPECT_EQ(NamesIn(blockFolder), (std::set<wxString>{"Rat1_Block-3.tev", "Rat1_Block-3.tsq"}));

@@ -106,7 +106,7 @@ TEST(RoundTrip, UnitsChangedInTheConvertedPlxFileComeBackIntoEverySnipRecord) {
 
     NullSink sink;
     const TransferResult result = TransferSortCodes(settings.PlxPath, sink);
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
 
     const auto before = block.IndexBytes();
     const auto after = ReadFileBytes(settings.TsqPath);

@@ -47,8 +47,8 @@ TEST(SortCodeTransfer, EverySnipRecordTakesItsSpikesChannelAndUnitAndNothingElse
 
     const TransferResult result = Transfer(tank.Plx);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
-    EXPECT_EQ(result.Failure, TransferFailure::None);
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
+    EXPECT_EQ(result.Stage, TransferStage::None);
     const auto written = ReadFileBytes(tank.Index);
     ASSERT_EQ(written, tank.NewIndex);
     const auto before = RecordsOf(tank.OldIndex);
@@ -76,7 +76,7 @@ TEST(SortCodeTransfer, EverySnipRecordTakesItsSpikesChannelAndUnitAndNothingElse
     EXPECT_EQ(result.SnipCount, 12u);
     EXPECT_EQ(result.IndexRecordCount, before.size());
     EXPECT_EQ(result.Paths.IndexFile, tank.Index);
-    EXPECT_EQ(result.BackupPath, tank.Index + ".orig");
+    EXPECT_EQ(result.BackupFile, tank.Index + ".orig");
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
     EXPECT_FALSE(Exists(tank.Index + ".fixed"));
     EXPECT_FALSE(Exists(tank.Index + ".backup"));
@@ -86,14 +86,14 @@ TEST(SortCodeTransfer, EverySnipRecordTakesItsSpikesChannelAndUnitAndNothingElse
 TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
     struct Case {
         const char* Name;
-        TransferFailure Failure;
+        TransferStage Stage;
         Step FailedStep; // as the result's Problem names it
         int SystemError; // of the Problem
         // Changes the sorted tank into the case; returns the expected message.
         std::function<wxString(SortedTank&)> Arrange;
     };
     const Case cases[] = {
-        {"A: no block folder beside the PLX file", TransferFailure::TankFolder, Step::List, ENOENT,
+        {"A: no block folder beside the PLX file", TransferStage::NoTankFolder, Step::List, ENOENT,
          [](SortedTank& tank) {
              const wxString elsewhere = tank.Root / "Elsewhere.plx";
              wxRenameFile(tank.Plx, elsewhere);
@@ -101,35 +101,34 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
              return "Could not open TTank. Please chech if " + tank.Root / "Elsewhere" +
                     " is a valid TTank folder.";
          }},
-        {"B: the PLX file cannot be opened", TransferFailure::PlxFile, Step::Open, ENOENT,
+        {"B: the PLX file cannot be opened", TransferStage::OpenPlx, Step::Open, ENOENT,
          [](SortedTank& tank) {
              wxRemoveFile(tank.Plx);
              return "Could not open " + tank.Plx + ": No such file or directory";
          }},
-        {"B: a folder stands in the PLX file's place", TransferFailure::PlxFile, Step::Open, EISDIR,
+        {"B: a folder stands in the PLX file's place", TransferStage::OpenPlx, Step::Open, EISDIR,
          [](SortedTank& tank) {
              wxRemoveFile(tank.Plx);
              wxFileName::Mkdir(tank.Plx);
              return "Could not open " + tank.Plx + ": Is a directory";
          }},
-        {"C: the data file has no index of its name", TransferFailure::IndexFile, Step::Open,
-         ENOENT,
+        {"C: the data file has no index of its name", TransferStage::OpenIndex, Step::Open, ENOENT,
          [](SortedTank& tank) {
              wxRenameFile(tank.Index, tank.BlockFolder + "/other.tsq");
              return "Could not open " + tank.Index + ": No such file or directory";
          }},
-        {"C: a folder stands in the index's place", TransferFailure::IndexFile, Step::Open, EISDIR,
+        {"C: a folder stands in the index's place", TransferStage::OpenIndex, Step::Open, EISDIR,
          [](SortedTank& tank) {
              wxRemoveFile(tank.Index);
              wxFileName::Mkdir(tank.Index);
              return "Could not open " + tank.Index + ": Is a directory";
          }},
-        {"C: the block folder holds no data file", TransferFailure::IndexFile, Step::Open, ENOENT,
+        {"C: the block folder holds no data file", TransferStage::NoDataFile, Step::Open, ENOENT,
          [](SortedTank& tank) {
              wxRenameFile(tank.BlockFolder + "/Rat1_Block-3.tev", tank.BlockFolder + "/data.bin");
              return "Could not open " + tank.Index + ": the block folder holds no data file (.tev)";
          }},
-        {"E: fewer spikes than Snip records", TransferFailure::SpikeCountMismatch, Step::Check, 0,
+        {"E: fewer spikes than Snip records", TransferStage::CountMismatch, Step::Check, 0,
          [](SortedTank& tank) {
              PlxFile sorted = PlxFile::Load(tank.Plx);
              auto last = std::find_if(sorted.Blocks.rbegin(), sorted.Blocks.rend(),
@@ -139,7 +138,7 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
              return tank.Plx + " does not seem to contain the same spike data as\n" + tank.Index +
                     "\nPlease check if the PLX file was exported by Vorlend correctly.";
          }},
-        {"E: more spikes than Snip records", TransferFailure::SpikeCountMismatch, Step::Check, 0,
+        {"E: more spikes than Snip records", TransferStage::CountMismatch, Step::Check, 0,
          [](SortedTank& tank) {
              PlxFile sorted = PlxFile::Load(tank.Plx);
              sorted.Blocks.push_back(testkit::MakeSpikeBlock(1, 1));
@@ -158,9 +157,8 @@ TEST(SortCodeTransfer, FailuresNameTheFileAndLeaveTheBlockAsItWas) {
         const TransferResult result = Transfer(tank.Plx);
 
         EXPECT_FALSE(result.Completed);
-        EXPECT_EQ(result.Failure, c.Failure);
-        EXPECT_EQ(result.Message, message);
-        EXPECT_EQ(result.Problem.Words(), message);
+        EXPECT_EQ(result.Stage, c.Stage);
+        EXPECT_EQ(TransferMessage(result), message);
         EXPECT_EQ(result.Problem.FailedStep(), c.FailedStep) << NameOf(result.Problem.FailedStep());
         EXPECT_EQ(result.Problem.SystemError(), c.SystemError);
         EXPECT_FALSE(result.Problem.Path().empty());
@@ -181,7 +179,7 @@ TEST(SortCodeTransfer, TheDataFileDecidesTheIndexAndAnIndexOfAnotherNameIsIgnore
 
     const TransferResult result = Transfer(tank.Plx);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     EXPECT_EQ(result.Paths.IndexFile,
               tank.BlockFolder + wxFileName::GetPathSeparator() + "other.tsq");
     EXPECT_EQ(ReadFileBytes(tank.BlockFolder + "/other.tsq"), tank.NewIndex);
@@ -198,8 +196,8 @@ TEST(SortCodeTransfer, TheFirstBackupIsKeptAndTheLaterOneReplacedRunAfterRun) {
         const PlxFile sorted = copiertest::SortedPlxFor(block, {unit});
         sorted.Save(tank.Plx);
         const TransferResult result = Transfer(tank.Plx);
-        ASSERT_TRUE(result.Completed) << result.Message;
-        EXPECT_EQ(result.BackupPath, tank.Index + (unit == 1 ? ".orig" : ".backup"));
+        ASSERT_TRUE(result.Completed) << TransferMessage(result);
+        EXPECT_EQ(result.BackupFile, tank.Index + (unit == 1 ? ".orig" : ".backup"));
         indexes.push_back(copiertest::ExpectedIndex(block, sorted));
 
         EXPECT_EQ(ReadFileBytes(tank.Index), indexes.back()) << unit;
@@ -232,7 +230,7 @@ TEST(SortCodeTransfer, WhatKilledRunsLeftIsRemovedNeverFollowedAndOtherNamesStay
 
     const TransferResult result = Transfer(tank.Plx);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
     EXPECT_EQ(ReadFileBytes(victim), victimBytes);
     std::set<wxString> names;
@@ -254,7 +252,7 @@ TEST(SortCodeTransfer, ABlockWithoutSpikesIsRewrittenAndSwappedAsWell) {
 
     const TransferResult result = Transfer(tank.Plx);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     EXPECT_EQ(result.SpikeCount, 0u);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
@@ -278,7 +276,7 @@ TEST(SortCodeTransfer, CutShortEndsAreNotCountedAndTheIndexFragmentIsDropped) {
 
     const TransferResult result = Transfer(tank.Plx);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     EXPECT_EQ(result.SpikeCount, 12u);
     EXPECT_EQ(result.IndexFragmentBytes, 20u);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.NewIndex);
@@ -293,7 +291,7 @@ TEST(SortCodeTransfer, APlxFileEndingInsideItsHeadersHasNoSpikes) {
 
     const TransferResult result = Transfer(tank.Plx);
 
-    EXPECT_EQ(result.Failure, TransferFailure::SpikeCountMismatch);
+    EXPECT_EQ(result.Stage, TransferStage::CountMismatch);
     EXPECT_EQ(result.SpikeCount, 0u);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
 }
@@ -330,11 +328,11 @@ TEST(SortCodeTransfer, ADryRunCountsAndNamesButTouchesNothing) {
     options.DryRun = true;
     const TransferResult result = Transfer(tank.Plx, options);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     EXPECT_EQ(result.SpikeCount, 12u);
     EXPECT_EQ(result.SnipCount, 12u);
     EXPECT_EQ(result.ChangedSnipCount, 8u);
-    EXPECT_EQ(result.BackupPath, tank.Index + ".backup");
+    EXPECT_EQ(result.BackupFile, tank.Index + ".backup");
     EXPECT_EQ(Snapshot(tank.Tank), tankBefore);
     EXPECT_EQ(Snapshot(tank.BlockFolder), blockBefore);
 
@@ -342,7 +340,7 @@ TEST(SortCodeTransfer, ADryRunCountsAndNamesButTouchesNothing) {
     fewer.Blocks.pop_back();
     fewer.Save(tank.Plx);
     const TransferResult mismatch = Transfer(tank.Plx, options);
-    EXPECT_EQ(mismatch.Failure, TransferFailure::SpikeCountMismatch);
+    EXPECT_EQ(mismatch.Stage, TransferStage::CountMismatch);
     EXPECT_EQ(mismatch.SpikeCount, 11u);
     EXPECT_EQ(mismatch.SnipCount, 12u);
     EXPECT_EQ(Snapshot(tank.BlockFolder), blockBefore);
@@ -366,8 +364,8 @@ TEST(SortCodeTransfer, AFileThatOpensButCannotBeReadFailsInsteadOfLookingShort) 
         options.DryRun = !plxUnreadable;
         const TransferResult result = Transfer(tank.Plx, options);
 
-        EXPECT_EQ(result.Failure, TransferFailure::ReadFailed);
-        EXPECT_EQ(result.Message, "Could not read " + unreadable + ": Input/output error");
+        EXPECT_EQ(result.Stage, plxUnreadable ? TransferStage::ReadPlx : TransferStage::ReadIndex);
+        EXPECT_EQ(TransferMessage(result), "Could not read " + unreadable + ": Input/output error");
         EXPECT_EQ(Snapshot(tank.BlockFolder), before);
     }
 #endif
@@ -391,7 +389,7 @@ TEST(SortCodeTransfer, TheNewIndexKeepsTheAccessRightsOfTheOldOne) {
         SortedTank tank;
         ASSERT_TRUE(wxFileName(tank.Index).SetPermissions(mode));
         const TransferResult result = Transfer(tank.Plx);
-        ASSERT_TRUE(result.Completed) << result.Message;
+        ASSERT_TRUE(result.Completed) << TransferMessage(result);
         EXPECT_EQ(ModeOf(tank.Index), mode) << std::oct << mode;
         EXPECT_EQ(ModeOf(tank.Index + ".orig"), mode) << std::oct << mode;
     }

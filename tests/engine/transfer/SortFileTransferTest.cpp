@@ -64,10 +64,10 @@ TEST(SortFileTransfer, SnipRecordsTakeTheirSpikesUnitsAndEveryOtherRecordKeepsIt
 
     const TransferResult result = Write(tank);
 
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     const wxString sortFile = SortFileOf(tank, "PLX");
-    EXPECT_EQ(result.SortFilePath, sortFile);
-    EXPECT_TRUE(result.BackupPath.empty()); // nothing was there to keep
+    EXPECT_EQ(result.TargetFile, sortFile);
+    EXPECT_TRUE(result.BackupFile.empty()); // nothing was there to keep
     // Records 1 to 7: the mark's 0, unit 2, the stream's low byte 0xFF as -1, unit 0, the
     // strobe's 7, unit 5, unit 0. Channel 2 has spikes, but none of a unit: not marked.
     EXPECT_EQ(ReadFileBytes(sortFile), SortBytes({1, 3}, {0, 2, -1, 0, 7, 5, 0}));
@@ -89,29 +89,68 @@ TEST(SortFileTransfer, ASortFileOfTheNameIsKeptAsTheBackupAndRestorePutsItBack) 
     copiertest::SortedPlxFor(copiertest::SingleStoreBlock(), {3, 0, 0, 4}).Save(tank.Plx);
     ASSERT_TRUE(Write(tank, "Other").Completed);
     const TransferResult second = Write(tank);
-    ASSERT_TRUE(second.Completed) << second.Message;
+    ASSERT_TRUE(second.Completed) << TransferMessage(second);
 
-    EXPECT_EQ(second.BackupPath, sortFile + ".backup");
+    EXPECT_EQ(second.BackupFile, sortFile + ".backup");
     EXPECT_EQ(ReadFileBytes(sortFile + ".backup"), first);
     EXPECT_EQ(ReadFileBytes(sortFile), SortBytes({1, 2}, {0, 3, -1, 0, 7, 0, 4}));
 
     wxLogNull quiet;
     const TransferResult restored = RestoreSortFile(tank.BlockFolder, "PLX");
-    ASSERT_TRUE(restored.Completed) << restored.Message;
-    EXPECT_EQ(restored.SortFilePath, sortFile);
+    ASSERT_TRUE(restored.Completed) << TransferMessage(restored);
+    EXPECT_EQ(restored.TargetFile, sortFile);
     EXPECT_EQ(ReadFileBytes(sortFile), first);
-    EXPECT_FALSE(Exists(sortFile + ".backup"));
+    // The sort it replaced is kept in its turn: an undo loses no sorter's units.
+    EXPECT_EQ(restored.BackupFile, sortFile + ".backup");
+    EXPECT_EQ(ReadFileBytes(sortFile + ".backup"), SortBytes({1, 2}, {0, 3, -1, 0, 7, 0, 4}));
     EXPECT_TRUE(Exists(SortFileOf(tank, "Other")));
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
+    EXPECT_EQ(Snapshot(restored.SortFolder).size(), 2u); // no copy left under a name of its own
 
-    // Undone once: the first sort file replaced nothing, so there is nothing more to put back,
-    // and the sort file stays.
+    // Undone again: the later sort is back, and the first is the backup once more.
     const TransferResult again = RestoreSortFile(tank.Plx, "PLX");
-    EXPECT_FALSE(again.Completed);
-    EXPECT_EQ(again.Failure, TransferFailure::NothingToRestore);
-    EXPECT_NE(again.Message.find("no sort file of this name has been replaced"), wxString::npos)
-        << again.Message;
-    EXPECT_EQ(ReadFileBytes(sortFile), first);
+    ASSERT_TRUE(again.Completed) << TransferMessage(again);
+    EXPECT_EQ(ReadFileBytes(sortFile), SortBytes({1, 2}, {0, 3, -1, 0, 7, 0, 4}));
+    EXPECT_EQ(ReadFileBytes(sortFile + ".backup"), first);
+}
+
+TEST(SortFileTransfer, RestoreOfABackupWhoseSortFileIsGonePutsItBackAndKeepsNoBackup) {
+    SortedTank tank = SingleStoreTank({1, 1, 1, 1});
+    ASSERT_TRUE(Write(tank).Completed);
+    ASSERT_TRUE(Write(tank).Completed);
+    const wxString sortFile = SortFileOf(tank, "PLX");
+    const auto earlier = ReadFileBytes(sortFile + ".backup");
+    ASSERT_TRUE(wxRemoveFile(sortFile));
+
+    wxLogNull quiet;
+    const TransferResult restored = RestoreSortFile(tank.Plx, "PLX");
+    ASSERT_TRUE(restored.Completed) << TransferMessage(restored);
+    EXPECT_TRUE(restored.BackupFile.empty());
+    EXPECT_EQ(ReadFileBytes(sortFile), earlier);
+    EXPECT_EQ(Snapshot(restored.SortFolder).size(), 1u);
+
+    // Now nothing of the name was replaced: nothing more to put back, and the sort file stays.
+    const TransferResult again = RestoreSortFile(tank.Plx, "PLX");
+    EXPECT_EQ(again.Stage, TransferStage::NothingToRestore);
+    EXPECT_NE(TransferMessage(again).find("no sort file of this name has been replaced"),
+              wxString::npos)
+        << TransferMessage(again);
+    EXPECT_EQ(ReadFileBytes(sortFile), earlier);
+}
+
+TEST(SortFileTransfer, ARestoreWhileAnotherRunHoldsTheBlockIsRefusedAndChangesNothing) {
+    SortedTank tank = SingleStoreTank({1, 1, 1, 1});
+    ASSERT_TRUE(Write(tank).Completed);
+    ASSERT_TRUE(Write(tank).Completed);
+    const auto before = Snapshot(tank.BlockFolder + "/sort/PLX");
+    const BlockLock held(tank.BlockFolder);
+    ASSERT_EQ(held.GetState(), BlockLock::State::Held);
+
+    wxLogNull quiet;
+    const TransferResult result = RestoreSortFile(tank.Plx, "PLX");
+    EXPECT_EQ(result.Stage, TransferStage::BlockBusy);
+    EXPECT_EQ(result.Problem.FailedStep(), Step::Lock);
+    EXPECT_EQ(Snapshot(tank.BlockFolder + "/sort/PLX"), before);
 }
 
 TEST(SortFileTransfer, RestoreOfASortNeverWrittenChangesNothing) {
@@ -119,8 +158,9 @@ TEST(SortFileTransfer, RestoreOfASortNeverWrittenChangesNothing) {
     const auto before = Snapshot(tank.BlockFolder);
     wxLogNull quiet;
     const TransferResult result = RestoreSortFile(tank.Plx, "PLX");
-    EXPECT_EQ(result.Failure, TransferFailure::NothingToRestore);
-    EXPECT_NE(result.Message.find(tank.BlockFolder), wxString::npos) << result.Message;
+    EXPECT_EQ(result.Stage, TransferStage::NothingToRestore);
+    EXPECT_NE(TransferMessage(result).find(tank.BlockFolder), wxString::npos)
+        << TransferMessage(result);
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
 }
 
@@ -149,10 +189,12 @@ TEST_P(SortFileRefusal, IsToldWithItsCountAndCreatesNothing) {
     const TransferResult result = Write(tank);
 
     EXPECT_FALSE(result.Completed);
-    EXPECT_EQ(result.Failure, TransferFailure::SortFileRefused);
-    EXPECT_NE(result.Reason.find(c.Words), wxString::npos) << result.Reason;
-    EXPECT_NE(result.Message.find(result.Reason), wxString::npos) << result.Message;
-    EXPECT_NE(result.Message.find("Nothing was changed"), wxString::npos) << result.Message;
+    EXPECT_EQ(result.Stage, TransferStage::SortRefused);
+    EXPECT_NE(TransferReason(result).find(c.Words), wxString::npos) << TransferReason(result);
+    EXPECT_NE(TransferMessage(result).find(TransferReason(result)), wxString::npos)
+        << TransferMessage(result);
+    EXPECT_NE(TransferMessage(result).find("Nothing was changed"), wxString::npos)
+        << TransferMessage(result);
     EXPECT_EQ(Snapshot(tank.BlockFolder), before); // not even the sort folder
 }
 
@@ -179,8 +221,8 @@ TEST(SortFileTransfer, ADryRunCountsAndNamesTheFilesButCreatesNothing) {
     TransferOptions options;
     options.DryRun = true;
     const TransferResult result = Write(tank, "PLX", options);
-    ASSERT_TRUE(result.Completed) << result.Message;
-    EXPECT_EQ(result.SortFilePath, SortFileOf(tank, "PLX"));
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
+    EXPECT_EQ(result.TargetFile, SortFileOf(tank, "PLX"));
     EXPECT_EQ(result.IndexRecordCount, 9u);
     EXPECT_EQ(result.ChangedSnipCount, 3u);
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
@@ -193,7 +235,7 @@ TEST(SortFileTransfer, ACountMismatchIsRefusedBeforeAnythingIsMade) {
     SortedTank tank(block, sorted);
     const auto before = Snapshot(tank.BlockFolder);
     const TransferResult result = Write(tank);
-    EXPECT_EQ(result.Failure, TransferFailure::SpikeCountMismatch);
+    EXPECT_EQ(result.Stage, TransferStage::CountMismatch);
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
 }
 
@@ -203,9 +245,10 @@ TEST(SortFileTransfer, ABlockAnotherRunHoldsIsLeftAlone) {
     ASSERT_EQ(held.GetState(), BlockLock::State::Held);
     const auto before = Snapshot(tank.BlockFolder);
     const TransferResult result = Write(tank);
-    EXPECT_EQ(result.Failure, TransferFailure::BlockBusy);
-    EXPECT_NE(result.Message.find(result.SortFolder + " was left as it is"), wxString::npos)
-        << result.Message;
+    EXPECT_EQ(result.Stage, TransferStage::BlockBusy);
+    EXPECT_NE(TransferMessage(result).find(result.SortFolder + " was left as it is"),
+              wxString::npos)
+        << TransferMessage(result);
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
 }
 
@@ -248,11 +291,11 @@ TEST(SortFileTransfer, ANameThatIsNoFoldersNameIsRefusedBeforeAnythingIsTouched)
     const auto blockBefore = Snapshot(tank.BlockFolder);
     for (const char* name : {"../../Escaped", "", "."}) {
         const TransferResult written = Write(tank, name);
-        EXPECT_EQ(written.Failure, TransferFailure::SortFileRefused) << name;
-        EXPECT_NE(written.Reason.find("the sort's name cannot be used"), wxString::npos)
-            << written.Reason;
+        EXPECT_EQ(written.Stage, TransferStage::SortRefused) << name;
+        EXPECT_NE(TransferReason(written).find("the sort's name cannot be used"), wxString::npos)
+            << TransferReason(written);
         wxLogNull quiet;
-        EXPECT_EQ(RestoreSortFile(tank.Plx, name).Failure, TransferFailure::NothingToRestore);
+        EXPECT_EQ(RestoreSortFile(tank.Plx, name).Stage, TransferStage::NothingToRestore);
     }
     EXPECT_EQ(Snapshot(tank.Tank), tankBefore);
     EXPECT_EQ(Snapshot(tank.BlockFolder), blockBefore);

@@ -30,7 +30,7 @@ TEST(WindowsFiles, AReadOnlyIndexStaysReadOnlyAndSoDoesItsBackup) {
         SCOPED_TRACE(backup);                         // index again, into a later backup
         const std::vector<unsigned char> before = testkit::ReadFileBytes(tank.Index);
         const TransferResult result = TransferSortCodes(tank.Plx, sink);
-        ASSERT_TRUE(result.Completed) << result.Message;
+        ASSERT_TRUE(result.Completed) << TransferMessage(result);
         EXPECT_TRUE(result.Notes.empty()) << result.Notes.front();
         EXPECT_EQ(testkit::ReadFileBytes(tank.Index), tank.NewIndex);
         EXPECT_TRUE(testkit::IsReadOnly(tank.Index));
@@ -46,7 +46,7 @@ TEST(WindowsFiles, AFailedTransferOfAReadOnlyIndexLeavesNothingBehind) {
     const auto before = Snapshot(tank.BlockFolder);
     RecordingSink sink;
     const TransferResult result = TransferSortCodes(tank.Plx, sink);
-    EXPECT_EQ(result.Failure, TransferFailure::SpikeCountMismatch);
+    EXPECT_EQ(result.Stage, TransferStage::CountMismatch);
     EXPECT_EQ(Snapshot(tank.BlockFolder), before); // the read-only new index removed too
     EXPECT_TRUE(testkit::IsReadOnly(tank.Index));
 }
@@ -62,7 +62,7 @@ TEST(WindowsFiles, HiddenBlockFilesAreReadLikeAnyOther) {
     testkit::MakeHidden(index);
     RecordingSink sink;
     const TransferResult result = TransferSortCodes(tank.Plx, sink);
-    ASSERT_TRUE(result.Completed) << result.Message;
+    ASSERT_TRUE(result.Completed) << TransferMessage(result);
     EXPECT_EQ(testkit::ReadFileBytes(index), tank.NewIndex);
 }
 
@@ -85,7 +85,7 @@ TEST(WindowsFiles, AFileAnotherProgramHoldsIsNamedWithWhatToDo) {
             result = TransferSortCodes(tank.Plx, sink);
         }
         EXPECT_FALSE(result.Completed);
-        EXPECT_EQ(result.Message,
+        EXPECT_EQ(TransferMessage(result),
                   held + " is open in another program or may not be changed; close it and try "
                          "again");
         EXPECT_EQ(Snapshot(tank.BlockFolder), before);

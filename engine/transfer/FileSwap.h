@@ -6,11 +6,14 @@
 #include <wx/string.h>
 
 #include "base/Result.h"
+#include "engine/transfer/TransferResult.h"
 
 class FileSystem;
 struct TransferPaths;
 
-// The backup a change of this block writes: the first backup while that name is free, else the
+// Swapping a new file into the place of one of a block's files, its old content kept.
+
+// The backup a change of the index writes: the first backup while that name is free, else the
 // later one. An error when the first backup's name is taken by anything but a regular file
 // (a link, dangling or not, a folder): writing the later backup then would leave no name that
 // holds the index as it was recorded.
@@ -20,28 +23,18 @@ struct BackupChoice {
 };
 BackupChoice ChooseBackupPath(FileSystem& files, const TransferPaths& paths);
 
-// How putting a complete new index in the place of the old one ended.
-struct IndexReplacement {
-    enum End {
-        Replaced,     // the new index is the index; the old one is kept under the backup name
-        BackupFailed, // the index is untouched
-        RenameFailed, // the index is untouched and kept under the backup name as well
-    };
-    End Ending = Replaced;
-    ::Result Cause; // the step that failed
+// Puts newFile, complete and on disk, in the place of target, keeping what target holds as
+// backup first (when backup is not empty): a hard link or copy renamed over the backup, the
+// folder flushed, the rename, the folder flushed again. So at every moment the target's name holds
+// the whole old or the whole new file, and the backup's name a whole file or what it held before.
+// The stage that failed (KeepBackup, Swap) and its cause; newFile is left where it is then.
+struct SwapOutcome {
+    TransferStage Stage = TransferStage::None;
+    ::Result Cause;
+    bool BackupKept = false; // the backup's name holds what the target held
 };
-
-// Makes backupPath hold the file as it is now, replacing a former file of that name in one step:
-// a hard link (or, where links cannot be made, a copy) made under a scratch name of this run's
-// own and renamed into place, so a half-made copy never carries the backup's name.
-Result KeepAs(FileSystem& files, const wxString& file, const wxString& backupPath);
-
-// Puts newIndex, complete and on disk, in the place of paths.ChangedIndex, keeping the old index
-// under backupPath first. So at every moment the index name holds the whole old or the whole new
-// index, and a backup name holds a whole index or what it held before. The new index is left
-// where it is when this fails.
-IndexReplacement ReplaceIndex(FileSystem& files, const TransferPaths& paths,
-                              const wxString& newIndex, const wxString& backupPath);
+SwapOutcome SwapIntoPlace(FileSystem& files, const wxString& newFile, const wxString& target,
+                          const wxString& backup);
 
 // Names no other run can be using: the prefix, a hyphen and six random letters or digits.
 wxString UniqueName(const wxString& prefix);

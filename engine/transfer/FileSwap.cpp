@@ -1,4 +1,4 @@
-#include "engine/transfer/IndexReplacement.h"
+#include "engine/transfer/FileSwap.h"
 
 #include <cstring>
 #include <random>
@@ -80,27 +80,30 @@ Result KeepAs(FileSystem& files, const wxString& file, const wxString& backupPat
     return renamed;
 }
 
-IndexReplacement ReplaceIndex(FileSystem& files, const TransferPaths& paths,
-                              const wxString& newIndex, const wxString& backupPath) {
-    IndexReplacement replacement;
-    const wxString folder = FolderOf(paths.ChangedIndex);
-    replacement.Cause = KeepAs(files, paths.ChangedIndex, backupPath);
-    if (replacement.Cause) {
-        replacement.Cause = files.SyncFolder(folder);
+SwapOutcome SwapIntoPlace(FileSystem& files, const wxString& newFile, const wxString& target,
+                          const wxString& backup) {
+    SwapOutcome outcome;
+    const wxString folder = FolderOf(target);
+    if (!backup.empty()) {
+        outcome.Cause = KeepAs(files, target, backup);
+        if (outcome.Cause) {
+            outcome.BackupKept = true;
+            outcome.Cause = files.SyncFolder(folder);
+        }
+        if (!outcome.Cause) {
+            outcome.Stage = TransferStage::KeepBackup;
+            return outcome;
+        }
     }
-    if (!replacement.Cause) {
-        replacement.Ending = IndexReplacement::BackupFailed;
-        return replacement;
+    outcome.Cause = files.Rename(newFile, target);
+    if (!outcome.Cause) {
+        outcome.Stage = TransferStage::Swap;
+        return outcome;
     }
-    replacement.Cause = files.Rename(newIndex, paths.ChangedIndex);
-    if (!replacement.Cause) {
-        replacement.Ending = IndexReplacement::RenameFailed;
-        return replacement;
-    }
-    // The swap has happened; a folder that cannot be flushed now still holds a whole index under
-    // its name, old or new, so this is not worth failing the transfer for.
+    // The swap has happened; a folder that cannot be flushed now still holds a whole file under
+    // its name, old or new, so this is not worth failing the change for.
     files.SyncFolder(folder);
-    return replacement;
+    return outcome;
 }
 
 void RemoveLeftovers(FileSystem& files, const TransferPaths& paths) {

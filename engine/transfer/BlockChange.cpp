@@ -1,0 +1,271 @@
+#include "engine/transfer/BlockChange.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "engine/progress/ProgressSink.h"
+#include "engine/transfer/FileSwap.h"
+#include "engine/transfer/TransferPaths.h"
+#include "formats/tdt/BlockFolder.h"
+#include "platform/FileSystem.h"
+
+Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
+    dataFile.clear();
+    if (wxFileName::FileExists(paths.ExpectedDataFile)) {
+        dataFile = paths.ExpectedDataFile;
+        return Result();
+    }
+    // A data file Windows hides by its attribute is read like any other; a name starting with
+    // '.' is hidden everywhere.
+    std::vector<wxString> names;
+    const Result listed = files.ListFiles(paths.BlockFolder, "*.tev", true, names);
+    const auto visible = std::find_if(names.begin(), names.end(),
+                                      [](const wxString& name) { return !IsDotName(name); });
+    if (listed && visible != names.end()) {
+        dataFile = paths.BlockFolder + wxFileName::GetPathSeparator() + *visible;
+    }
+    return listed;
+}
+
+wxString FollowIndexLink(FileSystem& files, TransferPaths& paths) {
+    if (files.KindOf(paths.IndexFile) != FileKind::SymbolicLink) {
+        return wxString();
+    }
+    const wxString target = files.ResolveLinks(paths.IndexFile);
+    if (target.empty()) {
+        return wxString();
+    }
+    SetChangedIndex(paths, target);
+    return paths.IndexFile + " is a symbolic link: the file changed is " + target +
+           ", the file it points to, and its backups lie beside it";
+}
+
+bool ClaimBlockFor(FileSystem& files, TransferResult& result, BlockClaim& claim) {
+    const wxString folder = FolderOf(result.Paths.ChangedIndex);
+    claim.Lock = files.LockBlock(folder);
+    switch (claim.Lock->GetState()) {
+    case BlockLock::State::Held:
+        return true;
+    case BlockLock::State::Unsupported:
+        claim.Warning = "The file system of " + folder +
+                        " keeps no locks, so another run could have changed the block at the "
+                        "same time (" +
+                        SystemReason(claim.Lock->Error()) + ")";
+        result.Notes.push_back(claim.Warning);
+        return true;
+    case BlockLock::State::Busy:
+        result = FailedTransfer(result, TransferStage::BlockBusy);
+        return false;
+    case BlockLock::State::Failed:
+        break;
+    }
+    result = FailedTransfer(result, TransferStage::LockFailed,
+                            Result::Failure(Step::Lock, folder, wxString(), claim.Lock->Error()));
+    return false;
+}
+
+bool ClaimBlockForUndo(FileSystem& files, TransferResult& result, bool followLink,
+                       BlockClaim& claim, wxString& linkNote) {
+    wxString dataFile;
+    if (Result listed = FindDataFile(files, result.Paths, dataFile); !listed) {
+        result = FailedTransfer(result, TransferStage::NoTankFolder, listed);
+        return false;
+    }
+    if (dataFile.empty()) {
+        result = FailedTransfer(result, TransferStage::NoDataFile);
+        return false;
+    }
+    SetDataFile(result.Paths, dataFile);
+    if (followLink) {
+        linkNote = FollowIndexLink(files, result.Paths);
+    }
+    return ClaimBlockFor(files, result, claim);
+}
+
+bool PutEarlierBack(FileSystem& files, TransferResult& result, const wxString& earlier,
+                    const wxString& newFilePrefix) {
+    // A whole copy first, under a name of this run's own; the earlier file stays as it is until
+    // the swap keeps the target in its place.
+    const ResultOr<wxString> copy =
+        MakeUnique(newFilePrefix, [&](const wxString& name) { return files.Copy(earlier, name); });
+    if (!copy) {
+        result = FailedTransfer(result, TransferStage::CopyEarlier, copy.Failure());
+        return false;
+    }
+    result.NewFile = copy.Value();
+    const SwapOutcome swap =
+        SwapIntoPlace(files, result.NewFile, result.TargetFile, result.BackupFile);
+    if (swap.Stage != TransferStage::None) {
+        // Where the earlier file's own name now keeps the target, the copy is all that is left of
+        // it: it goes back under that name, or stays where it is when it cannot.
+        if (swap.BackupKept && result.BackupFile == earlier) {
+            files.Rename(result.NewFile, earlier);
+        } else {
+            files.Remove(result.NewFile);
+        }
+        result = FailedTransfer(result, swap.Stage, swap.Cause);
+        return false;
+    }
+    return true;
+}
+
+BlockChange::BlockChange(const wxString& plxPath, UnitsInto into, ProgressSink& progress,
+                         const TransferOptions& options)
+    : m_files(options.Files ? *options.Files : SystemFileSystem()), m_progress(progress),
+      m_dryRun(options.DryRun) {
+    m_result.Into = into;
+    m_result.Paths = DeriveTransferPaths(plxPath);
+}
+
+TransferResult BlockChange::Run() {
+    const bool done = Prepare() && FindIndex() && OpenPlxFile() && NameIndex() && ClaimBlock() &&
+                      OpenIndex() && BeforePass() && CollectSpikes() && PairRecords() &&
+                      CountsAgree() && AfterPass() && PutInPlace();
+    if (done) {
+        m_result.Completed = true;
+        if (!m_linkNote.empty()) {
+            m_result.Notes.insert(m_result.Notes.begin(), m_linkNote);
+        }
+    }
+    return m_result;
+}
+
+bool BlockChange::Fail(TransferStage stage, const Result& cause) {
+    m_newFile.Close();
+    if (m_newFileMade) {
+        m_files.Remove(m_result.NewFile);
+        m_newFileMade = false;
+    }
+    m_result = FailedTransfer(m_result, stage, cause);
+    return false;
+}
+
+bool BlockChange::FindIndex() {
+    if (Result listed = FindDataFile(m_files, Paths(), m_dataFile); !listed) {
+        return Fail(TransferStage::NoTankFolder, listed);
+    }
+    return true;
+}
+
+bool BlockChange::OpenPlxFile() {
+    if (Result opened = m_files.OpenForReading(m_plxFile, Paths().PlxFile); !opened) {
+        return Fail(TransferStage::OpenPlx, opened);
+    }
+    return true;
+}
+
+bool BlockChange::NameIndex() {
+    if (m_dataFile.empty()) {
+        // No data file, so no index of the block's own name: name the one looked for.
+        return Fail(TransferStage::NoDataFile);
+    }
+    SetDataFile(Paths(), m_dataFile);
+    if (FollowsIndexLink()) {
+        m_linkNote = FollowIndexLink(m_files, Paths());
+    }
+    return true;
+}
+
+// One change of a block at a time: held until the change ends. A dry run changes nothing and
+// needs none.
+bool BlockChange::ClaimBlock() {
+    return m_dryRun || ClaimBlockFor(m_files, m_result, m_claim);
+}
+
+bool BlockChange::OpenIndex() {
+    if (Result opened = m_files.OpenForReading(m_indexFile, Paths().ChangedIndex); !opened) {
+        return Fail(TransferStage::OpenIndex, opened);
+    }
+    return true;
+}
+
+bool BlockChange::CreateNewFile(const wxString& prefix,
+                                std::initializer_list<const char*> leftovers, const File& ownerOf) {
+    if (m_dryRun) {
+        m_result.NewFile = prefix;
+        return true;
+    }
+    if (m_claim.Held()) {
+        RemoveLeftoversBeside(m_files, m_result.TargetFile, leftovers);
+    }
+    const ResultOr<wxString> made = MakeUnique(
+        prefix, [&](const wxString& name) { return m_files.CreateFresh(m_newFile, name); });
+    if (!made) {
+        return Fail(TransferStage::CreateNewFile, made.Failure());
+    }
+    m_result.NewFile = made.Value();
+    m_newFileMade = true;
+    wxString ownerWarning;
+    m_files.CopyOwnerAndMode(ownerOf, m_newFile, ownerWarning);
+    if (ownerWarning.empty()) {
+        return true;
+    }
+    if (m_result.Into == UnitsInto::Index) {
+        m_result.Notes.push_back(
+            "The new index " + m_result.TargetFile +
+            " could not keep the owner and access rights of the old one: " + ownerWarning);
+    } else {
+        m_result.Notes.push_back("The sort file " + m_result.TargetFile +
+                                 " could not take the owner and access rights of " +
+                                 ownerOf.Path() + ": " + ownerWarning);
+    }
+    return true;
+}
+
+// First pass: the PLX file's spikes. Progress is bytes of the PLX file, then of the index,
+// reported after every record and passed on only when the percentage can have changed.
+bool BlockChange::CollectSpikes() {
+    m_plxBytes = m_plxFile.Length();
+    m_progress.ByteTotal = m_plxBytes + m_indexFile.Length();
+    m_pacer.emplace(m_progress);
+    Result failure;
+    const bool read = ReadSpikes(m_plxFile, *m_pacer, m_spikes, failure);
+    m_result.SpikeCount = m_spikes.size();
+    m_plxFile.Close();
+    if (!read) {
+        return Fail(TransferStage::ReadPlx, failure);
+    }
+    return true;
+}
+
+// Second pass: every whole index record in order to the destination, each Snip record with its
+// spike. The index stays open: a new sort file takes its owner and mode.
+bool BlockChange::PairRecords() {
+    const IndexPass pass = PairSnipRecords(
+        m_indexFile, m_spikes, *m_pacer, m_plxBytes,
+        [&](TankIndexRecord& record, const SpikeSort* spike) { Take(record, spike); });
+    m_result.IndexRecordCount = pass.Records;
+    m_result.SnipCount = pass.Snips;
+    m_result.IndexFragmentBytes = pass.FragmentBytes;
+    if (pass.ReadFailed) {
+        return Fail(TransferStage::ReadIndex, pass.Failure);
+    }
+    return true;
+}
+
+bool BlockChange::CountsAgree() {
+    if (m_result.SnipCount != m_result.SpikeCount) {
+        return Fail(TransferStage::CountMismatch);
+    }
+    return true;
+}
+
+// The new file, whole and on the disk, takes the target's name; what it held is kept first.
+bool BlockChange::PutInPlace() {
+    m_indexFile.Close(); // the index may be the target, which Windows renames over only closed
+    if (m_dryRun) {
+        return true;
+    }
+    if (Result flushed = m_newFile.FlushAndClose(); !flushed) {
+        return Fail(TransferStage::WriteNewFile, flushed);
+    }
+    const SwapOutcome swap =
+        SwapIntoPlace(m_files, m_result.NewFile, m_result.TargetFile, m_result.BackupFile);
+    if (swap.Stage != TransferStage::None) {
+        return Fail(swap.Stage, swap.Cause);
+    }
+    m_newFileMade = false;
+    return true;
+}
