@@ -61,7 +61,13 @@ Result FileSystem::OpenForReading(File& file, const wxString& path) {
         return SystemFailure(Step::Open, path, errno);
     }
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        // A disk that cannot tell what the file is says why; that is no answer that it is none.
+        const int error = errno;
+        ::close(fd);
+        return SystemFailure(Step::Open, path, error);
+    }
+    if (!S_ISREG(status.st_mode)) {
         const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
         ::close(fd);
         return SystemFailure(Step::Open, path, error);
