@@ -35,7 +35,6 @@ done
 
 here=$(cd "$(dirname "$0")" && pwd)
 docs="$here/../../docs/batches.md"
-give_units="$here/../../tools/give_units.py"
 # Full paths, as the tasks run in other folders and over ssh.
 vorlend_cli=$(realpath "$1")
 brindle_cli=$(realpath "$2")
@@ -73,6 +72,8 @@ stop_everything() {
 }
 trap stop_everything EXIT
 
+# Each step with the seconds since the start, to see where the test's time goes.
+step() { echo "== [${SECONDS}s] $*"; }
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -117,7 +118,7 @@ recipe() { # name, tank folder
         -e "s|/shared/Rat2|$2|g" <<<"$text"
 }
 
-echo "== A tank: five small blocks, one without the named spike store, one of 1 GB"
+step "A tank: five small blocks, one without the named spike store, one of 1 GB"
 # The large block takes long enough to convert and to transfer that a task can be stopped in
 # the middle of it. Its files take the names of a seventh block of the tank.
 tank="$work/lab/Rat2"
@@ -141,16 +142,20 @@ PY
 convertible=(1 2 3 4 5 7)
 # The same tank for one run over it (without the block it cannot convert) and for the ssh run:
 # the data files shared, the indexes copies, as Brindle replaces them.
-copy_tank() { # to
-    cp -al "$tank" "$1"
-    find "$1" -name '*.tsq' -exec sh -c 'cp "$1" "$1.copy" && mv "$1.copy" "$1"' _ {} \;
+copy_tank() { # to, blocks left out...
+    local to=$1
+    shift
+    cp -al "$tank" "$to"
+    for block in "$@"; do
+        rm -r "${to:?}/$block"
+    done
+    find "$to" -name '*.tsq' -exec sh -c 'cp "$1" "$1.copy" && mv "$1.copy" "$1"' _ {} \;
 }
-copy_tank "$work/one-run"
-rm -r "$work/one-run/Block-6"
+copy_tank "$work/one-run" Block-6
 mkdir "$work/ssh"
-copy_tank "$work/ssh/Rat2"
+copy_tank "$work/ssh/Rat2" Block-7 # the small blocks are enough over ssh
 
-echo "== vorlend-cli: the whole tank in one run"
+step "vorlend-cli: the whole tank in one run"
 export TZ=Europe/Berlin # the zone of convert.sh, so that both write the same dates
 status=0
 "$vorlend_cli" --spike eNeu --event Strb --lfp LFP1 --all-blocks "$work/one-run/Block-1" \
@@ -158,7 +163,7 @@ status=0
 [ "$status" -eq 0 ] || { cat "$work/one-run.err" >&2; fail "vorlend-cli --all-blocks exited with $status"; }
 unset TZ
 
-echo "== A cluster of one node"
+step "A cluster of one node"
 free_ports=($(python3 -c '
 import socket
 sockets = [socket.socket() for _ in range(3)]
@@ -197,7 +202,7 @@ MpiDefault=none
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core_Memory
 ReturnToService=2
-KillWait=2
+KillWait=10
 NodeName=$node NodeAddr=127.0.0.1 CPUs=$(nproc) RealMemory=$(($(awk '/MemTotal/ { print int($2 / 1024) }' /proc/meminfo) / 2)) State=UNKNOWN
 PartitionName=batch Nodes=$node Default=YES MaxTime=INFINITE State=UP
 CONF
@@ -268,7 +273,7 @@ stop_in_the_middle() { # job_index, signal (TERM or KILL), file pattern
 lab="$work/lab"
 states_command=$(recipe "task states" "$tank")
 
-echo "== The conversion array: the list, convert.sh, sbatch --array"
+step "The conversion array: the list, convert.sh, sbatch --array"
 recipe "convert.sh" "$tank" >"$lab/convert.sh"
 (cd "$lab" && bash -c "$(recipe "blocks.txt" "$tank")")
 echo "$tank/Block-2" >>"$lab/blocks.txt" # a block listed twice, the second time last
@@ -294,7 +299,7 @@ found=$(leftovers "$tank" '*.partial-*')
 again=$(to_submit_again)
 [ "$again" = 7 ] || { fail "the tasks to submit again are '$again', not the cancelled one, 7"; exit 1; }
 
-echo "== Submitted again: 7, killed outright (SIGKILL) while it converts"
+step "Submitted again: 7, killed outright (SIGKILL) while it converts"
 submit "$lab" "sbatch --array=$again convert.sh"
 stop_in_the_middle "${job}_7" KILL "$tank/Block-7.plx.partial-*"
 wait_for "the task killed" 60 job_over "$job"
@@ -306,7 +311,7 @@ left=$(leftovers "$tank" '*.partial-*')
 again=$(to_submit_again)
 [ "$again" = 7 ] || { fail "the tasks to submit again are '$again', not the killed one, 7"; exit 1; }
 
-echo "== Submitted again: 7 converts, removing what the killed run left"
+step "Submitted again: 7 converts, removing what the killed run left"
 submit "$lab" "sbatch --array=$again convert.sh"
 wait_for "the task submitted again" 120 job_over "$job"
 read_states "$job"
@@ -322,7 +327,7 @@ for n in "${convertible[@]}"; do
     same "the array's Block-$n" "$work/one-run/Block-$n.plx" "$tank/Block-$n.plx"
 done
 
-echo "== GNU parallel over ssh: one machine named twice in nodes.txt"
+step "GNU parallel over ssh: one machine named twice in nodes.txt"
 ssh_dir="$work/ssh-config"
 mkdir -m 700 "$ssh_dir"
 ssh-keygen -q -t ed25519 -N '' -f "$ssh_dir/host_key"
@@ -380,7 +385,7 @@ declare -A block_status
 while read -r exitval block; do
     block_status[$(basename "$block")]+="$exitval "
 done < <(awk -F'\t' 'NR > 1 { n = split($9, words, " "); print $7, words[n] }' "$ssh_lab/convert.log")
-for n in 1 3 4 5 7; do
+for n in 1 3 4 5; do
     [ "${block_status[Block-$n]:-}" = "0 " ] || fail "over ssh, Block-$n's task exited with '${block_status[Block-$n]:-}', not 0"
 done
 [ "${block_status[Block-6]:-}" = "2 " ] || fail "over ssh, the block without its stores exited with '${block_status[Block-6]:-}', not 2"
@@ -388,21 +393,50 @@ case "${block_status[Block-2]:-}" in
 "0 1 " | "1 0 ") ;;
 *) fail "over ssh, the block listed twice exited with '${block_status[Block-2]:-}', not 0 and 1" ;;
 esac
-for n in "${convertible[@]}"; do
+for n in 1 2 3 4 5; do
     same "over ssh, Block-$n" "$work/one-run/Block-$n.plx" "$ssh_lab/Rat2/Block-$n.plx"
 done
 
 
-echo "== The transfer array: sorted PLX files, transfer.sh, one task killed in its index"
-# A sorter gives every spike a unit; the same sorted PLX files go to both tanks.
+step "A sorter gives the spikes units"
+# The same units go to the PLX files of both tanks. tools/give_units.py would take minutes over
+# the 1 GB block's two million spikes, so here only the first thousand spikes of each file get
+# a unit (the n-th unit n % 4), in place; the transfer still rewrites every Snip record.
+give_units() { # FILE.plx
+    python3 - "$1" <<'PY'
+import mmap
+import struct
+import sys
+
+with open(sys.argv[1], "r+b") as file, mmap.mmap(file.fileno(), 0) as data:
+    spike_channels, event_channels, continuous_channels = struct.unpack_from("<3i", data, 140)
+    offset = 7504 + 1020 * spike_channels + 296 * event_channels + 296 * continuous_channels
+    spikes = 0
+    while offset + 16 <= len(data) and spikes < 1000:
+        block_type, _, _, _, _, waveforms, words = struct.unpack_from("<hHIhhhh", data, offset)
+        if block_type == 1:
+            struct.pack_into("<h", data, offset + 10, spikes % 4)
+            spikes += 1
+        offset += 16 + 2 * waveforms * words
+    if spikes == 0:
+        sys.exit(f"{sys.argv[1]} holds no spikes to give units")
+PY
+}
 for n in "${convertible[@]}"; do
-    python3 "$give_units" "$work/one-run/Block-$n.plx"
-    cp "$work/one-run/Block-$n.plx" "$tank/Block-$n.plx"
+    give_units "$work/one-run/Block-$n.plx"
+    give_units "$tank/Block-$n.plx"
+    same "the sorted Block-$n" "$work/one-run/Block-$n.plx" "$tank/Block-$n.plx"
     cp "$tank/Block-$n/Rat2_Block-$n.tsq" "$work/recorded-$n.tsq"
 done
+step "brindle-cli: the whole tank in one run"
 status=0
 (cd "$work/one-run" && "$brindle_cli" Block-{1,2,3,4,5,7}.plx) >/dev/null 2>"$work/one-run.err" || status=$?
 [ "$status" -eq 0 ] || { cat "$work/one-run.err" >&2; fail "brindle-cli exited with $status"; }
+for n in "${convertible[@]}"; do # else the comparisons below would show nothing
+    ! cmp -s "$work/recorded-$n.tsq" "$work/one-run/Block-$n/Rat2_Block-$n.tsq" ||
+        fail "the units given to Block-$n changed no Snip record"
+done
+step "The transfer array: sorted PLX files, transfer.sh, 6 killed (SIGKILL) in its index"
 recipe "transfer.sh" "$tank" >"$lab/transfer.sh"
 (cd "$lab" && bash -c "$(recipe "sorted.txt" "$tank")")
 echo "$tank/Block-2.plx" >>"$lab/sorted.txt" # listed twice, the second time last
@@ -421,10 +455,23 @@ expect_state "$job" 7 "the PLX file listed twice" "COMPLETED 0:0" "FAILED 1:0"
 same "the index of the task killed in the middle" "$work/recorded-7.tsq" "$index7"
 again=$(to_submit_again)
 [ "$again" = 6 ] || { fail "the transfer tasks to submit again are '$again', not the killed one, 6"; exit 1; }
+
+step "Submitted again: 6, cancelled (SIGTERM) while it writes its index, finishes it first"
+submit "$lab" "sbatch --array=$again transfer.sh"
+stop_in_the_middle "${job}_6" TERM "$index7.fixed*"
+wait_for "the transfer cancelled" 60 job_over "$job"
+read_states "$job"
+expect_state "$job" 6 "cancelled while it wrote its index" "CANCELLED 0:15"
+same "the index of the task cancelled in the middle" "$work/one-run/Block-7/Rat2_Block-7.tsq" "$index7"
+again=$(to_submit_again)
+[ "$again" = 6 ] || { fail "the transfer tasks to submit again are '$again', not the cancelled one, 6"; exit 1; }
+
+step "Submitted again: 6 runs to the end"
 submit "$lab" "sbatch --array=$again transfer.sh"
 wait_for "the transfer submitted again" 120 job_over "$job"
 read_states "$job"
 expect_state "$job" 6 "the transfer submitted again" "COMPLETED 0:0"
+same "the transfer run again on Block-7: the later backup" "$index7" "$index7.backup"
 for n in "${convertible[@]}"; do
     index="$tank/Block-$n/Rat2_Block-$n.tsq"
     same "the transfer of Block-$n: the index" "$work/one-run/Block-$n/Rat2_Block-$n.tsq" "$index"
