@@ -29,7 +29,9 @@ int CompareNumbers(const wxString& a, const wxString& b) {
     return a.compare(aStart, wxString::npos, b, bStart, wxString::npos);
 }
 
-// Natural order first; 0 when the names are alike but for case and leading zeros.
+// Natural order first; 0 when the names are alike but for case and leading zeros. The toolkit's
+// wxCmpNaturalGeneric reads a run of digits as a 64-bit number, which puts a block numbered with
+// 21 nines before "Block-1"; runs of digits compared as text have no such limit.
 int CompareNaturally(const wxString& a, const wxString& b) {
     size_t i = 0;
     size_t j = 0;
