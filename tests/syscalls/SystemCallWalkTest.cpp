@@ -322,6 +322,11 @@ void WalkEveryCall(const Scenario& scenario, bool lookups) {
     }
 }
 
+// Test listings name the scenario, not its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.Name;
+}
+
 class SystemCallWalk : public testing::TestWithParam<Scenario> {};
 
 TEST_P(SystemCallWalk, EveryFailedCallLeavesWholeFilesAndIsReported) {
