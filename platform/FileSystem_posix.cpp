@@ -37,7 +37,9 @@ wxString GroupName(gid_t gid) {
 FileKind FileSystem::KindOf(const wxString& path) {
     struct stat status;
     if (::lstat(path.fn_str(), &status) != 0) {
-        return FileKind::Missing;
+        // Only a name that is not there is missing: a name the disk cannot look at may hold a
+        // file (a backup, a sort file) that a caller would otherwise take as free and replace.
+        return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Other;
     }
     if (S_ISLNK(status.st_mode)) {
         return FileKind::SymbolicLink;

@@ -220,6 +220,25 @@ const Scenario kScenarios[] = {
          return tank;
      },
      "brindle-cli: 1 done"},
+    {"brindle-cli --sort-file over an earlier sort file", BRINDLE_CLI_PATH,
+     [](std::vector<std::string>& arguments) {
+         auto tank = SingleStoreTank();
+         RunBrindleCli({"--sort-file", "PLX", S(tank->Plx)});
+         copiertest::SortedPlxFor(copiertest::SingleStoreBlock(), {4, 5, 6}).Save(tank->Plx);
+         arguments = {"--sort-file", "PLX", S(tank->Plx)};
+         return tank;
+     },
+     "brindle-cli: 1 done"},
+    {"brindle-cli --restore --sort-file", BRINDLE_CLI_PATH,
+     [](std::vector<std::string>& arguments) {
+         auto tank = SingleStoreTank();
+         RunBrindleCli({"--sort-file", "PLX", S(tank->Plx)});
+         copiertest::SortedPlxFor(copiertest::SingleStoreBlock(), {4, 5, 6}).Save(tank->Plx);
+         RunBrindleCli({"--sort-file", "PLX", S(tank->Plx)});
+         arguments = {"--restore", "--sort-file", "PLX", S(tank->Plx)};
+         return tank;
+     },
+     "brindle-cli: 1 done"},
     {"brindle-cli --restore", BRINDLE_CLI_PATH,
      [](std::vector<std::string>& arguments) {
          auto tank = std::make_unique<SortedTank>();
@@ -239,7 +258,7 @@ void WalkEveryCall(const Scenario& scenario, bool lookups) {
     const ToolRun clean = RunFailing(scenario, 0, 0, lookups);
     ASSERT_EQ(clean.Program.ExitStatus, 0) << clean.Program.Err;
     ASSERT_FALSE(clean.Calls.empty()) << "the shim saw no call on the tank";
-    ASSERT_NE(clean.Before, clean.After) << "the clean run changed nothing";
+    ASSERT_TRUE(clean.Before != clean.After) << "the clean run changed nothing";
 
     for (size_t index = 0; index < clean.Calls.size(); ++index) {
         const Call& call = clean.Calls[index];
@@ -303,6 +322,11 @@ void WalkEveryCall(const Scenario& scenario, bool lookups) {
     }
 }
 
+// Test listings name the scenario, not its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.Name;
+}
+
 class SystemCallWalk : public testing::TestWithParam<Scenario> {};
 
 TEST_P(SystemCallWalk, EveryFailedCallLeavesWholeFilesAndIsReported) {
@@ -317,27 +341,40 @@ TEST_P(SystemCallWalk, DISABLED_EveryFailedLookupLeavesWholeFilesAndIsReported) 
     WalkEveryCall(GetParam(), true);
 }
 
-// A file whose kind the disk cannot tell is named with the disk's reason, not taken for a
-// named pipe or a device.
-TEST(SystemCallFailures, AFileWhoseKindCannotBeToldIsReportedWithTheReason) {
-    const Scenario& transfer = kScenarios[1];
-    const ToolRun clean = RunFailing(transfer, 0, 0, true);
-    ASSERT_EQ(clean.Program.ExitStatus, 0) << clean.Program.Err;
-    size_t kindOfPlx = 0;
-    for (size_t index = 1; index < clean.Calls.size() && kindOfPlx == 0; ++index) {
-        if (clean.Calls[index - 1].Name == "open" && StartsWith(clean.Calls[index].Name, "fstat") &&
-            clean.Calls[index].Path == "<tank>/Rat1/Block-3.plx") {
-            kindOfPlx = index + 1;
+// Look-ups of names a run reads or must not replace: a disk that cannot tell what lies there
+// fails the run, which changes nothing and says why.
+TEST(SystemCallFailures, ANameTheDiskCannotLookAtFailsTheRunAndChangesNothing) {
+    const struct {
+        const char* Name;
+        const Scenario& Run;
+        const char* Call; // the first call of this name on the path fails
+        const char* Path;
+        const char* Message;
+    } cases[] = {
+        {"the kind of the PLX file just opened", kScenarios[1], "fstat", "<tank>/Rat1/Block-3.plx",
+         "(cannot open it: Input/output error)"},
+        {"the backup name of the index as recorded", kScenarios[2], "lstat",
+         "<tank>/Rat1/Block-3/Rat1_Block-3.tsq.orig", ". Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ToolRun clean = RunFailing(c.Run, 0, 0, true);
+        ASSERT_EQ(clean.Program.ExitStatus, 0) << clean.Program.Err;
+        size_t failing = 0;
+        for (size_t index = 0; index < clean.Calls.size() && failing == 0; ++index) {
+            if (StartsWith(clean.Calls[index].Name, c.Call) && clean.Calls[index].Path == c.Path) {
+                failing = index + 1;
+            }
         }
+        ASSERT_NE(failing, 0u) << "the run makes no such call";
+
+        const ToolRun run = RunFailing(c.Run, failing, EIO, true);
+
+        EXPECT_NE(run.Program.ExitStatus, 0) << run.Program.Err;
+        EXPECT_TRUE(Contains(run.Program.Err, c.Message)) << run.Program.Err;
+        EXPECT_FALSE(Contains(run.Program.Err, "not a file on a disk")) << run.Program.Err;
+        EXPECT_TRUE(run.After == run.Before) << "the run changed the tank";
     }
-    ASSERT_NE(kindOfPlx, 0u) << "no look at the PLX file right after its open";
-
-    const ToolRun run = RunFailing(transfer, kindOfPlx, EIO, true);
-
-    EXPECT_NE(run.Program.ExitStatus, 0) << run.Program.Err;
-    EXPECT_TRUE(Contains(run.Program.Err, "cannot open it: Input/output error")) << run.Program.Err;
-    EXPECT_FALSE(Contains(run.Program.Err, "not a file on a disk")) << run.Program.Err;
-    EXPECT_EQ(run.After, run.Before);
 }
 
 std::string TestNameOf(const testing::TestParamInfo<Scenario>& scenario) {
