@@ -152,7 +152,7 @@ TEST_F(SevStreams, FilesWithoutIndexRecordsBecomeBlocksTimedFromTheStart) {
     EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 1)), Counts(300, -1));
 }
 
-TEST_F(SevStreams, EverySampleFormatScalesAsTevStreamsDo) {
+TEST_F(SevStreams, EverySampleFormatScalesToCountsAsATevStreamOfItsKind) {
     // Floating samples are volts: v x 2^16 / 2 x 1000 / 4 mV = v x 8 192 000 counts, rounded
     // half away from zero and limited to -32768..32767.
     const std::vector<double> volts = {0.001, -0.004, 0.0005, 0.0, 1e-6};
