@@ -1,8 +1,8 @@
-// Every system call of a transfer, of a sort file's writing and of a conversion, failed in turn: a
-// clean run is counted first, then the n-th call fails in each way a disk fails, for every n.
-// Whatever fails, the index holds the whole old or the whole new index, the PLX file is absent, the
-// older one or whole, nothing a run made is left behind, and the result names the step, the path
-// and the system's error of the call that failed.
+// Every system call of a transfer, of a sort file's writing, of both undos and of a conversion,
+// failed in turn: a clean run is counted first, then the n-th call fails in each way a disk fails,
+// for every n. Whatever fails, the index holds the whole old or the whole new index, the PLX file
+// is absent, the older one or whole, nothing a run made is left behind, and the result names the
+// step, the path and the system's error of the call that failed.
 
 #include <gtest/gtest.h>
 
