@@ -13,6 +13,7 @@
 #include <wx/log.h>
 
 #include "CheckCapture.h"
+#include "FaultyFiles.h"
 #include "RecordedProgress.h"
 #include "TankBuilder.h"
 #include "engine/conversion/ConversionEngine.h"
@@ -22,66 +23,6 @@
 namespace {
 
 using Snapshot = std::map<wxString, std::vector<unsigned char>>;
-
-// The system's files with the n-th call that can fail failed with the given error. Removals are
-// not counted: they are how a failed run tidies up.
-class FailingNthCall : public FileSystem {
-public:
-    FailingNthCall(int failAt, int error) : m_failAt(failAt), m_error(error) {}
-
-    int Calls() const { return m_calls; }
-    const Result& Failed() const { return m_failed; }
-
-    Result ListFiles(const wxString& folder, const wxString& pattern, bool withHidden,
-                     std::vector<wxString>& names) override {
-        return Due() ? Fail(Step::List, folder)
-                     : FileSystem::ListFiles(folder, pattern, withHidden, names);
-    }
-    Result OpenForReading(File& file, const wxString& path) override {
-        return Due() ? Fail(Step::Open, path) : FileSystem::OpenForReading(file, path);
-    }
-    Result CreateTemporary(File& file, TemporaryFileGuard& guard, const wxString& path) override {
-        return Due() ? Fail(Step::Create, path) : FileSystem::CreateTemporary(file, guard, path);
-    }
-    Result MoveTemporary(TemporaryFileGuard& guard, const wxString& finalPath) override {
-        return Due() ? Fail(Step::Rename, finalPath) : FileSystem::MoveTemporary(guard, finalPath);
-    }
-    ResultOr<size_t> Read(File& file, void* data, size_t count) override {
-        return Due() ? ResultOr<size_t>(Fail(Step::Read, file.Path()))
-                     : FileSystem::Read(file, data, count);
-    }
-    ResultOr<size_t> Write(File& file, const void* data, size_t count) override {
-        return Due() ? ResultOr<size_t>(Fail(Step::Write, file.Path()))
-                     : FileSystem::Write(file, data, count);
-    }
-    Result Seek(File& file, uint64_t offset) override {
-        return Due() ? Fail(Step::Seek, file.Path()) : FileSystem::Seek(file, offset);
-    }
-    Result FlushAndClose(File& file) override {
-        if (Due()) {
-            const wxString path = file.Path();
-            file.Close();
-            return Fail(Step::Flush, path);
-        }
-        return FileSystem::FlushAndClose(file);
-    }
-
-private:
-    bool Due() { return ++m_calls == m_failAt; }
-
-    Result Fail(Step step, const wxString& path) {
-        const Result failure = SystemFailure(step, path, m_error);
-        if (m_failed.Ok()) {
-            m_failed = failure;
-        }
-        return failure;
-    }
-
-    int m_failAt;
-    int m_error;
-    int m_calls = 0;
-    Result m_failed;
-};
 
 bool Mentions(const std::vector<wxString>& lines, const wxString& words) {
     for (const wxString& line : lines) {
@@ -143,7 +84,7 @@ TEST(SevFaults, AConversionWhoseNthCallFailsIsWholeOrAbsentAndSaysWhatItCouldNot
     int clean = 0;
     {
         SevBlock block;
-        FailingNthCall counting(0, EIO);
+        FaultyFiles counting(0, Fault::InputOutput);
         const ConversionResult result = block.Convert(counting);
         ASSERT_TRUE(result.Completed) << result.Failure;
         ASSERT_EQ(result.StreamFileProblems, std::vector<wxString>{});
@@ -152,13 +93,12 @@ TEST(SevFaults, AConversionWhoseNthCallFailsIsWholeOrAbsentAndSaysWhatItCouldNot
     }
     int samplesUnread = 0;
     int filesUnread = 0;
-    for (int error : {EIO, ENOSPC}) {
+    for (Fault fault : {Fault::InputOutput, Fault::NoSpace}) {
         for (int n = 1; n <= clean; ++n) {
-            const std::string run =
-                "call " + std::to_string(n) + " failed with errno " + std::to_string(error);
+            const std::string run = "call " + std::to_string(n) + " failed with " + NameOf(fault);
             SevBlock block;
             const Snapshot before = copiertest::Snapshot(block.Tank.Path());
-            FailingNthCall files(n, error);
+            FaultyFiles files(n, fault);
             const ConversionResult result = block.Convert(files);
             const Snapshot after = copiertest::Snapshot(block.Tank.Path());
             const Result& failed = files.Failed();
