@@ -30,7 +30,11 @@ bool ReadStart(FileSystem& files, const wxString& path, size_t count, std::strin
     if (!files.OpenForReading(file, path)) {
         return false;
     }
-    length = file.Length();
+    const ResultOr<uint64_t> told = file.Length();
+    if (!told) {
+        return false;
+    }
+    length = told.Value();
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(count, length)));
     size_t got = 0;
     while (got < bytes.size()) {

@@ -13,7 +13,8 @@
 
 Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
     dataFile.clear();
-    if (wxFileName::FileExists(paths.ExpectedDataFile)) {
+    if (const ResultOr<FileKind> kind = files.KindFollowingLinks(paths.ExpectedDataFile);
+        kind && kind.Value() == FileKind::RegularFile) {
         dataFile = paths.ExpectedDataFile;
         return Result();
     }
@@ -30,13 +31,15 @@ Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dat
 }
 
 wxString FollowIndexLink(FileSystem& files, TransferPaths& paths) {
-    if (files.KindOf(paths.IndexFile) != FileKind::SymbolicLink) {
+    if (const ResultOr<FileKind> kind = files.KindOf(paths.IndexFile);
+        !kind || kind.Value() != FileKind::SymbolicLink) {
         return wxString();
     }
-    const wxString target = files.ResolveLinks(paths.IndexFile);
-    if (target.empty()) {
+    const ResultOr<wxString> resolved = files.ResolveLinks(paths.IndexFile);
+    if (!resolved) {
         return wxString();
     }
+    const wxString& target = resolved.Value();
     SetChangedIndex(paths, target);
     return paths.IndexFile + " is a symbolic link: the file changed is " + target +
            ", the file it points to, and its backups lie beside it";

@@ -12,7 +12,10 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
     wxLogNull quiet; // every failure is told in the result
     FileSystem& files = fileSystem ? *fileSystem : SystemFileSystem();
     TransferResult result;
-    result.Paths = wxDirExists(target) ? DeriveBlockPaths(target) : DeriveTransferPaths(target);
+    const ResultOr<FileKind> targetKind = files.KindFollowingLinks(target);
+    result.Paths = targetKind && targetKind.Value() == FileKind::Folder
+                       ? DeriveBlockPaths(target)
+                       : DeriveTransferPaths(target);
     TransferPaths& paths = result.Paths;
 
     wxString dataFile;
@@ -30,7 +33,11 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
         return result;
     }
 
-    const FileKind original = files.KindOf(paths.FirstBackup);
+    const ResultOr<FileKind> originalKind = files.KindOf(paths.FirstBackup);
+    if (!originalKind) {
+        return FailedTransfer(result, TransferStage::NothingToRestore, originalKind.Failure());
+    }
+    const FileKind original = originalKind.Value();
     if (original != FileKind::RegularFile) {
         const wxString why = original == FileKind::Missing
                                  ? wxString(" does not exist: no transfer has changed this index")
@@ -55,7 +62,11 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
     };
 
     const wxString folder = FolderOf(paths.ChangedIndex);
-    if (files.KindOf(paths.ChangedIndex) != FileKind::Missing) {
+    const ResultOr<FileKind> changedKind = files.KindOf(paths.ChangedIndex);
+    if (!changedKind) {
+        return failAndRemove(TransferStage::KeepBackup, changedKind.Failure());
+    }
+    if (changedKind.Value() != FileKind::Missing) {
         result.BackupPath = paths.LaterBackup;
         Result kept = KeepAs(files, paths.ChangedIndex, paths.LaterBackup);
         if (kept) {

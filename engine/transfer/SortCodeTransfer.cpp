@@ -125,8 +125,16 @@ private:
     // First pass: the PLX file's spikes. Progress is bytes of the PLX file, then of the index,
     // reported after every record and passed on only when the percentage can have changed.
     bool CollectSpikes() {
-        m_plxBytes = m_plxFile.Length();
-        m_progress.ByteTotal = m_plxBytes + m_indexFile.Length();
+        const ResultOr<uint64_t> plxBytes = m_plxFile.Length();
+        if (!plxBytes) {
+            return Fail(TransferStage::ReadPlx, plxBytes.Failure());
+        }
+        const ResultOr<uint64_t> indexBytes = m_indexFile.Length();
+        if (!indexBytes) {
+            return Fail(TransferStage::ReadIndex, indexBytes.Failure());
+        }
+        m_plxBytes = plxBytes.Value();
+        m_progress.ByteTotal = m_plxBytes + indexBytes.Value();
         m_pacer.emplace(m_progress);
         Result failure;
         const bool read = ReadSpikes(m_plxFile, *m_pacer, m_spikes, failure);

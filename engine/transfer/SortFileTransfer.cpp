@@ -166,8 +166,16 @@ private:
     }
 
     bool CollectSpikes() {
-        m_plxBytes = m_plxFile.Length();
-        m_progress.ByteTotal = m_plxBytes + m_indexFile.Length();
+        const ResultOr<uint64_t> plxBytes = m_plxFile.Length();
+        if (!plxBytes) {
+            return Fail(TransferStage::ReadPlx, plxBytes.Failure());
+        }
+        const ResultOr<uint64_t> indexBytes = m_indexFile.Length();
+        if (!indexBytes) {
+            return Fail(TransferStage::ReadIndex, indexBytes.Failure());
+        }
+        m_plxBytes = plxBytes.Value();
+        m_progress.ByteTotal = m_plxBytes + indexBytes.Value();
         m_pacer.emplace(m_progress);
         Result failure;
         const bool read = ReadSpikes(m_plxFile, *m_pacer, m_spikes, failure);
@@ -290,7 +298,11 @@ private:
     // The sort file it replaces is kept first, so the backup name holds a whole sort file at
     // every moment; then the new file takes the name in one step.
     bool PutInPlace() {
-        const bool replaces = m_files.KindOf(m_result.SortFilePath) != FileKind::Missing;
+        const ResultOr<FileKind> there = m_files.KindOf(m_result.SortFilePath);
+        if (!there) {
+            return Fail(TransferStage::KeepSortFile, there.Failure());
+        }
+        const bool replaces = there.Value() != FileKind::Missing;
         if (!replaces) {
             m_result.BackupPath.clear();
         }
@@ -360,7 +372,10 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     wxLogNull quiet; // every failure is told in the result
     FileSystem& files = fileSystem ? *fileSystem : SystemFileSystem();
     TransferResult result;
-    result.Paths = wxDirExists(target) ? DeriveBlockPaths(target) : DeriveTransferPaths(target);
+    const ResultOr<FileKind> targetKind = files.KindFollowingLinks(target);
+    result.Paths = targetKind && targetKind.Value() == FileKind::Folder
+                       ? DeriveBlockPaths(target)
+                       : DeriveTransferPaths(target);
     TransferPaths& paths = result.Paths;
     if (const wxString problem = SortNameProblem(sortName); !problem.empty()) {
         result.SortFolder = paths.BlockFolder; // the sort's own cannot be named
@@ -385,7 +400,11 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     }
     const wxString pattern = wxString("*.SortResult") + kBackupSuffix;
     std::vector<wxString> backups;
-    if (files.KindOf(result.SortFolder) == FileKind::Folder) {
+    const ResultOr<FileKind> sortFolderKind = files.KindOf(result.SortFolder);
+    if (!sortFolderKind) {
+        return FailedTransfer(result, TransferStage::NoSortBackup, sortFolderKind.Failure());
+    }
+    if (sortFolderKind.Value() == FileKind::Folder) {
         if (Result listed = files.ListFiles(result.SortFolder, pattern, true, backups); !listed) {
             return FailedTransfer(result, TransferStage::NoSortBackup, listed);
         }
