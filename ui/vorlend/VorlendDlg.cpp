@@ -31,6 +31,7 @@
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/StoreCode.h"
 #include "formats/tdt/TankIndexRecord.h"
+#include "platform/FileSystem.h"
 #include "platform/PathNormalisation.h"
 #include "ui/common/MondrianIcon.h"
 #include "ui/common/ProgramConfig.h"
@@ -537,20 +538,22 @@ void VorlendDlg::TakeBlockPath() {
     Settings->BlockPath = NormalisePath(BlockPathText->GetValue());
     Settings->TsqPath.clear();
     Settings->TevPath.clear();
-    m_folder = Settings->BlockPath.empty() ? FolderCheck{} : CheckBlockFolder(Settings->BlockPath);
+    FileSystem& files = SystemFileSystem();
+    m_folder =
+        Settings->BlockPath.empty() ? FolderCheck{} : CheckBlockFolder(files, Settings->BlockPath);
     m_tankBlocks.clear();
     if (m_folder.Verdict == FolderVerdict::Tank) {
         m_tankBlocks = m_folder.Blocks;
         if (ConvertAllCheck->GetValue()) {
             // The batch takes the tank, and the stores, from a block of it.
-            Settings->BlockPath = m_tankBlocks.front();
-            const FolderCheck first = CheckBlockFolder(Settings->BlockPath);
+            Settings->BlockPath = m_folder.FirstBlock;
+            const FolderCheck first = CheckBlockFolder(files, Settings->BlockPath);
             if (first.Verdict != FolderVerdict::Block) {
                 m_folder = first;
             }
         }
     } else if (m_folder.Verdict == FolderVerdict::Block && ConvertAllCheck->GetValue()) {
-        m_tankBlocks = TankBlocks(TankFolderOf(Settings->BlockPath));
+        m_tankBlocks = TankBlocks(files, TankFolderOf(Settings->BlockPath));
     }
     const bool convertAllOfTank =
         m_folder.Verdict == FolderVerdict::Tank && ConvertAllCheck->GetValue();
@@ -560,10 +563,9 @@ void VorlendDlg::TakeBlockPath() {
         UpdateControlStates(false);
         return;
     }
-    ConversionSettings files;
-    FindBlockFiles(Settings->BlockPath, files);
-    Settings->TsqPath = files.TsqPath;
-    Settings->TevPath = files.TevPath;
+    const BlockFolderLook look = LookAtBlockFolder(files, Settings->BlockPath);
+    Settings->TsqPath = look.Index.Path;
+    Settings->TevPath = look.Data.Path;
     ScanBlockIndex();
 }
 
@@ -643,7 +645,12 @@ void VorlendDlg::OnSpikeStoreSelected(wxCommandEvent&) {
 void VorlendDlg::OfferSorts() {
     m_sortNames.clear();
     if (Settings->SpikeStore.Code != 0) {
-        m_sortNames = SortNamesOf(Settings->BlockPath, StoreCodeToText(Settings->SpikeStore.Code));
+        // A sort folder that cannot be read offers no sort; converting with one names why.
+        const ResultOr<std::vector<wxString>> sorts = SortNamesOf(
+            SystemFileSystem(), Settings->BlockPath, StoreCodeToText(Settings->SpikeStore.Code));
+        if (sorts) {
+            m_sortNames = sorts.Value();
+        }
     }
     UnitsChoice->Clear();
     UnitsChoice->Append(_("the index"));
@@ -703,7 +710,7 @@ void VorlendDlg::OnConvertAllClicked(wxCommandEvent&) {
     // A block: the stores chosen stay; the blocks of its tank are counted.
     m_tankBlocks.clear();
     if (Settings->ConvertAllBlocks) {
-        m_tankBlocks = TankBlocks(TankFolderOf(Settings->BlockPath));
+        m_tankBlocks = TankBlocks(SystemFileSystem(), TankFolderOf(Settings->BlockPath));
     }
     UpdateControlStates(m_blockAtHand);
 }

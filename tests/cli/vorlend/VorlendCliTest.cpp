@@ -163,16 +163,12 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> Arguments;
         std::string Message;
     } cases[] = {
-        {{Str(Tank / "Missing")}, "no such folder"},
-        {{Str(FindFirstBlockFile(Block, "*.tev"))}, "not a folder"},
-#ifdef _WIN32
-        // Windows says a path through a file is not found.
-        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, "no such folder: "},
-#else
-        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": Not a directory"},
-#endif
+        {{Str(Tank / "Missing")}, ": there is no such folder"},
+        {{Str(FindFirstBlockFile(Block, "*.tev"))}, ": it is not a folder"},
+        // Nothing can lie under a path through a file.
+        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": there is no such folder"},
         {{Str(Tank / "Empty")},
-         "is not a tank block: no index file (.tsq) or data file (.tev) in the folder"},
+         ": not a block: no index file (.tsq) or data file (.tev) in the folder"},
         {{"--spike", "Snp9", Str(Block)},
          "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},
         {{"--lfp", "eNeu", Str(Block)}, "no stream store 'eNeu'"},

@@ -105,7 +105,7 @@ BlockFate FateOf(Expected::Kind kind) {
     EXPECT_EQ(block.Fate, FateOf(expected.Fate));
     const bool converted = block.Fate == BlockFate::Converted;
     EXPECT_EQ(Str(block.Reason), converted ? "" : expected.Reason);
-    EXPECT_EQ(block.HoldsBlockFiles, expected.Fate == Expected::NotABlock);
+    EXPECT_TRUE(block.CountsAsBlock) << expected.Name;
     EXPECT_EQ(wxFileExists(block.PlxPath), converted);
     std::vector<std::string> checks;
     for (const FailedCheckTally::Check& check : block.Checks) {
@@ -161,7 +161,7 @@ TEST(ConversionBatch, EveryFolderOfTheTankIsNamedInNameOrderWithWhatBecameOfIt) 
         ASSERT_NE(folder, nullptr);
         EXPECT_EQ(folder->Fate, BlockFate::NotABlock);
         EXPECT_EQ(Str(folder->Reason), "no index file (.tsq) or data file (.tev) in the folder");
-        EXPECT_FALSE(folder->HoldsBlockFiles);
+        EXPECT_FALSE(folder->CountsAsBlock);
     }
     EXPECT_TRUE(batch.NothingToConvert.empty());
     // The ten folders named Block count, blocks or not, as the report counts them; each block
@@ -193,7 +193,7 @@ TEST(ConversionBatch, TheChosenFolderAloneGetsTheSameReasonAsInTheTanksBatch) {
     cases.push_back(
         {"Notes", Expected::NotABlock, "no index file (.tsq) or data file (.tev) in the folder"});
     cases.push_back(
-        {"Missing", Expected::Failed, "there is no folder " + Str(Join(tank.Tank, "Missing"))});
+        {"Missing", Expected::Failed, "there is no such folder"});
     for (const Expected& expected : cases) {
         RecordingFrontEnd frontEnd;
         ConversionBatchReport batch;
@@ -320,8 +320,8 @@ TEST(ConversionBatch, ATankWithoutABlockHasNothingToConvertAndSaysWhere) {
               "no block folder (a folder holding a .tsq and a .tev file) was found in " +
                   tank.Path());
     ASSERT_EQ(batch.Blocks.size(), 2u);
-    EXPECT_TRUE(batch.Blocks[0].HoldsBlockFiles); // Half
-    EXPECT_FALSE(batch.Blocks[1].HoldsBlockFiles);
+    EXPECT_TRUE(batch.Blocks[0].CountsAsBlock); // Half
+    EXPECT_FALSE(batch.Blocks[1].CountsAsBlock);
 }
 
 // A block whose index looks damaged is converted as a sound one is, and the user hears what was

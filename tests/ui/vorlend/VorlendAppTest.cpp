@@ -409,8 +409,8 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         {tank / "notes", false,
          "notes was not converted: no index file (.tsq) or data file (.tev) in the folder."},
         {tank / "missing", false,
-         "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
-        {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
+         "missing was not converted: there is no such folder."},
+        {tank / "afile", false, "afile was not converted: it is not a folder."},
         // Refused before anything is converted: nothing for the file layer to say.
         {tank / "Taken", false,
          "Taken was not converted: " + Path(tank / "Taken.plx") + " is a folder, not a PLX file."},
