@@ -158,6 +158,7 @@ std::string RefusalOf(const std::string& typed, const FolderCheck& check) {
     case FolderVerdict::Tank:
         return typed + ": not a block: " + Shown(check.Reason);
     case FolderVerdict::NoFolder:
+    case FolderVerdict::Unreadable:
     case FolderVerdict::UnreadableIndex:
         break;
     }
@@ -256,24 +257,10 @@ public:
         }
     }
 
-    void Logged(const wxString& message) override {
-        m_progress.BreakLine();
-        std::fprintf(stderr, "%s\n", Sentence(Shown(message)).c_str());
-    }
-
-    // The reason as the per-block lines and the summary give it: what kind of skip it is, and
-    // the system's reason where a system call failed and the failure does not say it yet.
+    // The reason as the per-block lines and the summary give it, with what kind of skip it is.
     static std::string ReasonOf(const BlockReport& block) {
-        std::string reason = Shown(block.Reason);
-        if (block.Fate == BlockFate::NotABlock) {
-            return "not a block: " + reason;
-        }
-        const std::string systemError = Utf8(block.SystemReason());
-        if (block.Fate == BlockFate::Failed && !systemError.empty() &&
-            reason.find(systemError) == std::string::npos) {
-            reason += " (" + systemError + ")";
-        }
-        return reason;
+        const std::string reason = Shown(block.Reason);
+        return block.Fate == BlockFate::NotABlock ? "not a block: " + reason : reason;
     }
 
 private:

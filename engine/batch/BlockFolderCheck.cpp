@@ -5,11 +5,12 @@
 
 namespace {
 
-// The tank's counted blocks, and the first that is a block.
-void LookAtTank(FileSystem& files, const wxString& tankFolder, FolderCheck& check) {
+// The tank's counted blocks, and the first that is a block; a failure when the tank cannot be
+// listed.
+Result LookAtTank(FileSystem& files, const wxString& tankFolder, FolderCheck& check) {
     const ResultOr<std::vector<wxString>> folders = TankFolders(files, tankFolder);
     if (!folders) {
-        return;
+        return folders.Failure();
     }
     for (const wxString& folder : folders.Value()) {
         const BlockFolderLook look = LookAtBlockFolder(files, folder);
@@ -20,13 +21,16 @@ void LookAtTank(FileSystem& files, const wxString& tankFolder, FolderCheck& chec
             check.FirstBlock = folder;
         }
     }
+    return Result();
 }
 
 } // namespace
 
-std::vector<wxString> TankBlocks(FileSystem& files, const wxString& tankFolder) {
+ResultOr<std::vector<wxString>> TankBlocks(FileSystem& files, const wxString& tankFolder) {
     FolderCheck check;
-    LookAtTank(files, tankFolder, check);
+    if (Result listed = LookAtTank(files, tankFolder, check); !listed) {
+        return listed;
+    }
     return check.Blocks;
 }
 
@@ -49,10 +53,20 @@ FolderCheck CheckBlockFolder(FileSystem& files, const wxString& folder) {
         return check;
     }
     case FolderState::NothingOfABlock:
-        // Only a folder with nothing of a block's files of its own can be a tank.
-        LookAtTank(files, folder, check);
+        // Only a folder with nothing of a block's files of its own can be a tank; one whose
+        // folders cannot be listed is said to be unreadable, never a folder of no blocks.
+        if (Result listed = LookAtTank(files, folder, check); !listed) {
+            BlockFolderLook unreadable;
+            unreadable.State = FolderState::Unreadable;
+            unreadable.Failure = listed;
+            check.Reason = BlockFolderProblem(unreadable);
+            check.Verdict = FolderVerdict::Unreadable;
+            return check;
+        }
         break;
     case FolderState::Unreadable:
+        check.Verdict = FolderVerdict::Unreadable;
+        return check;
     case FolderState::LacksAFile:
         break;
     }

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include "base/Result.h"
 #include "formats/tdt/BlockFolder.h"
 
 class FileSystem;
@@ -17,7 +18,8 @@ enum class FolderVerdict {
     Block,           // an index that opens and a data file
     NoFolder,        // nothing, or a file, of that name
     Tank,            // no block itself, but a folder of blocks
-    NotABlock,       // a folder the batch would not convert (no index, no data file, unreadable)
+    Unreadable,      // a folder that cannot be looked at or listed: Reason says why
+    NotABlock,       // a folder the batch would not convert (no index, no data file)
     UnreadableIndex, // a block whose index does not open
 };
 
@@ -38,6 +40,6 @@ struct FolderCheck {
 // normalises it.
 FolderCheck CheckBlockFolder(FileSystem& files, const wxString& folder);
 
-// The blocks of a tank as the batch counts them (CountsAsBlock), in its order; none when the
+// The blocks of a tank as the batch counts them (CountsAsBlock), in its order; a failure when the
 // tank cannot be listed.
-std::vector<wxString> TankBlocks(FileSystem& files, const wxString& tankFolder);
+ResultOr<std::vector<wxString>> TankBlocks(FileSystem& files, const wxString& tankFolder);

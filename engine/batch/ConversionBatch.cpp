@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include <wx/dir.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
+#include "engine/batch/BatchBytes.h"
 #include "engine/batch/ProblemWords.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/conversion/PlxOutputFile.h"
@@ -141,7 +139,9 @@ bool ConvertPlannedBlock(FileSystem& files, BlockReport& block, const Conversion
                               conversion.StreamFileProblems.end());
     }
     block.Fate = conversion.Completed ? BlockFate::Converted : BlockFate::Failed;
-    block.Reason = conversion.Completed ? wxString() : conversion.Failure;
+    // The system's reason goes with the failure wherever it is shown, said once.
+    block.Reason = conversion.Completed ? wxString()
+                                        : WithSystemReason(conversion.Failure, conversion.Problem);
     block.Problem = conversion.Problem;
     return conversion.Stopped;
 }

@@ -216,10 +216,18 @@ wxString BlockFolderProblem(const BlockFolderLook& look) {
                                                    : MissingBlockFile(look.Data, "data", ".tev");
 }
 
+wxString WithSystemReason(const wxString& words, const Result& failure) {
+    if (failure.SystemError() == 0 || words.Contains(SystemReason(failure.SystemError()))) {
+        return words;
+    }
+    return words + Because(failure);
+}
+
 wxString BlockFileUnreadable(const Result& failure) {
+    // As the conversion says it when the file does not open then.
     const wxString kind = failure.Path().Lower().EndsWith(".tsq") ? "index" : "data";
-    return "the " + kind + " file " + DisplayNameOf(failure.Path()) + " cannot be read" +
-           Because(failure);
+    const wxString verb = failure.FailedStep() == Step::Open ? "open" : "read";
+    return WithSystemReason("cannot " + verb + " the " + kind + " file " + failure.Path(), failure);
 }
 
 wxString IndexUnreadable(const wxString& indexPath, const Result& failure) {

@@ -43,7 +43,12 @@ wxString GroupedCount(uint64_t count);
 // the folder", "the folder cannot be read (Permission denied)"; empty for a block.
 wxString BlockFolderProblem(const BlockFolderLook& look);
 
-// A file of a block that cannot be opened or weighed, with the system's reason.
+// Words of a failure with the system's reason after them in brackets, where a system call failed
+// and the words do not say why yet.
+wxString WithSystemReason(const wxString& words, const Result& failure);
+
+// A file of a block that cannot be opened or weighed, as the conversion says it, with the
+// system's reason: "cannot open the data file /t/B/T_B.tev (Permission denied)".
 wxString BlockFileUnreadable(const Result& failure);
 
 // A block whose index does not open: "the index file T.tsq cannot be read (Permission denied)".

@@ -4,7 +4,6 @@
 #include <random>
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "formats/tdt/BlockFolder.h"
@@ -94,7 +93,6 @@ Result PlxOutputFile::Create(wxString& failure) {
         }
         const int error = created.SystemError();
         if (error != EEXIST) {
-            wxLogSysError(error, _("can't create file '%s'"), path);
             failure = wxString::Format("cannot create a file beside %s: %s", m_finalPath,
                                        wxSysErrorMsgStr(error));
             return created.Reworded(failure);

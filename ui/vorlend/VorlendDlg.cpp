@@ -24,6 +24,7 @@
 #include "base/Version.h"
 #include "engine/batch/BlockSorts.h"
 #include "engine/batch/ConversionBatch.h"
+#include "engine/batch/ProblemWords.h"
 #include "engine/conversion/BlockScan.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/ScalingOptions.h"
@@ -452,6 +453,7 @@ wxString VorlendDlg::StatusFor(bool& convertible) const {
     }
     switch (m_folder.Verdict) {
     case FolderVerdict::NoFolder:
+    case FolderVerdict::Unreadable:
     case FolderVerdict::NotABlock:
     case FolderVerdict::UnreadableIndex:
         return Sentence(m_folder.Reason);
@@ -553,7 +555,7 @@ void VorlendDlg::TakeBlockPath() {
             }
         }
     } else if (m_folder.Verdict == FolderVerdict::Block && ConvertAllCheck->GetValue()) {
-        m_tankBlocks = TankBlocks(files, TankFolderOf(Settings->BlockPath));
+        CountTankBlocks();
     }
     const bool convertAllOfTank =
         m_folder.Verdict == FolderVerdict::Tank && ConvertAllCheck->GetValue();
@@ -582,6 +584,9 @@ void VorlendDlg::ClearStoreLists() {
 void VorlendDlg::ScanBlockIndex() {
     const BlockIndexScan scan = ::ScanBlockIndex(Settings->TsqPath);
     if (!scan.Opened) {
+        // It opened when the folder was checked: the status line says why it no longer does.
+        m_folder.Verdict = FolderVerdict::UnreadableIndex;
+        m_folder.Reason = IndexUnreadable(Settings->TsqPath, scan.Failure);
         ClearStoreLists();
         UpdateControlStates(false);
         return;
@@ -710,9 +715,22 @@ void VorlendDlg::OnConvertAllClicked(wxCommandEvent&) {
     // A block: the stores chosen stay; the blocks of its tank are counted.
     m_tankBlocks.clear();
     if (Settings->ConvertAllBlocks) {
-        m_tankBlocks = TankBlocks(SystemFileSystem(), TankFolderOf(Settings->BlockPath));
+        CountTankBlocks();
     }
     UpdateControlStates(m_blockAtHand);
+}
+
+void VorlendDlg::CountTankBlocks() {
+    const wxString tank = TankFolderOf(Settings->BlockPath);
+    const ResultOr<std::vector<wxString>> blocks = TankBlocks(SystemFileSystem(), tank);
+    if (blocks) {
+        m_tankBlocks = blocks.Value();
+        return;
+    }
+    // A tank that cannot be listed has no blocks to count, and nothing of it is converted.
+    m_tankBlocks.clear();
+    m_folder.Verdict = FolderVerdict::Unreadable;
+    m_folder.Reason = TankUnreadable(tank, blocks.Failure());
 }
 
 // Only a valid value reaches the settings: a field that holds none (emptied to type a new value,

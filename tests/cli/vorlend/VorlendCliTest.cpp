@@ -422,9 +422,8 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
                                "ck-"),
                   std::string::npos)
             << run.Err;
-        // The toolkit's own message about the file names it by its bytes too.
-        EXPECT_NE(run.Err.find("can't open file '" + failing + "/T_B.tev'"), std::string::npos)
-            << run.Err;
+        // Said once, in vorlend-cli's words: the toolkit's own message stays out.
+        EXPECT_EQ(run.Err.find("can't open file"), std::string::npos) << run.Err;
         EXPECT_EQ(run.Err.find("\xf4\x80\x83\xa9"), std::string::npos) << run.Err;
     }
     std::error_code ignored;

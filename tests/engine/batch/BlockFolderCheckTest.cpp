@@ -47,9 +47,11 @@ TEST_F(BlockFolderCheckTest, EveryFolderTheBatchConvertsIsABlockAndEveryOtherSay
     for (const Expected& expected : tank.Blocks()) {
         const FolderCheck check =
             CheckBlockFolder(SystemFileSystem(), Join(tank.Tank, expected.Name));
-        if (expected.Fate == Expected::NotABlock ||
-            expected.Reason.find("cannot be read") != std::string::npos) {
-            EXPECT_EQ(check.Verdict, FolderVerdict::NotABlock) << expected.Name;
+        const bool unreadable = expected.Reason.find("cannot be read") != std::string::npos;
+        if (expected.Fate == Expected::NotABlock || unreadable) {
+            EXPECT_EQ(check.Verdict,
+                      unreadable ? FolderVerdict::Unreadable : FolderVerdict::NotABlock)
+                << expected.Name;
             EXPECT_EQ(check.Reason.ToStdString(), expected.Reason) << expected.Name;
         } else {
             // A folder where the PLX file goes is the output's trouble, not the block's.
@@ -74,7 +76,7 @@ TEST_F(BlockFolderCheckTest, ATankListsTheBlocksTheBatchConvertsInTheOrderOfThei
     }
     EXPECT_EQ(Names(check.Blocks), counted);
     EXPECT_EQ(check.FirstBlock, Join(tank.Tank, "Block-1"));
-    EXPECT_EQ(Names(TankBlocks(SystemFileSystem(), tank.Tank)), Names(check.Blocks));
+    EXPECT_EQ(Names(TankBlocks(SystemFileSystem(), tank.Tank).Value()), Names(check.Blocks));
     // A folder of no blocks is no tank.
     EXPECT_EQ(CheckBlockFolder(SystemFileSystem(), Join(tank.Tank, "Notes")).Verdict,
               FolderVerdict::NotABlock);
