@@ -64,8 +64,10 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
 }
 
 ConversionResult WriteFailed(const PlxOutputFile& output, const Result& cause) {
-    return Failed(cause,
-                  "writing the PLX file failed (disk full or I/O error); " + output.LeftAsItWas());
+    // The system's reason, where the failed write gave one, said here once.
+    const wxString why = cause.SystemError() != 0 ? SystemReason(cause.SystemError())
+                                                  : wxString("disk full or I/O error");
+    return Failed(cause, "writing the PLX file failed (" + why + "); " + output.LeftAsItWas());
 }
 
 ConversionResult Stopped(const PlxOutputFile& output) {

@@ -512,17 +512,16 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
             std::signal(SIGXFSZ, previousSignal);
             setrlimit(RLIMIT_FSIZE, &previous);
         }
-        EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk "
-                               "full or I/O error); " +
+        EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (File too "
+                               "large); " +
                                    (olderThere ? plx + " is as it was"
                                                : std::string("no PLX file was written")) +
                                    ".\n",
                                0),
                   0u)
             << report;
-        EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
-                  std::string::npos)
-            << report;
+        // Said once: the toolkit's own message of it is not shown beside.
+        EXPECT_EQ(report.find("can't write"), std::string::npos) << report;
         EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
         // The first refused write, and nothing after it: the block stopped there.
         EXPECT_EQ(checks.Checks().size(), 1u) << testing::PrintToString(checks.Conditions());
