@@ -190,6 +190,10 @@ TEST_P(HostileFolders, TheToolRefusesWithItsMessageAndWritesNothing) {
 
     EXPECT_EQ(run.ExitStatus, row.ExitStatus) << run.Err;
     EXPECT_THAT(Lines(run.Err), ::testing::Contains(Filled(row.Message, tank))) << run.Err;
+    if (!row.Brindle && row.ExitStatus == 2) {
+        // A refusal is said once: no line of the toolkit's own beside it.
+        EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+    }
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(hostile::FolderListing(tank.Folder), tankBefore);
     EXPECT_EQ(hostile::FolderListing(tank.Block), blockBefore);

@@ -524,6 +524,33 @@ TEST(VorlendCliDemo, ADemoBlockConvertsWithEveryRecordAccountedFor) {
     EXPECT_GT(std::count(types.begin(), types.end(), PlxSpikeBlock), 100);
 }
 
+// An index that does not open is said once, in vorlend-cli's words with the system's reason,
+// whether the block is listed or converted: no line of the toolkit's own goes beside it.
+TEST(VorlendCliBrokenTank, AnIndexThatDoesNotOpenIsSaidOnce) {
+    SKIP_ON_WINDOWS("an index that may not be read is made with POSIX access rights");
+#ifndef _WIN32
+    brokentank::BrokenTank tank;
+    const wxString block = brokentank::Content().WriteBlock(tank.Tank, "Block-11");
+    const wxString index = FindFirstBlockFile(block, "*.tsq");
+    ASSERT_EQ(chmod(index.fn_str(), 0), 0);
+    testkit::RunOptions asNobody;
+    asNobody.AsUnprivilegedUser = true;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--list", Str(block)}, std::vector<std::string>{Str(block)}}) {
+        const ProgramRun run = RunProgram(VORLEND_CLI_PATH, arguments, asNobody);
+        if (run.ExitStatus == testkit::kCannotDropPrivileges ||
+            run.ExitStatus == testkit::kCannotStartProgram) {
+            GTEST_SKIP() << "vorlend-cli cannot run as nobody here";
+        }
+        EXPECT_EQ(run.ExitStatus, 2);
+        EXPECT_EQ(run.Err, "vorlend-cli: " + Str(block) + ": the index file " +
+                               Str(DisplayNameOf(index)) +
+                               " cannot be read (Permission denied).\n");
+        EXPECT_EQ(run.Out, "");
+    }
+#endif
+}
+
 // Every kind of broken block in one tank, converted as the user "nobody" (whom the folder that
 // may not be read stops, as root it does not): each folder is named with the reason Vorlend's
 // report gives it (see the batch's tests and Vorlend's), the blocks in the order of their names.
