@@ -8,6 +8,7 @@
 #include "formats/tdt/SampleFormat.h"
 #include "formats/tdt/StoreCode.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -101,8 +102,15 @@ void PrintSorts(const wxString& block, const BlockIndexScan& scan) {
         if (StoreKindOf(store.Info.Type) != StoreKind::Spike) {
             continue;
         }
+        const ResultOr<std::vector<wxString>> sorts =
+            SortNamesOf(SystemFileSystem(), block, StoreCodeToText(code));
+        if (!sorts) {
+            std::printf("Sorts of %s: %s\n", StoreCodeBytes(code).c_str(),
+                        FileNameBytes(sorts.Failure().Words()).c_str());
+            continue;
+        }
         std::string names;
-        for (const wxString& name : SortNamesOf(block, StoreCodeToText(code))) {
+        for (const wxString& name : sorts.Value()) {
             names += (names.empty() ? "" : ", ") + FileNameBytes(name);
         }
         std::printf("Sorts of %s: %s\n", StoreCodeBytes(code).c_str(),

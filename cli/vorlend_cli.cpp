@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <wx/debug.h>
-#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/string.h>
@@ -19,13 +18,14 @@
 #include "VorlendCliOptions.h"
 #include "base/Version.h"
 #include "engine/batch/BatchReport.h"
+#include "engine/batch/BlockFolderCheck.h"
 #include "engine/batch/ConversionBatch.h"
 #include "engine/batch/ProblemWords.h"
 #include "engine/conversion/BlockScan.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/StoreCode.h"
-#include "platform/DiskFile.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/FileSystem.h"
 #include "platform/PathNormalisation.h"
 #include "platform/ProgramArguments.h"
 #include "platform/TemporaryFileGuard.h"
@@ -136,72 +136,29 @@ int BadInput(const std::string& message) {
     return kExitUsage;
 }
 
-// The toolkit's own messages outside the batch ("can't open file ...", with the system's reason)
-// on stderr, with the paths in them as they lie on disk. It keeps the last system error they
-// reported, for the failure that follows.
-class StderrLog : public wxLog {
-public:
-    // The failure as the user reads it, with the system's reason for it when a system call
-    // failed since the last time and the text does not say why yet.
-    static std::string WithSystemReason(const wxString& failure) {
-        std::string text = Shown(failure);
-        if (s_systemError != 0) {
-            const std::string reason = Utf8(wxSysErrorMsgStr(s_systemError));
-            if (text.find(reason) == std::string::npos) {
-                text += " (" + reason + ")";
-            }
-        }
-        s_systemError = 0;
-        return text;
-    }
-
-    static void ForgetSystemError() { s_systemError = 0; }
-
+// The toolkit's own messages outside the batch are no part of what vorlend-cli says: every
+// failure reaches it as a result and is told once, in its own words.
+class QuietLog : public wxLog {
 protected:
-    void DoLogRecord(wxLogLevel level, const wxString& message,
-                     const wxLogRecordInfo& info) override {
-        wxUIntPtr code = 0;
-        if (info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &code)) {
-            s_systemError = static_cast<int>(code);
-        }
-        wxLog::DoLogRecord(level, message, info);
-    }
-
-    void DoLogText(const wxString& message) override {
-        std::fprintf(stderr, "%s\n", Sentence(Shown(message)).c_str());
-    }
-
-private:
-    static inline int s_systemError = 0;
+    void DoLogText(const wxString&) override {}
 };
 
-// The block folder as typed is checked before anything is written: an empty text when it is a
-// block that can be read, the message otherwise. "." and ".." are taken as the system takes
-// them.
-std::string CheckBlockFolder(const std::string& typed, const wxString& block) {
-    if (!wxFileName::DirExists(block)) {
-        if (DiskEntryExists(block)) { // a dangling link counts, as it is there
-            return "not a folder: " + typed;
-        }
-        // Missing, or on a path the system will not follow (a folder that may not be searched,
-        // a file taken for a folder): the system says which.
-        long folderError = 0;
-        if (CanListFolder(block, folderError) || IsMissingError(folderError)) {
-            return "no such folder: " + typed;
-        }
-        return "cannot open the folder " + typed + ": " + Utf8(wxSysErrorMsgStr(folderError));
+// The block folder as typed is checked before anything is written, by the same check as the
+// desktop's status line: an empty text when it is a block whose index opens, the message
+// otherwise. "." and ".." are taken as the system takes them.
+std::string RefusalOf(const std::string& typed, const FolderCheck& check) {
+    switch (check.Verdict) {
+    case FolderVerdict::Block:
+        return std::string();
+    case FolderVerdict::NotABlock:
+    case FolderVerdict::Tank:
+        return typed + ": not a block: " + Shown(check.Reason);
+    case FolderVerdict::NoFolder:
+    case FolderVerdict::Unreadable:
+    case FolderVerdict::UnreadableIndex:
+        break;
     }
-    // A folder that cannot be listed would look like one without an index.
-    long folderError = 0;
-    if (!CanListFolder(block, folderError)) {
-        return "cannot read the folder " + Shown(block) + ": " +
-               Utf8(wxSysErrorMsgStr(folderError));
-    }
-    ConversionSettings found;
-    if (const wxString missing = FindBlockFiles(block, found); !missing.empty()) {
-        return Shown(block) + " is not a tank block: " + Shown(missing);
-    }
-    return std::string();
+    return typed + ": " + Shown(check.Reason);
 }
 
 // The settings the options ask for, with the stores and channels the block's index offers;
@@ -296,24 +253,10 @@ public:
         }
     }
 
-    void Logged(const wxString& message) override {
-        m_progress.BreakLine();
-        std::fprintf(stderr, "%s\n", Sentence(Shown(message)).c_str());
-    }
-
-    // The reason as the per-block lines and the summary give it: what kind of skip it is, and
-    // the system's reason where a system call failed and the failure does not say it yet.
+    // The reason as the per-block lines and the summary give it, with what kind of skip it is.
     static std::string ReasonOf(const BlockReport& block) {
-        std::string reason = Shown(block.Reason);
-        if (block.Fate == BlockFate::NotABlock) {
-            return "not a block: " + reason;
-        }
-        const std::string systemError = Utf8(block.SystemReason());
-        if (block.Fate == BlockFate::Failed && !systemError.empty() &&
-            reason.find(systemError) == std::string::npos) {
-            reason += " (" + systemError + ")";
-        }
-        return reason;
+        const std::string reason = Shown(block.Reason);
+        return block.Fate == BlockFate::NotABlock ? "not a block: " + reason : reason;
     }
 
 private:
@@ -362,10 +305,8 @@ int ConvertBlocks(const VorlendCliOptions& options, const ConversionSettings& se
     ConsoleFrontEnd frontEnd(options.Overwrite, progress);
     if (options.AllBlocks) {
         const wxString tank = TankFolderOf(settings.BlockPath);
-        long error = 0;
-        if (!CanListFolder(tank, error)) {
-            return BadInput("cannot read the tank folder " + Shown(tank) + ": " +
-                            Utf8(wxSysErrorMsgStr(error)));
+        if (const auto folders = TankFolders(SystemFileSystem(), tank); !folders) {
+            return BadInput(Shown(TankUnreadable(tank, folders.Failure())));
         }
     }
     return Summarise(RunConversionBatch(settings, frontEnd));
@@ -375,15 +316,14 @@ int ConvertBlocks(const VorlendCliOptions& options, const ConversionSettings& se
 // follow from the block folder.
 int Run(const VorlendCliOptions& options) {
     const wxString block = NormalisePath(wxString(options.BlockFolder.c_str(), *wxConvFileName));
-    if (const std::string refusal = CheckBlockFolder(options.BlockFolder, block);
-        !refusal.empty()) {
+    const FolderCheck check = CheckBlockFolder(SystemFileSystem(), block);
+    if (const std::string refusal = RefusalOf(options.BlockFolder, check); !refusal.empty()) {
         return BadInput(refusal);
     }
-    StderrLog::ForgetSystemError();
-    const wxString tsq = FindFirstBlockFile(block, "*.tsq");
-    const BlockIndexScan scan = ScanBlockIndex(tsq);
+    const BlockIndexScan scan = ScanBlockIndex(check.TsqPath);
     if (!scan.Opened || scan.ReadFailed) {
-        return BadInput(StderrLog::WithSystemReason("cannot read the index " + tsq));
+        return BadInput(options.BlockFolder + ": " +
+                        Shown(IndexUnreadable(check.TsqPath, scan.Failure)));
     }
     if (options.List) {
         PrintListing(Shown(block), scan);
@@ -424,7 +364,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorlend-cli: the toolkit did not start\n");
         return kExitNotConverted;
     }
-    delete wxLog::SetActiveTarget(new StderrLog);
+    delete wxLog::SetActiveTarget(new QuietLog);
     wxLog::DisableTimestamp();
     return Run(options);
 }

@@ -3,8 +3,8 @@
 class wxFile;
 class wxString;
 
-// Single file calls on a path, for the command lines' checks of their input and as building
-// blocks of the Windows file system; the engines go through FileSystem. Each failure that names
+// Single file calls on a path, as building blocks of the platform's file system; everything
+// above platform/ goes through FileSystem. Each failure that names
 // a system error gives the system's own code (errno, or the Windows error code), which
 // wxSysErrorMsgStr and wxLogSysError turn into the system's reason.
 

@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "platform/BlockLock.h"
+#include "platform/FolderListing.h"
 #include "platform/TemporaryFileGuard.h"
 
 File& File::operator=(File&& other) noexcept {
@@ -41,8 +42,11 @@ Result File::Seek(uint64_t offset) {
     return m_files->Seek(*this, offset);
 }
 
-uint64_t File::Length() {
-    return IsOpened() ? m_files->Length(*this) : 0;
+ResultOr<uint64_t> File::Length() {
+    if (!IsOpened()) {
+        return SystemFailure(Step::Read, m_path, EBADF);
+    }
+    return m_files->Length(*this);
 }
 
 void File::AdviseSequentialReading() {
@@ -71,21 +75,61 @@ int File::Release() {
     return descriptor;
 }
 
-Result FileSystem::ListFiles(const wxString& folder, const wxString& pattern, bool withHidden,
-                             std::vector<wxString>& names) {
+namespace {
+
+// The names of a folder's entries of the kinds the flags ask for (wxDIR_FILES, wxDIR_DIRS).
+Result ListEntries(const wxString& folder, const wxString& pattern, int flags,
+                   std::vector<wxString>& names) {
     names.clear();
+    // A folder whose entries cannot all be reached would list as one without them.
+    if (Result listable = CheckFolderListable(folder); !listable) {
+        return listable;
+    }
     wxLogNull quiet; // the failure below says it
     errno = 0;
     wxDir dir;
-    if (!wxDir::Exists(folder) || !dir.Open(folder)) {
+    if (!dir.Open(folder)) {
         return SystemFailure(Step::List, folder, errno ? errno : ENOENT);
     }
-    const int flags = wxDIR_FILES | (withHidden ? wxDIR_HIDDEN : 0);
     wxString name;
     for (bool more = dir.GetFirst(&name, pattern, flags); more; more = dir.GetNext(&name)) {
         names.push_back(name);
     }
     return Result();
+}
+
+} // namespace
+
+Result FileSystem::ListFiles(const wxString& folder, const wxString& pattern, bool withHidden,
+                             std::vector<wxString>& names) {
+    return ListEntries(folder, pattern, wxDIR_FILES | (withHidden ? wxDIR_HIDDEN : 0), names);
+}
+
+Result FileSystem::ListFolders(const wxString& folder, const wxString& pattern, bool withHidden,
+                               std::vector<wxString>& names) {
+    return ListEntries(folder, pattern, wxDIR_DIRS | (withHidden ? wxDIR_HIDDEN : 0), names);
+}
+
+ResultOr<FileKind> FileSystem::KindFollowingLinks(const wxString& path) {
+    const ResultOr<FileKind> kind = KindOf(path);
+    if (!kind || kind.Value() != FileKind::SymbolicLink) {
+        return kind;
+    }
+    const ResultOr<wxString> target = ResolveLinks(path);
+    if (!target) {
+        const int error = target.Failure().SystemError();
+        return error == ENOENT || error == ENOTDIR ? ResultOr<FileKind>(FileKind::Missing)
+                                                   : ResultOr<FileKind>(target.Failure());
+    }
+    return KindOf(target.Value());
+}
+
+ResultOr<uint64_t> FileSystem::SizeOf(const wxString& path) {
+    File file;
+    if (Result opened = OpenForReading(file, path); !opened) {
+        return opened;
+    }
+    return file.Length();
 }
 
 Result FileSystem::CreateTemporary(File& file, TemporaryFileGuard& guard, const wxString& path) {

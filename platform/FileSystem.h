@@ -50,8 +50,8 @@ public:
     // Bytes the file took of count: fewer when the disk filled up on the way.
     ResultOr<size_t> Write(const void* data, size_t count);
     Result Seek(uint64_t offset);
-    // The file's length in bytes; 0 where it cannot be told.
-    uint64_t Length();
+    // The file's length in bytes, or why it cannot be told.
+    ResultOr<uint64_t> Length();
     // The file will be read from start to end: the system may read further ahead of each read.
     void AdviseSequentialReading();
     // Hands everything written to the disk and closes the file; a failure says some may be lost.
@@ -78,16 +78,28 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
 
-    // What lies under the name; Missing where it cannot be looked at.
-    virtual FileKind KindOf(const wxString& path);
+    // What lies under the name: Missing only when nothing is there (or a folder on its path is
+    // missing); a name the system will not let us look at is a failure.
+    virtual ResultOr<FileKind> KindOf(const wxString& path);
 
-    // Where a path ends up on disk, every symbolic link followed; empty when it leads nowhere.
-    virtual wxString ResolveLinks(const wxString& path);
+    // Where a path ends up on disk, every symbolic link followed; a failure when it leads nowhere.
+    virtual ResultOr<wxString> ResolveLinks(const wxString& path);
 
     // The names of the plain files in a folder (links to them among them), in the order the
     // system lists them, matching the pattern ("*.tev"; empty for all), hidden ones when asked.
+    // A folder that is missing, or whose entries cannot be listed and reached, is a failure.
     virtual Result ListFiles(const wxString& folder, const wxString& pattern, bool withHidden,
                              std::vector<wxString>& names);
+    // The names of the sub-folders of a folder (links to them among them), as ListFiles lists
+    // files.
+    virtual Result ListFolders(const wxString& folder, const wxString& pattern, bool withHidden,
+                               std::vector<wxString>& names);
+
+    // The length of the file under the name, in bytes: made of the calls below.
+    ResultOr<uint64_t> SizeOf(const wxString& path);
+    // What the name leads to, every symbolic link followed: Missing when nothing, or a dangling
+    // link, is there.
+    ResultOr<FileKind> KindFollowingLinks(const wxString& path);
 
     // Opens what lies on a disk for reading: a regular file, or a link to one. A named pipe, a
     // device or a folder is refused (system error 0, or EISDIR for a folder): a pipe would block
@@ -112,7 +124,7 @@ public:
     virtual ResultOr<size_t> Read(File& file, void* data, size_t count);
     virtual ResultOr<size_t> Write(File& file, const void* data, size_t count);
     virtual Result Seek(File& file, uint64_t offset);
-    virtual uint64_t Length(File& file);
+    virtual ResultOr<uint64_t> Length(File& file);
     virtual void AdviseSequentialReading(File& file);
     virtual Result FlushAndClose(File& file);
     virtual void Close(File& file);

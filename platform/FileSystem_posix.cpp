@@ -1,6 +1,7 @@
 // The file system's calls on POSIX systems.
 
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,12 +35,14 @@ wxString GroupName(gid_t gid) {
 
 } // namespace
 
-FileKind FileSystem::KindOf(const wxString& path) {
+ResultOr<FileKind> FileSystem::KindOf(const wxString& path) {
     struct stat status;
     if (::lstat(path.fn_str(), &status) != 0) {
-        // Only a name that is not there is missing: a name the disk cannot look at may hold a
-        // file (a backup, a sort file) that a caller would otherwise take as free and replace.
-        return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Other;
+        // ENOTDIR: a file stands where the path has a folder, so nothing can be under the name.
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return FileKind::Missing;
+        }
+        return SystemFailure(Step::Open, path, errno);
     }
     if (S_ISLNK(status.st_mode)) {
         return FileKind::SymbolicLink;
@@ -50,10 +53,13 @@ FileKind FileSystem::KindOf(const wxString& path) {
     return S_ISDIR(status.st_mode) ? FileKind::Folder : FileKind::Other;
 }
 
-wxString FileSystem::ResolveLinks(const wxString& path) {
+ResultOr<wxString> FileSystem::ResolveLinks(const wxString& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.fn_str(), nullptr),
                                                          &std::free);
-    return resolved ? wxString(resolved.get(), *wxConvFileName) : wxString();
+    if (!resolved) {
+        return SystemFailure(Step::Open, path, errno);
+    }
+    return wxString(resolved.get(), *wxConvFileName);
 }
 
 Result FileSystem::OpenForReading(File& file, const wxString& path) {
@@ -83,11 +89,14 @@ Result FileSystem::OpenForReading(File& file, const wxString& path) {
 }
 
 Result FileSystem::Remove(const wxString& path) {
-    const FileKind kind = KindOf(path);
-    if (kind == FileKind::Missing) {
+    const ResultOr<FileKind> kind = KindOf(path);
+    if (!kind) {
+        return SystemFailure(Step::Remove, path, kind.Failure().SystemError());
+    }
+    if (kind.Value() == FileKind::Missing) {
         return Result();
     }
-    if (kind == FileKind::Folder) {
+    if (kind.Value() == FileKind::Folder) {
         return SystemFailure(Step::Remove, path, EISDIR);
     }
     if (::unlink(path.fn_str()) == 0 || errno == ENOENT) {
@@ -113,8 +122,6 @@ ResultOr<size_t> FileSystem::Read(File& file, void* data, size_t count) {
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         const int error = errno;
-        // The toolkit's own message, as its file class logs it, for whoever listens.
-        wxLogSysError(error, _("can't read from file descriptor %d"), file.Descriptor());
         return SystemFailure(Step::Read, file.Path(), error);
     }
     return static_cast<size_t>(got);
@@ -127,7 +134,6 @@ ResultOr<size_t> FileSystem::Write(File& file, const void* data, size_t count) {
     } while (written < 0 && errno == EINTR);
     if (written < 0) {
         const int error = errno;
-        wxLogSysError(error, _("can't write to file descriptor %d"), file.Descriptor());
         return SystemFailure(Step::Write, file.Path(), error);
     }
     return static_cast<size_t>(written);
@@ -139,16 +145,18 @@ Result FileSystem::Seek(File& file, uint64_t offset) {
     }
     if (::lseek(file.Descriptor(), static_cast<off_t>(offset), SEEK_SET) < 0) {
         const int error = errno;
-        wxLogSysError(error, _("can't seek on file descriptor %d"), file.Descriptor());
         return SystemFailure(Step::Seek, file.Path(), error);
     }
     return Result();
 }
 
-uint64_t FileSystem::Length(File& file) {
+ResultOr<uint64_t> FileSystem::Length(File& file) {
     struct stat status;
-    if (::fstat(file.Descriptor(), &status) != 0 || status.st_size < 0) {
-        return 0;
+    if (::fstat(file.Descriptor(), &status) != 0) {
+        return SystemFailure(Step::Read, file.Path(), errno);
+    }
+    if (status.st_size < 0) {
+        return SystemFailure(Step::Read, file.Path(), EOVERFLOW);
     }
     return static_cast<uint64_t>(status.st_size);
 }
@@ -235,7 +243,8 @@ Result FileSystem::MakeFolder(const wxString& path) {
         return Result();
     }
     const int error = errno;
-    if (error == EEXIST && KindOf(path) == FileKind::Folder) {
+    if (const ResultOr<FileKind> kind = KindOf(path);
+        error == EEXIST && kind && kind.Value() == FileKind::Folder) {
         return Result();
     }
     return SystemFailure(Step::Create, path, error);
@@ -250,6 +259,21 @@ Result FileSystem::SyncFolder(const wxString& folder) {
     const int error = errno;
     ::close(fd);
     return synced ? Result() : SystemFailure(Step::Flush, folder, error);
+}
+
+Result CheckFolderListable(const wxString& folder) {
+    struct stat status;
+    if (::stat(folder.fn_str(), &status) != 0) {
+        return SystemFailure(Step::List, folder, errno);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return SystemFailure(Step::List, folder, ENOTDIR);
+    }
+    // A folder that may be read but not searched lists names whose files cannot be reached.
+    if (::access(folder.fn_str(), R_OK | X_OK) != 0) {
+        return SystemFailure(Step::List, folder, errno);
+    }
+    return Result();
 }
 
 wxString SystemReason(int error) {

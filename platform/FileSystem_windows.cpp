@@ -2,6 +2,7 @@
 // from the system's error code, so that the engines read one kind of code on every system.
 
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -149,10 +150,15 @@ bool RemoveReadOnly(const wxString& path) {
 
 } // namespace
 
-FileKind FileSystem::KindOf(const wxString& path) {
+ResultOr<FileKind> FileSystem::KindOf(const wxString& path) {
     const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return FileKind::Missing;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_INVALID_NAME) {
+            return FileKind::Missing;
+        }
+        return SystemFailure(Step::Open, path, ErrnoOf(error, path));
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         return FileKind::SymbolicLink; // a link or a junction, looked at as itself
@@ -163,20 +169,21 @@ FileKind FileSystem::KindOf(const wxString& path) {
     return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::Other : FileKind::RegularFile;
 }
 
-wxString FileSystem::ResolveLinks(const wxString& path) {
+ResultOr<wxString> FileSystem::ResolveLinks(const wxString& path) {
     const HANDLE opened =
         ::CreateFileW(WindowsPath(path).c_str(), FILE_READ_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        return wxString();
+        return LastFailure(Step::Open, path);
     }
     std::vector<wchar_t> buffer(32768);
     const DWORD length =
         ::GetFinalPathNameByHandleW(opened, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    const DWORD error = ::GetLastError();
     ::CloseHandle(opened);
     if (length == 0 || length >= buffer.size()) {
-        return wxString();
+        return SystemFailure(Step::Open, path, length == 0 ? ErrnoOf(error) : ENAMETOOLONG);
     }
     wxString resolved(buffer.data(), length);
     // The system's own form names a drive as \\?\C:\ and a share as \\?\UNC\server\share.
@@ -189,7 +196,7 @@ wxString FileSystem::ResolveLinks(const wxString& path) {
 }
 
 Result FileSystem::OpenForReading(File& file, const wxString& path) {
-    if (KindOf(path) == FileKind::Folder) {
+    if (const ResultOr<FileKind> kind = KindOf(path); kind && kind.Value() == FileKind::Folder) {
         return SystemFailure(Step::Open, path, EISDIR);
     }
     const HANDLE handle = ::CreateFileW(WindowsPath(path).c_str(), GENERIC_READ,
@@ -215,11 +222,14 @@ Result FileSystem::OpenForReading(File& file, const wxString& path) {
 }
 
 Result FileSystem::Remove(const wxString& path) {
-    const FileKind kind = KindOf(path);
-    if (kind == FileKind::Missing) {
+    const ResultOr<FileKind> kind = KindOf(path);
+    if (!kind) {
+        return SystemFailure(Step::Remove, path, kind.Failure().SystemError());
+    }
+    if (kind.Value() == FileKind::Missing) {
         return Result();
     }
-    if (kind == FileKind::Folder) {
+    if (kind.Value() == FileKind::Folder) {
         return SystemFailure(Step::Remove, path, EISDIR);
     }
     if (::DeleteFileW(WindowsPath(path).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) {
@@ -250,9 +260,6 @@ ResultOr<size_t> FileSystem::Read(File& file, void* data, size_t count) {
     const int got = ::_read(file.Descriptor(), data, asked);
     if (got < 0) {
         const int error = errno;
-        // The toolkit's own message, as its file class logs it (with the system's last error),
-        // for whoever listens.
-        wxLogSysError(_("can't read from file descriptor %d"), file.Descriptor());
         return SystemFailure(Step::Read, file.Path(), error);
     }
     return static_cast<size_t>(got);
@@ -263,7 +270,6 @@ ResultOr<size_t> FileSystem::Write(File& file, const void* data, size_t count) {
     const int written = ::_write(file.Descriptor(), data, asked);
     if (written < 0) {
         const int error = errno;
-        wxLogSysError(_("can't write to file descriptor %d"), file.Descriptor());
         return SystemFailure(Step::Write, file.Path(), error);
     }
     return static_cast<size_t>(written);
@@ -275,15 +281,17 @@ Result FileSystem::Seek(File& file, uint64_t offset) {
     }
     if (::_lseeki64(file.Descriptor(), static_cast<__int64>(offset), SEEK_SET) < 0) {
         const int error = errno;
-        wxLogSysError(_("can't seek on file descriptor %d"), file.Descriptor());
         return SystemFailure(Step::Seek, file.Path(), error);
     }
     return Result();
 }
 
-uint64_t FileSystem::Length(File& file) {
+ResultOr<uint64_t> FileSystem::Length(File& file) {
     const __int64 length = ::_filelengthi64(file.Descriptor());
-    return length > 0 ? static_cast<uint64_t>(length) : 0;
+    if (length < 0) {
+        return SystemFailure(Step::Read, file.Path(), errno);
+    }
+    return static_cast<uint64_t>(length);
 }
 
 void FileSystem::AdviseSequentialReading(File&) {
@@ -402,8 +410,9 @@ Result FileSystem::MakeFolder(const wxString& path) {
     }
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
-        return KindOf(path) == FileKind::Folder ? Result()
-                                                : SystemFailure(Step::Create, path, EEXIST);
+        const ResultOr<FileKind> kind = KindOf(path);
+        return kind && kind.Value() == FileKind::Folder ? Result()
+                                                        : SystemFailure(Step::Create, path, EEXIST);
     }
     return SystemFailure(Step::Create, path, ErrnoOf(error, path));
 }
@@ -411,6 +420,21 @@ Result FileSystem::MakeFolder(const wxString& path) {
 Result FileSystem::SyncFolder(const wxString&) {
     // A folder cannot be flushed on its own here; NTFS journals its entries, and every rename
     // is written through.
+    return Result();
+}
+
+Result CheckFolderListable(const wxString& folder) {
+    const DWORD attributes = AttributesOf(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return LastFailure(Step::List, folder);
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return SystemFailure(Step::List, folder, ENOTDIR);
+    }
+    long error = 0;
+    if (!CanListFolder(folder, error)) {
+        return SystemFailure(Step::List, folder, ErrnoOf(static_cast<DWORD>(error), folder));
+    }
     return Result();
 }
 

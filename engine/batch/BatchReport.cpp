@@ -6,7 +6,7 @@
 
 #include <wx/arrstr.h>
 
-#include "engine/batch/NameOrder.h"
+#include "base/NameOrder.h"
 #include "engine/batch/ProblemWords.h"
 #include "engine/conversion/FileNamingLog.h"
 

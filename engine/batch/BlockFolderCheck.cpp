@@ -1,58 +1,78 @@
 #include "engine/batch/BlockFolderCheck.h"
 
-#include <wx/dir.h>
-#include <wx/filename.h>
-
-#include "engine/batch/ConversionBatch.h"
-#include "formats/tdt/BlockFolder.h"
+#include "engine/batch/ProblemWords.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
-// Why the index does not open, with the system's reason; empty when it opens.
-wxString IndexOpenFailure(const wxString& tsqPath) {
-    File index;
-    const Result opened = SystemFileSystem().OpenForReading(index, tsqPath);
-    if (opened) {
-        return wxString();
+// The tank's counted blocks, and the first that is a block; a failure when the tank cannot be
+// listed.
+Result LookAtTank(FileSystem& files, const wxString& tankFolder, FolderCheck& check) {
+    const ResultOr<std::vector<wxString>> folders = TankFolders(files, tankFolder);
+    if (!folders) {
+        return folders.Failure();
     }
-    return "the index file " + DisplayNameOf(tsqPath) + " cannot be read (" +
-           SystemReason(opened.SystemError()) + ")";
+    for (const wxString& folder : folders.Value()) {
+        const BlockFolderLook look = LookAtBlockFolder(files, folder);
+        if (CountsAsBlock(look)) {
+            check.Blocks.push_back(folder);
+        }
+        if (look.State == FolderState::Block && check.FirstBlock.empty()) {
+            check.FirstBlock = folder;
+        }
+    }
+    return Result();
 }
 
 } // namespace
 
-std::vector<wxString> TankBlocks(const wxString& tankFolder) {
-    std::vector<wxString> blocks;
-    for (const wxString& folder : TankSubFolders(tankFolder)) {
-        ConversionSettings files;
-        if (FindBlockFiles(folder, files).empty()) {
-            blocks.push_back(folder);
-        }
+ResultOr<std::vector<wxString>> TankBlocks(FileSystem& files, const wxString& tankFolder) {
+    FolderCheck check;
+    if (Result listed = LookAtTank(files, tankFolder, check); !listed) {
+        return listed;
     }
-    return blocks;
+    return check.Blocks;
 }
 
-FolderCheck CheckBlockFolder(const wxString& folder) {
+FolderCheck CheckBlockFolder(FileSystem& files, const wxString& folder) {
     FolderCheck check;
-    ConversionSettings files;
-    check.Reason = FindBlockFiles(folder, files);
-    check.TsqPath = files.TsqPath;
-    check.TevPath = files.TevPath;
-    if (!wxDir::Exists(folder)) {
+    const BlockFolderLook look = LookAtBlockFolder(files, folder);
+    check.Reason = BlockFolderProblem(look);
+    check.TsqPath = look.Index.Path;
+    check.TevPath = look.Data.Path;
+    switch (look.State) {
+    case FolderState::NoFolder:
+    case FolderState::NotAFolder:
         check.Verdict = FolderVerdict::NoFolder;
         return check;
-    }
-    if (check.Reason.empty()) {
-        check.Reason = IndexOpenFailure(check.TsqPath);
-        check.Verdict =
-            check.Reason.empty() ? FolderVerdict::Block : FolderVerdict::UnreadableIndex;
+    case FolderState::Block: {
+        File index;
+        const Result opened = files.OpenForReading(index, check.TsqPath);
+        check.Reason = opened ? wxString() : IndexUnreadable(check.TsqPath, opened);
+        check.Verdict = opened ? FolderVerdict::Block : FolderVerdict::UnreadableIndex;
         return check;
     }
-    // A folder with block files of its own is a broken block, whatever its sub-folders hold.
-    if (check.TsqPath.empty() && check.TevPath.empty()) {
-        check.Blocks = TankBlocks(folder);
+    case FolderState::NothingOfABlock:
+        // Only a folder with nothing of a block's files of its own can be a tank; one whose
+        // folders cannot be listed is said to be unreadable, never a folder of no blocks.
+        if (Result listed = LookAtTank(files, folder, check); !listed) {
+            BlockFolderLook unreadable;
+            unreadable.State = FolderState::Unreadable;
+            unreadable.Failure = listed;
+            check.Reason = BlockFolderProblem(unreadable);
+            check.Verdict = FolderVerdict::Unreadable;
+            return check;
+        }
+        break;
+    case FolderState::Unreadable:
+        check.Verdict = FolderVerdict::Unreadable;
+        return check;
+    case FolderState::LacksAFile:
+        break;
     }
-    check.Verdict = check.Blocks.empty() ? FolderVerdict::NotABlock : FolderVerdict::Tank;
+    check.Verdict = check.FirstBlock.empty() ? FolderVerdict::NotABlock : FolderVerdict::Tank;
+    if (check.Verdict == FolderVerdict::NotABlock) {
+        check.Blocks.clear();
+    }
     return check;
 }

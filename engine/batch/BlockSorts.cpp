@@ -2,27 +2,39 @@
 
 #include <algorithm>
 
-#include <wx/dir.h>
-#include <wx/filename.h>
-#include <wx/log.h>
-
-#include "engine/batch/NameOrder.h"
+#include "base/NameOrder.h"
+#include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/SortResultFile.h"
+#include "platform/FileSystem.h"
 
-std::vector<wxString> SortNamesOf(const wxString& blockFolder, const wxString& storeName) {
+ResultOr<std::vector<wxString>> SortNamesOf(FileSystem& files, const wxString& blockFolder,
+                                            const wxString& storeName) {
     std::vector<wxString> names;
     if (storeName.empty()) {
         return names;
     }
-    wxLogNull quiet; // a block without sorts is the usual case, not worth a message
-    wxFileName sortsFolder = wxFileName::DirName(blockFolder);
-    sortsFolder.AppendDir("sort");
-    wxDir dir(sortsFolder.GetPath());
-    wxString name;
-    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
-         found = dir.GetNext(&name)) {
-        if (SortNameProblem(name).empty() &&
-            wxFileName::FileExists(SortResultPath(blockFolder, name, storeName))) {
+    const wxString sortsFolder = JoinPath(blockFolder, "sort");
+    const ResultOr<FileKind> kind = files.KindFollowingLinks(sortsFolder);
+    if (!kind) {
+        return kind.Failure();
+    }
+    if (kind.Value() != FileKind::Folder) {
+        return names; // a block without sorts is the usual case
+    }
+    std::vector<wxString> folders;
+    if (Result listed = files.ListFolders(sortsFolder, wxEmptyString, true, folders); !listed) {
+        return listed;
+    }
+    for (const wxString& name : folders) {
+        if (!SortNameProblem(name).empty()) {
+            continue;
+        }
+        const ResultOr<FileKind> sort =
+            files.KindFollowingLinks(SortResultPath(blockFolder, name, storeName));
+        if (!sort) {
+            return sort.Failure();
+        }
+        if (sort.Value() == FileKind::RegularFile) {
             names.push_back(name);
         }
     }

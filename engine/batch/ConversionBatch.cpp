@@ -2,53 +2,18 @@
 
 #include <algorithm>
 
-#include <wx/dir.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
-#include "engine/batch/NameOrder.h"
+#include "engine/batch/BatchBytes.h"
 #include "engine/batch/ProblemWords.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/conversion/PlxOutputFile.h"
-#include "engine/progress/BatchProgress.h"
 #include "formats/tdt/BlockFolder.h"
-#include "platform/DiskFile.h"
 #include "platform/FileSystem.h"
 
 namespace {
 
 const wxString kStopped = "not started, as the batch was stopped";
-
-// Something of that pattern in the folder: a file, hidden or not, or a folder.
-bool HoldsEntryLike(const wxString& folder, const wxString& pattern) {
-    wxLogNull quiet;
-    wxDir dir(folder);
-    wxString name;
-    return dir.IsOpened() && dir.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-}
-
-// Why a block folder has no usable file of the pattern: none, a folder of that name, or a hidden
-// file only.
-wxString MissingBlockFile(const wxString& folder, const wxString& pattern, const char* kind) {
-    wxLogNull quiet;
-    wxDir dir(folder);
-    wxString name;
-    if (dir.IsOpened() && dir.GetFirst(&name, pattern, wxDIR_DIRS | wxDIR_HIDDEN)) {
-        return wxString::Format("%s is a folder, not the block's %s file", name, kind);
-    }
-    if (dir.IsOpened() && dir.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_HIDDEN)) {
-        return wxString::Format("its only %s file, %s, is hidden", kind, name);
-    }
-    return wxString::Format("no %s file (%s) in the folder", kind, pattern.Mid(1));
-}
-
-// The folder cannot be listed: the system's reason; empty when it can.
-wxString UnreadableReason(const wxString& folder) {
-    long error = 0;
-    return CanListFolder(folder, error) ? wxString()
-                                        : wxSysErrorMsgStr(static_cast<unsigned long>(error));
-}
 
 // A folder of the batch as it was found before anything was converted.
 struct PlannedFolder {
@@ -57,25 +22,33 @@ struct PlannedFolder {
     uint64_t Bytes = 0; // of its index and data files, for the batch's progress
 };
 
-PlannedFolder Plan(const wxString& folder, const ConversionSettings& choice) {
+PlannedFolder Plan(FileSystem& files, const wxString& folder) {
     PlannedFolder planned;
     BlockReport& report = planned.Report;
     report.Folder = folder;
     report.Name = DisplayNameOf(folder);
     report.PlxPath = PlxPathForBlock(folder);
-    ConversionSettings settings = choice;
-    report.Reason = FindBlockFiles(folder, settings);
-    if (report.Reason.empty()) {
-        planned.IsBlock = true;
-        planned.Bytes = BlockBytes(settings.TsqPath, settings.TevPath);
-        return planned;
-    }
-    if (!wxDir::Exists(folder) || !UnreadableReason(folder).empty()) {
+    const BlockFolderLook look = LookAtBlockFolder(files, folder);
+    report.CountsAsBlock = CountsAsBlock(look);
+    report.Reason = BlockFolderProblem(look);
+    if (look.State == FolderState::Block) {
+        // A file whose size cannot be told cannot be converted either: said now, never
+        // weighed as nothing.
+        const ResultOr<uint64_t> bytes = BlockBytes(files, look.Index.Path, look.Data.Path);
+        if (bytes) {
+            planned.IsBlock = true;
+            planned.Bytes = bytes.Value();
+            return planned;
+        }
         report.Fate = BlockFate::Failed;
+        report.Reason = BlockFileUnreadable(bytes.Failure());
+        report.Problem = bytes.Failure();
         return planned;
     }
-    report.Fate = BlockFate::NotABlock;
-    report.HoldsBlockFiles = HoldsEntryLike(folder, "*.tsq") || HoldsEntryLike(folder, "*.tev");
+    const bool broken =
+        look.State == FolderState::LacksAFile || look.State == FolderState::NothingOfABlock;
+    report.Fate = broken ? BlockFate::NotABlock : BlockFate::Failed;
+    report.Problem = look.Failure;
     return planned;
 }
 
@@ -121,25 +94,36 @@ private:
 
 // Converts one block that was found to be one, unless something stands in the way; true when
 // the user asked to stop the batch.
-bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, int ordinal,
-                         int count, int& started, ConversionFrontEnd& frontEnd) {
+bool ConvertPlannedBlock(FileSystem& files, BlockReport& block, const ConversionSettings& choice,
+                         int ordinal, int count, int& started, ConversionFrontEnd& frontEnd) {
     ConversionSettings settings = choice;
     // The folder may have changed since it was listed.
-    block.Reason = FindBlockFiles(block.Folder, settings);
+    const BlockFolderLook look = LookAtBlockFolder(files, block.Folder);
+    block.Reason = BlockFolderProblem(look);
     if (!block.Reason.empty()) {
         block.Fate = BlockFate::Failed;
+        block.Problem = look.Failure;
         return false;
     }
+    settings.TsqPath = look.Index.Path;
+    settings.TevPath = look.Data.Path;
     settings.PlxPath = block.PlxPath;
     // No answer can put a PLX file where a folder is: nothing is asked.
-    block.Reason = PlxOutputFile::FolderInTheWay(settings.PlxPath);
+    block.Reason = PlxOutputFile::FolderInTheWay(settings.PlxPath, files);
     if (!block.Reason.empty()) {
         block.Fate = BlockFate::Failed;
         return false;
     }
     // What a run killed outright (never one still running) left behind goes first.
-    block.RemovedLeftovers = PlxOutputFile::RemoveLeftovers(settings.PlxPath);
-    if (wxFileName::Exists(settings.PlxPath) &&
+    block.RemovedLeftovers = PlxOutputFile::RemoveLeftovers(settings.PlxPath, files);
+    const ResultOr<FileKind> earlier = files.KindOf(settings.PlxPath);
+    if (!earlier) {
+        block.Fate = BlockFate::Failed;
+        block.Reason = earlier.Failure().Words();
+        block.Problem = earlier.Failure();
+        return false;
+    }
+    if (earlier.Value() != FileKind::Missing &&
         !frontEnd.MayOverwrite(settings.PlxPath, block.Reason)) {
         block.Fate = BlockFate::SkippedByChoice;
         return false;
@@ -151,47 +135,25 @@ bool ConvertPlannedBlock(BlockReport& block, const ConversionSettings& choice, i
     block.Checks = conversion.Checks;
     if (conversion.Completed) {
         block.Warnings = IndexWarnings(conversion.Damage);
-        block.Warnings.insert(block.Warnings.end(), conversion.StreamFileProblems.begin(),
-                              conversion.StreamFileProblems.end());
+        block.Warnings.insert(block.Warnings.end(), conversion.ReadProblems.begin(),
+                              conversion.ReadProblems.end());
     }
     block.Fate = conversion.Completed ? BlockFate::Converted : BlockFate::Failed;
-    block.Reason = conversion.Completed ? wxString() : conversion.Failure;
+    // The system's reason goes with the failure wherever it is shown, said once.
+    block.Reason = conversion.Completed ? wxString()
+                                        : WithSystemReason(conversion.Failure, conversion.Problem);
     block.Problem = conversion.Problem;
     return conversion.Stopped;
 }
 
 } // namespace
 
-std::vector<wxString> TankSubFolders(const wxString& tank) {
-    std::vector<wxString> folders;
-    wxLogNull quiet;
-    wxDir dir(tank);
-    wxString name;
-    // A root ("/", "C:\\") ends with its separator already.
-    const bool root = !tank.empty() && wxFileName::IsPathSeparator(tank.Last());
-    for (bool found = dir.IsOpened() && dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
-         found = dir.GetNext(&name)) {
-        folders.push_back(root ? tank + name : tank + wxFileName::GetPathSeparator() + name);
-    }
-    std::stable_sort(folders.begin(), folders.end(), [](const wxString& a, const wxString& b) {
-        return NaturallyBefore(DisplayNameOf(a), DisplayNameOf(b));
-    });
-    return folders;
-}
-
 wxString BlockReport::SystemReason() const {
-    // The toolkit's message words the reason as the platform does ("Access is denied." on
-    // Windows), so it goes first; the engine's own error code speaks where no message did.
-    for (auto it = Messages.rbegin(); it != Messages.rend(); ++it) {
-        if (!it->SystemError.empty()) {
-            return it->SystemError;
-        }
-    }
     return Problem.SystemError() != 0 ? ::SystemReason(Problem.SystemError()) : wxString();
 }
 
 bool CountsAsBlock(const BlockReport& folder, bool allBlocks) {
-    return !allBlocks || folder.Fate != BlockFate::NotABlock || folder.HoldsBlockFiles;
+    return !allBlocks || folder.CountsAsBlock;
 }
 
 int ConversionBatchReport::BlockCount() const {
@@ -205,40 +167,17 @@ size_t ConversionBatchReport::Count(BlockFate fate) const {
                                              [&](const BlockReport& b) { return b.Fate == fate; }));
 }
 
-wxString FindBlockFiles(const wxString& folder, ConversionSettings& settings) {
-    if (!wxDir::Exists(folder)) {
-        return wxFileExists(folder) ? "it is a file, not a folder" : "there is no folder " + folder;
-    }
-    // A folder that cannot be listed would look like one without an index.
-    if (const wxString reason = UnreadableReason(folder); !reason.empty()) {
-        return "the folder cannot be read (" + reason + ")";
-    }
-    settings.TsqPath = FindFirstBlockFile(folder, "*.tsq");
-    settings.TevPath = FindFirstBlockFile(folder, "*.tev");
-    if (settings.TsqPath.empty() && settings.TevPath.empty() && !HoldsEntryLike(folder, "*.tsq") &&
-        !HoldsEntryLike(folder, "*.tev")) {
-        return "no index file (.tsq) or data file (.tev) in the folder";
-    }
-    if (settings.TsqPath.empty()) {
-        return MissingBlockFile(folder, "*.tsq", "index");
-    }
-    if (settings.TevPath.empty()) {
-        return MissingBlockFile(folder, "*.tev", "data");
-    }
-    return wxString();
-}
-
 BlockConversion ConvertCountingChecks(const ConversionSettings& settings, ProgressSink& progress) {
     // A failed check is told with the block it failed in and the file it is about.
     FailedCheckTally checks({DisplayNameOf(TankFolderOf(settings.TsqPath)), settings.TsqPath,
                              settings.TevPath, settings.PlxPath});
     const ConversionResult result = ConvertBlock(settings, progress);
     return {result.Completed, result.Failure, result.Stopped,           checks.Checks(),
-            result.Problem,   result.Damage,  result.StreamFileProblems};
+            result.Problem,   result.Damage,  result.ReadProblems};
 }
 
 ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
-                                         ConversionFrontEnd& frontEnd) {
+                                         ConversionFrontEnd& frontEnd, FileSystem& files) {
     ConversionBatchReport report;
     report.AllBlocks = choice.ConvertAllBlocks;
     report.TankFolder = TankFolderOf(choice.BlockPath);
@@ -246,16 +185,17 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
 
     std::vector<PlannedFolder> plan;
     if (choice.ConvertAllBlocks) {
-        if (const wxString reason = UnreadableReason(report.TankFolder); !reason.empty()) {
-            report.NothingToConvert =
-                "the tank folder " + report.TankFolder + " cannot be read (" + reason + ")";
+        const ResultOr<std::vector<wxString>> folders = TankFolders(files, report.TankFolder);
+        if (!folders) {
+            report.NothingToConvert = TankUnreadable(report.TankFolder, folders.Failure());
+            report.Problem = folders.Failure();
             return report;
         }
-        for (const wxString& folder : TankSubFolders(report.TankFolder)) {
-            plan.push_back(Plan(folder, choice));
+        for (const wxString& folder : folders.Value()) {
+            plan.push_back(Plan(files, folder));
         }
     } else {
-        plan.push_back(Plan(choice.BlockPath, choice));
+        plan.push_back(Plan(files, choice.BlockPath));
     }
     const bool anyBlock = std::any_of(plan.begin(), plan.end(),
                                       [](const PlannedFolder& folder) { return folder.IsBlock; });
@@ -264,9 +204,7 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
             return CountsAsBlock(folder.Report, choice.ConvertAllBlocks);
         }));
     if (choice.ConvertAllBlocks && !anyBlock) {
-        report.NothingToConvert = "no block folder (a folder holding a .tsq and a .tev file) was "
-                                  "found in " +
-                                  report.TankFolder;
+        report.NothingToConvert = NoBlockInTank(report.TankFolder);
     }
 
     std::vector<uint64_t> blockBytes;
@@ -294,7 +232,7 @@ ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
             block.Reason = kStopped;
         } else if (folder.IsBlock) {
             // "Stop" on a failed check's box stops the block and the rest of the batch.
-            stopped = ConvertPlannedBlock(block, choice, ordinal, count, started, frontEnd);
+            stopped = ConvertPlannedBlock(files, block, choice, ordinal, count, started, frontEnd);
         }
         if (folder.IsBlock && started == startedBefore) {
             frontEnd.BlockLeftOut();

@@ -10,6 +10,7 @@
 #include "base/Result.h"
 #include "engine/conversion/ConversionSettings.h"
 #include "engine/conversion/IndexDamage.h"
+#include "platform/FileSystem.h"
 
 class ProgressSink;
 
@@ -26,7 +27,7 @@ struct BlockConversion {
     std::vector<FailedCheckTally::Check> Checks;
     Result Problem;     // the engine's failure: its step, path and system error
     IndexDamage Damage; // what is wrong with the index of a block converted all the same
-    std::vector<wxString> StreamFileProblems; // the stream's .sev files that cannot be read
+    std::vector<wxString> ReadProblems; // what of the block's files could not be read
 };
 
 // What became of a folder of the batch.
@@ -50,10 +51,10 @@ struct BlockReport {
     wxString PlxPath;
     BlockFate Fate = BlockFate::NotStarted;
     wxString Reason; // in the user's words, one line, no full stop; empty when converted
-    // For a folder that is not a block: something of a block's file names is in it (a lone
-    // index, a hidden data file, a folder named like one), so it looks like a block that lost a
-    // file, and the user must hear of it.
-    bool HoldsBlockFiles = false;
+    // The folder is one of a tank's blocks by the tank's rules (CountsAsBlock of its look): a
+    // block, a folder that cannot be read, or one that holds something of a block's files (a
+    // lone index, a hidden data file, a folder named like one) and must be heard of.
+    bool CountsAsBlock = false;
     std::vector<FailedCheckTally::Check> Checks;
     // For a block converted all the same: what looks damaged in its index, one line each.
     std::vector<wxString> Warnings;
@@ -62,8 +63,8 @@ struct BlockReport {
     // Temporary files of its PLX file that runs killed outright had left, removed before it.
     std::vector<wxString> RemovedLeftovers;
 
-    // The system's reason for the failure, which its own words may leave out: that of the last
-    // message of the toolkit that carried one, or else that of the engine's failed call.
+    // The system's reason for the failure, which its own words may leave out: that of the
+    // engine's failed call.
     wxString SystemReason() const;
 };
 
@@ -72,6 +73,7 @@ struct ConversionBatchReport {
     wxString TankFolder;
     // Why nothing could be converted at all (no block in the tank), empty otherwise.
     wxString NothingToConvert;
+    Result Problem; // the tank's listing that failed, where one did
     // Every folder looked at, in the order of their names.
     std::vector<BlockReport> Blocks;
 
@@ -85,9 +87,7 @@ struct ConversionBatchReport {
 };
 
 // The folder is one of the batch's blocks as the user counts them: the chosen folder when it is
-// converted alone, and of a tank, each folder that is a block, that cannot be read, or that holds
-// something of a block's files (a block that lost one). A folder of the tank that holds nothing
-// of a block is not counted.
+// converted alone, and of a tank, each folder the tank's rules count (formats/tdt/BlockFolder).
 bool CountsAsBlock(const BlockReport& folder, bool allBlocks);
 
 // What the batch asks of the front-end while it runs.
@@ -119,16 +119,9 @@ public:
 // errors, warnings and messages of the batch go into the report and to the front-end's Logged,
 // never to the active log target.
 ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,
-                                         ConversionFrontEnd& frontEnd);
+                                         ConversionFrontEnd& frontEnd,
+                                         FileSystem& files = SystemFileSystem());
 
 // The conversion of one block under a tally of its failed checks: what a front-end's Convert
 // does unless it has its own way.
 BlockConversion ConvertCountingChecks(const ConversionSettings& settings, ProgressSink& progress);
-
-// Why a folder holds no block to convert, or empty when it holds both files; the settings get
-// the paths of the files found.
-wxString FindBlockFiles(const wxString& folder, ConversionSettings& settings);
-
-// The tank's direct, non-hidden sub-folders, blocks or not, in the order of their names (Block-2
-// before Block-10): the folders a batch of all the tank's blocks looks at.
-std::vector<wxString> TankSubFolders(const wxString& tank);

@@ -1,5 +1,9 @@
 #include "engine/batch/ProblemWords.h"
 
+#include "base/Result.h"
+#include "formats/tdt/BlockFolder.h"
+#include "platform/FileSystem.h"
+
 namespace {
 
 // "%b" stands for the block's name, "%n" for a count, "%f" for the file's extension. A counted
@@ -169,4 +173,71 @@ wxString GroupedCount(uint64_t count) {
         digits.insert(at - 3, " ");
     }
     return digits;
+}
+
+namespace {
+
+// The system's reason of a failure, in brackets after what could not be done.
+wxString Because(const Result& failure) {
+    return " (" + SystemReason(failure.SystemError()) + ")";
+}
+
+wxString MissingBlockFile(const BlockFile& file, const char* kind, const char* extension) {
+    switch (file.How) {
+    case BlockFileFound::Folder:
+        return wxString::Format("%s is a folder, not the block's %s file", file.Name, kind);
+    case BlockFileFound::HiddenOnly:
+        return wxString::Format("its only %s file, %s, is hidden", kind, file.Name);
+    case BlockFileFound::Absent:
+    case BlockFileFound::Found:
+        break;
+    }
+    return wxString::Format("no %s file (%s) in the folder", kind, extension);
+}
+
+} // namespace
+
+wxString BlockFolderProblem(const BlockFolderLook& look) {
+    switch (look.State) {
+    case FolderState::Block:
+        return wxString();
+    case FolderState::NoFolder:
+        return "there is no such folder";
+    case FolderState::NotAFolder:
+        return "it is not a folder";
+    case FolderState::Unreadable:
+        return "the folder cannot be read" + Because(look.Failure);
+    case FolderState::NothingOfABlock:
+        return "no index file (.tsq) or data file (.tev) in the folder";
+    case FolderState::LacksAFile:
+        break;
+    }
+    return look.Index.How != BlockFileFound::Found ? MissingBlockFile(look.Index, "index", ".tsq")
+                                                   : MissingBlockFile(look.Data, "data", ".tev");
+}
+
+wxString WithSystemReason(const wxString& words, const Result& failure) {
+    if (failure.SystemError() == 0 || words.Contains(SystemReason(failure.SystemError()))) {
+        return words;
+    }
+    return words + Because(failure);
+}
+
+wxString BlockFileUnreadable(const Result& failure) {
+    // As the conversion says it when the file does not open then.
+    const wxString kind = failure.Path().Lower().EndsWith(".tsq") ? "index" : "data";
+    const wxString verb = failure.FailedStep() == Step::Open ? "open" : "read";
+    return WithSystemReason("cannot " + verb + " the " + kind + " file " + failure.Path(), failure);
+}
+
+wxString IndexUnreadable(const wxString& indexPath, const Result& failure) {
+    return "the index file " + DisplayNameOf(indexPath) + " cannot be read" + Because(failure);
+}
+
+wxString TankUnreadable(const wxString& tankFolder, const Result& failure) {
+    return "the tank folder " + tankFolder + " cannot be read" + Because(failure);
+}
+
+wxString NoBlockInTank(const wxString& tankFolder) {
+    return "no block folder (a folder holding a .tsq and a .tev file) was found in " + tankFolder;
 }

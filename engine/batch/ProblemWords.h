@@ -9,6 +9,9 @@
 #include "base/FailedCheck.h"
 #include "engine/conversion/IndexDamage.h"
 
+class Result;
+struct BlockFolderLook;
+
 // What went wrong in a block, in the user's words: each failed check's, from the one table the
 // failed check's box, the batch's report and vorlend-cli all tell checks from, and the warnings
 // of a damaged index. Texts state one thing each and leave the full stop to the line that shows
@@ -35,3 +38,24 @@ std::vector<wxString> IndexWarnings(const IndexDamage& damage);
 
 // A count with its thousands apart: 5 321.
 wxString GroupedCount(uint64_t count);
+
+// Why a folder is no block to convert, told after the folder's name: "no index file (.tsq) in
+// the folder", "the folder cannot be read (Permission denied)"; empty for a block.
+wxString BlockFolderProblem(const BlockFolderLook& look);
+
+// Words of a failure with the system's reason after them in brackets, where a system call failed
+// and the words do not say why yet.
+wxString WithSystemReason(const wxString& words, const Result& failure);
+
+// A file of a block that cannot be opened or weighed, as the conversion says it, with the
+// system's reason: "cannot open the data file /t/B/T_B.tev (Permission denied)".
+wxString BlockFileUnreadable(const Result& failure);
+
+// A block whose index does not open: "the index file T.tsq cannot be read (Permission denied)".
+wxString IndexUnreadable(const wxString& indexPath, const Result& failure);
+
+// A tank whose folders cannot be listed.
+wxString TankUnreadable(const wxString& tankFolder, const Result& failure);
+
+// A tank with no block in it.
+wxString NoBlockInTank(const wxString& tankFolder);

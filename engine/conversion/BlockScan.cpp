@@ -1,9 +1,6 @@
 #include "engine/conversion/BlockScan.h"
 
-#include "engine/conversion/FileNamingLog.h"
 #include "engine/conversion/SevStoreFiles.h"
-
-#include <wx/filename.h>
 
 #include <algorithm>
 #include <bitset>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "base/FlatTable.h"
+#include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/IndexReader.h"
 #include "platform/FileSystem.h"
 
@@ -31,10 +29,10 @@ uint64_t StoreChannelKey(size_t place, uint16_t channel) {
 
 // Offers the streams kept in .sev files beside the index: a store the index does not name comes
 // in as the files describe it; one it names keeps its first record's description.
-void AddChannelFileStores(const wxString& blockFolder, BlockIndexScan& scan) {
-    const SevBlockFiles found = FindSevFiles(SystemFileSystem(), blockFolder);
+void AddChannelFileStores(FileSystem& files, const wxString& blockFolder, BlockIndexScan& scan) {
+    const SevBlockFiles found = FindSevFiles(files, blockFolder);
     std::set<uint16_t> channels(scan.Channels.begin(), scan.Channels.end());
-    for (const auto& [code, files] : found.Stores) {
+    for (const auto& [code, storeFiles] : found.Stores) {
         const bool unoffered =
             std::any_of(scan.UnofferedStores.begin(), scan.UnofferedStores.end(),
                         [code = code](const StoreInfo& store) { return store.Code == code; });
@@ -44,12 +42,13 @@ void AddChannelFileStores(const wxString& blockFolder, BlockIndexScan& scan) {
         const auto [entry, isNew] = scan.Stores.try_emplace(code);
         ScannedStore& store = entry->second;
         if (isNew) {
-            store.Info = StoreInfo{Stream, code, files.Format, static_cast<float>(files.Rate)};
+            store.Info =
+                StoreInfo{Stream, code, storeFiles.Format, static_cast<float>(storeFiles.Rate)};
         } else if (StoreKindOf(store.Info.Type) != StoreKind::Lfp) {
             continue; // the index says it is no stream
         }
         store.InChannelFiles = true;
-        for (const auto& [channel, segments] : files.Channels) {
+        for (const auto& [channel, segments] : storeFiles.Channels) {
             store.Channels.insert(channel);
             channels.insert(channel);
         }
@@ -59,11 +58,11 @@ void AddChannelFileStores(const wxString& blockFolder, BlockIndexScan& scan) {
 
 } // namespace
 
-BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
+BlockIndexScan ScanBlockIndex(const wxString& tsqPath, FileSystem& files) {
     BlockIndexScan scan;
     File file;
-    if (const Result opened = SystemFileSystem().OpenForReading(file, tsqPath); !opened) {
-        LogOpenFailure(opened);
+    if (const Result opened = files.OpenForReading(file, tsqPath); !opened) {
+        scan.Failure = opened;
         return scan;
     }
     scan.Opened = true;
@@ -126,6 +125,7 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
         }
     }
     scan.ReadFailed = reader.ReadFailed();
+    scan.Failure = reader.Failure();
 
     // The result is ordered by code, and built in that order: each insertion is at the end.
     std::vector<std::pair<uint32_t, uint32_t>> byCode; // code, place
@@ -162,7 +162,7 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath) {
     for (auto& [code, store] : scan.Stores) {
         store.InChannelFiles = IsChannelFileStream(store.Info.Type);
     }
-    AddChannelFileStores(wxFileName(tsqPath).GetPath(), scan);
+    AddChannelFileStores(files, TankFolderOf(tsqPath), scan);
     return scan;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/conversion/ConversionSettings.h"
 #include "engine/conversion/StoreCatalog.h"
+#include "platform/FileSystem.h"
 
 // One offered store as a scan of the index met it.
 struct ScannedStore {
@@ -24,8 +25,9 @@ struct ScannedStore {
 // above 2 belong to a store; the first record of each store defines it, and its type decides
 // whether the store is offered (snippet, strobe or stream) or not.
 struct BlockIndexScan {
-    bool Opened = false;     // false: the index did not open (the toolkit has logged why)
+    bool Opened = false;     // false: the index did not open (Failure says why)
     bool ReadFailed = false; // the scan stopped at a read error; what was read before is kept
+    Result Failure;          // the open or the read that failed, where one did
     // The offered stores, keyed by Code as an unsigned number: ascending keys are the order the
     // stores are offered in (the fourth character weighs most).
     std::map<uint32_t, ScannedStore> Stores;
@@ -39,7 +41,8 @@ struct BlockIndexScan {
 
 // Reads the whole index once, through a buffer. A final fragment shorter than a record ends it.
 // The .sev files in the index's folder add their stores as streams, and their channels.
-BlockIndexScan ScanBlockIndex(const wxString& tsqPath);
+// A stream's .sev file that cannot be read is left out, as the conversion tells.
+BlockIndexScan ScanBlockIndex(const wxString& tsqPath, FileSystem& files = SystemFileSystem());
 
 // Adds what a scan met to a store catalog and a channel selection without changing entries
 // already there: the first store seen under a code keeps its description, and a channel switched

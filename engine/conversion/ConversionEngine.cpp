@@ -7,7 +7,6 @@
 #include "engine/conversion/BlockSummary.h"
 #include "engine/conversion/CheckedOutput.h"
 #include "engine/conversion/DataBlockWriter.h"
-#include "engine/conversion/FileNamingLog.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/RecordAcceptance.h"
 #include "engine/conversion/SevStreamWriter.h"
@@ -85,8 +84,10 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
 }
 
 ConversionResult WriteFailed(const PlxOutputFile& output, const Result& cause) {
-    return Failed(cause,
-                  "writing the PLX file failed (disk full or I/O error); " + output.LeftAsItWas());
+    // The system's reason, where the failed write gave one, said here once.
+    const wxString why = cause.SystemError() != 0 ? SystemReason(cause.SystemError())
+                                                  : wxString("disk full or I/O error");
+    return Failed(cause, "writing the PLX file failed (" + why + "); " + output.LeftAsItWas());
 }
 
 ConversionResult Stopped(const PlxOutputFile& output) {
@@ -100,13 +101,11 @@ ConversionResult IndexReadFailed(const ConversionSettings& settings, const Resul
     return Failed(cause, wxString::Format("reading the index file %s failed", settings.TsqPath));
 }
 
-// Opens an input of the conversion; a failure is logged as the toolkit logs it and told in the
-// words given.
+// Opens an input of the conversion; a failure is told in the words given.
 bool OpenInput(FileSystem& files, File& file, const wxString& path, const wxString& words,
                ConversionResult& failure) {
     const Result opened = files.OpenForReading(file, path);
     if (!opened) {
-        LogOpenFailure(opened);
         failure = Failed(opened, words);
         return false;
     }
@@ -125,22 +124,24 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         !refusal.empty()) {
         return Failed(Result::Failure(Step::Check, settings.PlxPath, refusal));
     }
-    FileNamingLog log;
     ConversionResult failed;
     File index;
     if (!OpenInput(files, index, settings.TsqPath,
                    wxString::Format("cannot open the index file %s", settings.TsqPath), failed)) {
         return failed;
     }
-    log.Name(index.Descriptor(), settings.TsqPath);
     File data;
     if (!OpenInput(files, data, settings.TevPath,
                    wxString::Format("cannot open the data file %s", settings.TevPath), failed)) {
         return failed;
     }
-    log.Name(data.Descriptor(), settings.TevPath);
     SortedUnits units;
-    if (const Result loaded = units.Load(settings, index.Length() / sizeof(TankIndexRecord), files);
+    const ResultOr<uint64_t> indexBytes = index.Length();
+    if (!indexBytes) {
+        return Failed(indexBytes.Failure());
+    }
+    if (const Result loaded =
+            units.Load(settings, indexBytes.Value() / sizeof(TankIndexRecord), files);
         !loaded) {
         return Failed(loaded);
     }
@@ -149,7 +150,6 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     if (Result created = output.Create(failure); !created) {
         return Failed(created, failure);
     }
-    log.Name(output.Output().Descriptor(), settings.PlxPath);
 
     IndexReader reader(index);
     SevStreamWriter channelFiles(settings, files);
@@ -259,6 +259,14 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     result.DataReadProblem =
         samples.Failure().Ok() ? channelFiles.ReadFailure() : samples.Failure();
     result.Damage = damage;
-    result.StreamFileProblems = channelFiles.Problems();
+    if (!samples.Failure().Ok()) {
+        // The failed check names the samples; this says why the disk did not give them.
+        result.ReadProblems.push_back(wxString::Format(
+            "reading the data file failed (%s): the samples that could not be read are 0",
+            samples.Failure().Words()));
+    }
+    const std::vector<wxString> streamFileProblems = channelFiles.Problems();
+    result.ReadProblems.insert(result.ReadProblems.end(), streamFileProblems.begin(),
+                               streamFileProblems.end());
     return result;
 }

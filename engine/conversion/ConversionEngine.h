@@ -23,9 +23,10 @@ struct ConversionResult {
     Result DataReadProblem;
     // What the first pass found wrong with the index, for a completed conversion.
     IndexDamage Damage;
-    // What is wrong with the .sev files of the exported stream store, one line each, for a
-    // completed conversion.
-    std::vector<wxString> StreamFileProblems;
+    // What of the block's files could not be read, one line each, for a completed conversion:
+    // the data file where a read of it failed, and what is wrong with the .sev files of the
+    // exported stream store.
+    std::vector<wxString> ReadProblems;
 };
 
 // Converts the block whose TsqPath and TevPath the settings name into settings.PlxPath.

@@ -4,7 +4,6 @@
 #include <random>
 
 #include <wx/filename.h>
-#include <wx/intl.h>
 #include <wx/log.h>
 
 #include "formats/tdt/BlockFolder.h"
@@ -70,7 +69,9 @@ std::vector<wxString> PlxOutputFile::RemoveLeftovers(const wxString& finalPath, 
 }
 
 wxString PlxOutputFile::FolderInTheWay(const wxString& finalPath, FileSystem& files) {
-    if (files.KindOf(finalPath) == FileKind::Folder) {
+    // A look that fails is left to the creation, which tells why.
+    if (const ResultOr<FileKind> kind = files.KindOf(finalPath);
+        kind && kind.Value() == FileKind::Folder) {
         return finalPath + " is a folder, not a PLX file";
     }
     return wxString();
@@ -78,7 +79,8 @@ wxString PlxOutputFile::FolderInTheWay(const wxString& finalPath, FileSystem& fi
 
 Result PlxOutputFile::Create(wxString& failure) {
     RemoveLeftovers(m_finalPath, m_files);
-    m_earlierFileThere = m_files.KindOf(m_finalPath) != FileKind::Missing;
+    const ResultOr<FileKind> earlier = m_files.KindOf(m_finalPath);
+    m_earlierFileThere = !earlier || earlier.Value() != FileKind::Missing;
     std::random_device seed;
     std::mt19937 random(seed());
     Result created;
@@ -91,7 +93,6 @@ Result PlxOutputFile::Create(wxString& failure) {
         }
         const int error = created.SystemError();
         if (error != EEXIST) {
-            wxLogSysError(error, _("can't create file '%s'"), path);
             failure = wxString::Format("cannot create a file beside %s: %s", m_finalPath,
                                        wxSysErrorMsgStr(error));
             return created.Reworded(failure);

@@ -28,7 +28,11 @@ Result ReadStart(FileSystem& files, const wxString& path, size_t count, std::str
     if (Result opened = files.OpenForReading(file, path); !opened) {
         return opened;
     }
-    length = file.Length();
+    const ResultOr<uint64_t> told = file.Length();
+    if (!told) {
+        return told.Failure();
+    }
+    length = told.Value();
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(count, length)));
     size_t got = 0;
     while (got < bytes.size()) {

@@ -53,7 +53,8 @@ Result SortedUnits::Load(const ConversionSettings& settings, uint64_t indexRecor
     const wxString path = SortResultPath(block, sort, store);
     File file;
     if (const Result opened = files.OpenForReading(file, path); !opened) {
-        const bool missing = files.KindOf(path) == FileKind::Missing;
+        const ResultOr<FileKind> kind = files.KindOf(path);
+        const bool missing = kind && kind.Value() == FileKind::Missing;
         return opened.Reworded(
             missing ? wxString::Format("the block has no sort \"%s\" of the spike store %s: "
                                        "%s is missing",
@@ -63,7 +64,11 @@ Result SortedUnits::Load(const ConversionSettings& settings, uint64_t indexRecor
     const uint64_t expected = kSortResultChannelMapBytes + SortCodeCount(indexRecords);
     const wxString otherIndex =
         wxString::Format("the sort file %s was made for another index", path);
-    if (const uint64_t length = file.Length(); length > expected) {
+    const ResultOr<uint64_t> told = file.Length();
+    if (!told) {
+        return told.Failure();
+    }
+    if (const uint64_t length = told.Value(); length > expected) {
         return Result::Failure(
             Step::Check, path,
             wxString::Format("%s: it holds %llu bytes where an index of %llu records needs %llu",

@@ -3,24 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include <wx/filename.h>
-#include <wx/log.h>
-
-#include "engine/transfer/TransferPaths.h"
-
-namespace {
-
-uint64_t FileBytes(const wxString& path) {
-    if (path.empty()) {
-        return 0;
-    }
-    wxLogNull quiet; // a file that went away weighs nothing; the engine reports it
-    const wxULongLong size = wxFileName::GetSize(path);
-    return size == wxInvalidSize ? 0 : size.GetValue();
-}
-
-} // namespace
-
 BatchProgress::BatchProgress(const Clock& clock) : m_timeLeft(clock) {}
 
 void BatchProgress::Plan(std::vector<uint64_t> itemBytes) {
@@ -92,13 +74,4 @@ void BatchProgress::Estimate() {
         m_estimate = left;
         m_timeLeftWords = TimeLeftInWords(*left);
     }
-}
-
-uint64_t BlockBytes(const wxString& indexFile, const wxString& dataFile) {
-    return FileBytes(indexFile) + FileBytes(dataFile);
-}
-
-uint64_t TransferBytes(const wxString& plxFile) {
-    const TransferPaths paths = DeriveTransferPaths(plxFile);
-    return FileBytes(plxFile) + FileBytes(ExpectedIndexFile(paths));
 }

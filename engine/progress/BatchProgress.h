@@ -55,11 +55,3 @@ private:
     std::optional<std::chrono::seconds> m_estimate;
     wxString m_timeLeftWords;
 };
-
-// The bytes a conversion of a block works through: its index and its data file (0 for a file
-// that is not there).
-uint64_t BlockBytes(const wxString& indexFile, const wxString& dataFile);
-
-// The bytes a transfer of sort codes works through: the PLX file and its block's index, where
-// the index is to be found by its usual name.
-uint64_t TransferBytes(const wxString& plxFile);

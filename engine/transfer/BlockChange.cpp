@@ -13,7 +13,8 @@
 
 Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
     dataFile.clear();
-    if (wxFileName::FileExists(paths.ExpectedDataFile)) {
+    if (const ResultOr<FileKind> kind = files.KindFollowingLinks(paths.ExpectedDataFile);
+        kind && kind.Value() == FileKind::RegularFile) {
         dataFile = paths.ExpectedDataFile;
         return Result();
     }
@@ -30,13 +31,15 @@ Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dat
 }
 
 wxString FollowIndexLink(FileSystem& files, TransferPaths& paths) {
-    if (files.KindOf(paths.IndexFile) != FileKind::SymbolicLink) {
+    if (const ResultOr<FileKind> kind = files.KindOf(paths.IndexFile);
+        !kind || kind.Value() != FileKind::SymbolicLink) {
         return wxString();
     }
-    const wxString target = files.ResolveLinks(paths.IndexFile);
-    if (target.empty()) {
+    const ResultOr<wxString> resolved = files.ResolveLinks(paths.IndexFile);
+    if (!resolved) {
         return wxString();
     }
+    const wxString& target = resolved.Value();
     SetChangedIndex(paths, target);
     return paths.IndexFile + " is a symbolic link: the file changed is " + target +
            ", the file it points to, and its backups lie beside it";
@@ -64,6 +67,12 @@ bool ClaimBlockFor(FileSystem& files, TransferResult& result, BlockClaim& claim)
     result = FailedTransfer(result, TransferStage::LockFailed,
                             Result::Failure(Step::Lock, folder, wxString(), claim.Lock->Error()));
     return false;
+}
+
+TransferPaths UndoPaths(FileSystem& files, const wxString& target) {
+    const ResultOr<FileKind> kind = files.KindFollowingLinks(target);
+    return kind && kind.Value() == FileKind::Folder ? DeriveBlockPaths(target)
+                                                    : DeriveTransferPaths(target);
 }
 
 bool ClaimBlockForUndo(FileSystem& files, TransferResult& result, bool followLink,
@@ -217,8 +226,16 @@ bool BlockChange::CreateNewFile(const wxString& prefix,
 // First pass: the PLX file's spikes. Progress is bytes of the PLX file, then of the index,
 // reported after every record and passed on only when the percentage can have changed.
 bool BlockChange::CollectSpikes() {
-    m_plxBytes = m_plxFile.Length();
-    m_progress.ByteTotal = m_plxBytes + m_indexFile.Length();
+    const ResultOr<uint64_t> plxBytes = m_plxFile.Length();
+    if (!plxBytes) {
+        return Fail(TransferStage::ReadPlx, plxBytes.Failure());
+    }
+    const ResultOr<uint64_t> indexBytes = m_indexFile.Length();
+    if (!indexBytes) {
+        return Fail(TransferStage::ReadIndex, indexBytes.Failure());
+    }
+    m_plxBytes = plxBytes.Value();
+    m_progress.ByteTotal = m_plxBytes + indexBytes.Value();
     m_pacer.emplace(m_progress);
     Result failure;
     const bool read = ReadSpikes(m_plxFile, *m_pacer, m_spikes, failure);

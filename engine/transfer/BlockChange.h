@@ -46,6 +46,10 @@ struct BlockClaim {
 // to return, when the block may not be changed now; a warning of the claim goes into its notes.
 bool ClaimBlockFor(FileSystem& files, TransferResult& result, BlockClaim& claim);
 
+// The names of the files an undo puts back, from what the user named: the block folder itself,
+// or its PLX file.
+TransferPaths UndoPaths(FileSystem& files, const wxString& target);
+
 // The start of an undo: the block's index named (its link followed when asked, the line saying so
 // in linkNote) and the block claimed. False, with `result` made the failure, when it cannot be.
 bool ClaimBlockForUndo(FileSystem& files, TransferResult& result, bool followLink,

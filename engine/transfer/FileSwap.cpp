@@ -38,7 +38,13 @@ bool IsUniqueSuffix(const wxString& text) {
 
 BackupChoice ChooseBackupPath(FileSystem& files, const TransferPaths& paths) {
     BackupChoice choice;
-    const FileKind first = files.KindOf(paths.FirstBackup);
+    const ResultOr<FileKind> looked = files.KindOf(paths.FirstBackup);
+    if (!looked) {
+        choice.Path = paths.FirstBackup;
+        choice.Error = looked.Failure().Words();
+        return choice;
+    }
+    const FileKind first = looked.Value();
     if (first == FileKind::Missing) {
         choice.Path = paths.FirstBackup;
     } else if (first == FileKind::RegularFile) {

@@ -1,6 +1,5 @@
 #include "engine/transfer/IndexRestore.h"
 
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "engine/transfer/BlockChange.h"
@@ -12,7 +11,7 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
     wxLogNull quiet; // every failure is told in the result
     FileSystem& files = fileSystem ? *fileSystem : SystemFileSystem();
     TransferResult result;
-    result.Paths = wxDirExists(target) ? DeriveBlockPaths(target) : DeriveTransferPaths(target);
+    result.Paths = UndoPaths(files, target);
     const TransferPaths& paths = result.Paths;
 
     BlockClaim claim;
@@ -20,7 +19,11 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
     if (!ClaimBlockForUndo(files, result, true, claim, linkNote)) {
         return result;
     }
-    const FileKind original = files.KindOf(paths.FirstBackup);
+    const ResultOr<FileKind> originalKind = files.KindOf(paths.FirstBackup);
+    if (!originalKind) {
+        return FailedTransfer(result, TransferStage::NothingToRestore, originalKind.Failure());
+    }
+    const FileKind original = originalKind.Value();
     if (original != FileKind::RegularFile) {
         const wxString why = original == FileKind::Missing
                                  ? wxString(" does not exist: no transfer has changed this index")
@@ -34,7 +37,11 @@ TransferResult RestoreOriginalIndex(const wxString& target, FileSystem* fileSyst
     // The index as recorded goes back in the same swap as a new index; the sorted one is kept as
     // the later backup, and the first backup stays as it is.
     result.TargetFile = paths.ChangedIndex;
-    if (files.KindOf(paths.ChangedIndex) != FileKind::Missing) {
+    const ResultOr<FileKind> changedKind = files.KindOf(paths.ChangedIndex);
+    if (!changedKind) {
+        return FailedTransfer(result, TransferStage::KeepBackup, changedKind.Failure());
+    }
+    if (changedKind.Value() != FileKind::Missing) {
         result.BackupFile = paths.LaterBackup;
     }
     if (!PutEarlierBack(files, result, paths.FirstBackup, paths.NewIndex)) {

@@ -164,7 +164,11 @@ private:
         }
         TransferResult& result = Outcome();
         result.TargetFile = SortResultPath(Paths().BlockFolder, m_sortName, store);
-        m_replaces = Files().KindOf(result.TargetFile) != FileKind::Missing;
+        const ResultOr<FileKind> there = Files().KindOf(result.TargetFile);
+        if (!there) {
+            return Fail(TransferStage::KeepBackup, there.Failure());
+        }
+        m_replaces = there.Value() != FileKind::Missing;
         result.BackupFile = m_replaces ? result.TargetFile + kBackupSuffix : wxString();
         return true;
     }
@@ -222,7 +226,7 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     FileSystem& files = fileSystem ? *fileSystem : SystemFileSystem();
     TransferResult result;
     result.Into = UnitsInto::SortFile;
-    result.Paths = wxDirExists(target) ? DeriveBlockPaths(target) : DeriveTransferPaths(target);
+    result.Paths = UndoPaths(files, target);
     if (const wxString problem = SortNameProblem(sortName); !problem.empty()) {
         result.SortFolder = result.Paths.BlockFolder; // the sort's own cannot be named
         return FailedTransfer(result, TransferStage::NothingToRestore,
@@ -238,7 +242,11 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     }
     const wxString pattern = wxString("*.SortResult") + kBackupSuffix;
     std::vector<wxString> backups;
-    if (files.KindOf(result.SortFolder) == FileKind::Folder) {
+    const ResultOr<FileKind> sortFolderKind = files.KindOf(result.SortFolder);
+    if (!sortFolderKind) {
+        return FailedTransfer(result, TransferStage::NothingToRestore, sortFolderKind.Failure());
+    }
+    if (sortFolderKind.Value() == FileKind::Folder) {
         if (Result listed = files.ListFiles(result.SortFolder, pattern, true, backups); !listed) {
             return FailedTransfer(result, TransferStage::NothingToRestore, listed);
         }
@@ -256,7 +264,11 @@ TransferResult RestoreSortFile(const wxString& target, const wxString& sortName,
     for (const wxString& backup : backups) {
         const wxString earlier = result.SortFolder + wxFileName::GetPathSeparator() + backup;
         result.TargetFile = earlier.substr(0, earlier.length() - strlen(kBackupSuffix));
-        const bool replaces = files.KindOf(result.TargetFile) != FileKind::Missing;
+        const ResultOr<FileKind> there = files.KindOf(result.TargetFile);
+        if (!there) {
+            return FailedTransfer(result, TransferStage::KeepBackup, there.Failure());
+        }
+        const bool replaces = there.Value() != FileKind::Missing;
         result.BackupFile = replaces ? earlier : wxString();
         if (claim.Held()) {
             RemoveLeftoversBeside(files, result.TargetFile, {kNewFileSuffix, ".backup.tmp"});

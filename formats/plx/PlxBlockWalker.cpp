@@ -14,7 +14,12 @@ uint64_t NonNegative(int64_t count) {
 
 PlxBlockWalker::PlxBlockWalker(File& file, size_t bufferBytes)
     : m_file(file), m_buffer(std::max<size_t>(bufferBytes, sizeof(PL_DataBlockHeader))) {
-    m_length = m_file.Length();
+    const ResultOr<uint64_t> length = m_file.Length();
+    m_length = length ? length.Value() : 0;
+    if (!length) { // a walk that cannot tell where the file ends yields nothing
+        m_failure = length.Failure();
+        m_readFailed = m_ended = true;
+    }
 }
 
 uint64_t PlxBlockWalker::PayloadBytes(const PL_DataBlockHeader& header) {

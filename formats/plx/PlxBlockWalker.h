@@ -34,7 +34,8 @@ public:
     // Bytes up to the end of the last header handed out: the progress position of the walk.
     uint64_t Position() const { return m_position; }
 
-    // The file's length in bytes when the walker was made.
+    // The file's length in bytes when the walker was made (0 when it could not be told: the
+    // walk has then failed).
     uint64_t Length() const { return m_length; }
 
     const PL_FileHeader& FileHeader() const { return m_fileHeader; }

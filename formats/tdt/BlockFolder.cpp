@@ -1,8 +1,11 @@
 #include "formats/tdt/BlockFolder.h"
 
-#include <wx/dir.h>
+#include <algorithm>
+
 #include <wx/filename.h>
-#include <wx/log.h>
+
+#include "base/NameOrder.h"
+#include "platform/FileSystem.h"
 
 namespace {
 const wxString kSeparator = wxFileName::GetPathSeparator();
@@ -13,64 +16,111 @@ size_t LastSeparator(const wxString& path) {
     return path.find_last_of(kSeparators);
 }
 
-wxString JoinPath(const wxString& folder, const wxString& name) {
-    if (folder.empty() || kSeparators.find(folder.Last()) != wxString::npos) {
-        return folder + name;
+// One of the block's files, by its pattern; a failure when the folder cannot be listed.
+ResultOr<BlockFile> FindBlockFile(FileSystem& files, const wxString& folder,
+                                  const wxString& pattern) {
+    std::vector<wxString> names;
+    if (Result listed = files.ListFiles(folder, pattern, true, names); !listed) {
+        return listed;
     }
-    return folder + kSeparator + name;
+    BlockFile found;
+    const auto visible = std::find_if(names.begin(), names.end(),
+                                      [](const wxString& name) { return !IsDotName(name); });
+    if (visible != names.end()) {
+        found.How = BlockFileFound::Found;
+        found.Path = JoinPath(folder, *visible);
+        return found;
+    }
+    std::vector<wxString> folders;
+    if (Result listed = files.ListFolders(folder, pattern, true, folders); !listed) {
+        return listed;
+    }
+    if (!folders.empty()) {
+        found.How = BlockFileFound::Folder;
+        found.Name = folders.front();
+    } else if (!names.empty()) {
+        found.How = BlockFileFound::HiddenOnly;
+        found.Name = names.front();
+    }
+    return found;
 }
+
 } // namespace
 
+BlockFolderLook LookAtBlockFolder(FileSystem& files, const wxString& folder) {
+    BlockFolderLook look;
+    const ResultOr<FileKind> kind = files.KindOf(folder);
+    const ResultOr<FileKind> behind =
+        kind && kind.Value() == FileKind::SymbolicLink ? files.KindFollowingLinks(folder) : kind;
+    if (!behind) {
+        look.State = FolderState::Unreadable;
+        look.Failure = behind.Failure();
+        return look;
+    }
+    if (behind.Value() == FileKind::Missing) {
+        // A dangling link is there, though it leads nowhere.
+        look.State =
+            kind.Value() == FileKind::Missing ? FolderState::NoFolder : FolderState::NotAFolder;
+        return look;
+    }
+    if (behind.Value() != FileKind::Folder) {
+        look.State = FolderState::NotAFolder;
+        return look;
+    }
+    const ResultOr<BlockFile> index = FindBlockFile(files, folder, "*.tsq");
+    const ResultOr<BlockFile> data =
+        index ? FindBlockFile(files, folder, "*.tev") : ResultOr<BlockFile>(index.Failure());
+    if (!data) {
+        look.State = FolderState::Unreadable;
+        look.Failure = data.Failure();
+        return look;
+    }
+    look.Index = index.Value();
+    look.Data = data.Value();
+    if (look.Index.How == BlockFileFound::Found && look.Data.How == BlockFileFound::Found) {
+        look.State = FolderState::Block;
+    } else if (look.Index.How == BlockFileFound::Absent &&
+               look.Data.How == BlockFileFound::Absent) {
+        look.State = FolderState::NothingOfABlock;
+    } else {
+        look.State = FolderState::LacksAFile;
+    }
+    return look;
+}
+
+bool CountsAsBlock(const BlockFolderLook& look) {
+    return look.State == FolderState::Block || look.State == FolderState::Unreadable ||
+           look.State == FolderState::LacksAFile;
+}
+
+ResultOr<std::vector<wxString>> TankFolders(FileSystem& files, const wxString& tankFolder) {
+    std::vector<wxString> names;
+    if (Result listed = files.ListFolders(tankFolder, wxEmptyString, false, names); !listed) {
+        return listed;
+    }
+    std::stable_sort(names.begin(), names.end(), NaturallyBefore);
+    std::vector<wxString> folders;
+    folders.reserve(names.size());
+    for (const wxString& name : names) {
+        folders.push_back(JoinPath(tankFolder, name));
+    }
+    return folders;
+}
+
 wxString FindFirstBlockFile(const wxString& folder, const wxString& pattern) {
-    if (!wxDir::Exists(folder)) {
-        return wxString();
-    }
-    wxLogNull quiet; // a folder we may not list is simply not a block
-    wxDir dir(folder);
-    if (!dir.IsOpened()) {
-        return wxString();
-    }
-    // Listed with the hidden ones, for Windows hides a file by an attribute that copying a
-    // block can set without anyone asking: only a name starting with '.' hides a block file.
-    wxString name;
-    for (bool found = dir.GetFirst(&name, pattern, wxDIR_FILES | wxDIR_HIDDEN); found;
-         found = dir.GetNext(&name)) {
-        if (!IsDotName(name)) {
-            return JoinPath(folder, name);
-        }
-    }
-    return wxString();
+    const ResultOr<BlockFile> found = FindBlockFile(SystemFileSystem(), folder, pattern);
+    return found ? found.Value().Path : wxString();
 }
 
 bool IsDotName(const wxString& name) {
     return name.StartsWith(".");
 }
 
-bool IsBlockFolder(const wxString& folder) {
-    wxLogNull quiet;
-    wxDir dir(folder);
-    return dir.IsOpened() && dir.HasFiles("*.tsq") && dir.HasFiles("*.tev");
-}
-
-std::vector<wxString> ListBlockFolders(const wxString& tankFolder) {
-    std::vector<wxString> blocks;
-    if (tankFolder.empty() || !wxDir::Exists(tankFolder)) {
-        return blocks;
+wxString JoinPath(const wxString& folder, const wxString& name) {
+    if (folder.empty() || kSeparators.find(folder.Last()) != wxString::npos) {
+        return folder + name;
     }
-    wxLogNull quiet;
-    wxDir dir(tankFolder);
-    if (!dir.IsOpened()) {
-        return blocks;
-    }
-    wxString name;
-    for (bool found = dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS); found;
-         found = dir.GetNext(&name)) {
-        const wxString folder = JoinPath(tankFolder, name);
-        if (IsBlockFolder(folder)) {
-            blocks.push_back(folder);
-        }
-    }
-    return blocks;
+    return folder + kSeparator + name;
 }
 
 wxString TankFolderOf(const wxString& blockPath) {

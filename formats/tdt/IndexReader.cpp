@@ -6,7 +6,9 @@
 
 IndexReader::IndexReader(File& file, size_t chunkRecords)
     : m_file(file), m_chunk((chunkRecords ? chunkRecords : 1) * sizeof(TankIndexRecord)) {
-    m_length = m_file.Length();
+    const ResultOr<uint64_t> length = m_file.Length();
+    m_length = length ? length.Value() : 0;
+    m_lengthFailure = length.Failure();
     m_file.AdviseSequentialReading();
     Rewind();
 }
@@ -15,7 +17,8 @@ bool IndexReader::Rewind() {
     m_chunkUsed = m_chunkFilled = 0;
     m_position = 0;
     m_ended = m_readFailed = m_fragment = false;
-    m_failure = m_file.Seek(0);
+    // A file whose length cannot be told cannot be read to its end either.
+    m_failure = m_lengthFailure ? m_file.Seek(0) : m_lengthFailure;
     if (!m_failure) {
         m_ended = m_readFailed = true;
         return false;

@@ -32,7 +32,8 @@ public:
     // Bytes of the records handed out so far: the position just after the last one.
     uint64_t Position() const { return m_position; }
 
-    // The file's length in bytes when the reader was made.
+    // The file's length in bytes when the reader was made (0 when it could not be told: the
+    // scan has then failed).
     uint64_t Length() const { return m_length; }
 
     // True when the scan ended on a read error rather than at the end of the file.
@@ -54,6 +55,7 @@ private:
 
     File& m_file;
     Result m_failure;
+    Result m_lengthFailure;
     std::vector<unsigned char> m_chunk;
     size_t m_chunkUsed = 0;
     size_t m_chunkFilled = 0;

@@ -12,6 +12,7 @@
 #include "HostileSupport.h"
 #include "formats/tdt/BlockFolder.h"
 #include "platform/FileNameEncoding.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ TEST_P(FileNamesInProcess, TheEnginesFindOpenAndWriteTheFilesAFolderLists) {
     testkit::TempFolder root;
     const NamedBlock named(hostile::BytesOfPath(root.Path()), row.Bytes);
 
-    const std::vector<wxString> blocks = ListBlockFolders(hostile::PathFromBytes(named.Tank));
+    const std::vector<wxString> blocks =
+        TankFolders(SystemFileSystem(), hostile::PathFromBytes(named.Tank)).Value();
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(hostile::BytesOfPath(blocks[0]), named.Block);
     const ConversionSettings settings = hostile::DialogSettingsFor(blocks[0]);

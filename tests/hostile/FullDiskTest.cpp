@@ -83,9 +83,15 @@ TEST(FullDisk, TheConversionPutsAWholePlxInPlaceOrLeavesTheOlderOneAsItWas) {
                 EXPECT_EQ(checks.Conditions(), std::vector<std::string>{});
             } else {
                 ++failures;
-                EXPECT_EQ(result.Failure, "writing the PLX file failed (disk full or I/O error); " +
-                                              (olderThere ? settings.PlxPath + " is as it was"
-                                                          : wxString("no PLX file was written")));
+                // With the system's reason where the refused write gave one.
+                const wxString left = "; " + (olderThere ? settings.PlxPath + " is as it was"
+                                                         : wxString("no PLX file was written"));
+                EXPECT_THAT(
+                    result.Failure.ToStdString(),
+                    testing::AnyOf(("writing the PLX file failed (No space left on device)" + left)
+                                       .ToStdString(),
+                                   ("writing the PLX file failed (disk full or I/O error)" + left)
+                                       .ToStdString()));
                 EXPECT_FALSE(checks.Checks().empty()); // the refused record is named
             }
             if (result.Completed || olderThere) {
@@ -176,9 +182,9 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
         hostile::Run(VORLEND_CLI_PATH, {"--overwrite", std::string(block.utf8_str())});
     EXPECT_EQ(again.ExitStatus, 1);
     EXPECT_THAT(again.Err, testing::HasSubstr("vorlend-cli: " + std::string(block.utf8_str()) +
-                                              ": not converted: writing the PLX file failed (disk "
-                                              "full or I/O error); " +
-                                              plx + " is as it was (No space left on device).\n"));
+                                              ": not converted: writing the PLX file failed (No "
+                                              "space left on device); " +
+                                              plx + " is as it was.\n"));
     EXPECT_EQ(hostile::BytesOf(plx), firstPlx);
     // A block converted for the first time leaves no PLX file.
     ASSERT_TRUE(wxRenameFile(plx, mountPoint + "/kept.plx")); // the disk stays full
@@ -186,9 +192,8 @@ TEST(FullDisk, BothToolsReportAFullDisk) {
         hostile::Run(VORLEND_CLI_PATH, {std::string(block.utf8_str())});
     EXPECT_EQ(first.ExitStatus, 1);
     EXPECT_THAT(first.Err, testing::HasSubstr("vorlend-cli: " + std::string(block.utf8_str()) +
-                                              ": not converted: writing the PLX file failed (disk "
-                                              "full or I/O error); no PLX file was written (No "
-                                              "space left on device).\n"));
+                                              ": not converted: writing the PLX file failed (No "
+                                              "space left on device); no PLX file was written.\n"));
     EXPECT_FALSE(wxFileName::Exists(plx));
     ASSERT_TRUE(wxRenameFile(mountPoint + "/kept.plx", plx));
 

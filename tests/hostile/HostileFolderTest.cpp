@@ -16,6 +16,7 @@
 
 #include "FileSystemTesting.h"
 #include "HostileSupport.h"
+#include "formats/tdt/BlockFolder.h"
 #include "platform/DiskFile.h"
 
 namespace {
@@ -79,13 +80,13 @@ void PrintTo(const FolderCase& row, std::ostream* out) {
 
 const FolderCase kCases[] = {
     {"ConvertBlockFolderIsAFile", [](Tank& t) { ReplaceByFile(t.Block); }, false, false, false, 2,
-     "vorlend-cli: not a folder: <block>."},
+     "vorlend-cli: <block>: it is not a folder."},
     {"ConvertDanglingLink", [](Tank& t) { ReplaceByDanglingLink(t.Block); }, false, false, false, 2,
-     "vorlend-cli: not a folder: <block>."},
+     "vorlend-cli: <block>: it is not a folder."},
     {"ConvertUnreadableBlockFolder", [](Tank& t) { Chmod(t.Block, 0); }, true, false, false, 2,
-     "vorlend-cli: cannot read the folder <block>: Permission denied."},
+     "vorlend-cli: <block>: the folder cannot be read (Permission denied)."},
     {"ConvertUnreadableIndex", [](Tank& t) { Chmod(t.Index, 0); }, true, false, false, 2,
-     "vorlend-cli: cannot read the index <index> (Permission denied)."},
+     "vorlend-cli: <block>: the index file <index file> cannot be read (Permission denied)."},
     {"ConvertUnreadableDataFile", [](Tank& t) { Chmod(t.Data, 0); }, true, false, false, 1,
      "vorlend-cli: <block>: not converted: cannot open the data file <data> (Permission denied)."},
     {"ConvertIntoAReadOnlyTankFolder", [](Tank& t) { Chmod(t.Folder, 0555); }, true, false, false,
@@ -125,6 +126,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string Filled(std::string text, const Tank& tank) {
     const std::pair<const char*, wxString> names[] = {{"<block>", tank.Block},
                                                       {"<index>", tank.Index},
+                                                      {"<index file>", DisplayNameOf(tank.Index)},
                                                       {"<data>", tank.Data},
                                                       {"<plx>", tank.Plx},
                                                       {"<tank>", tank.Folder}};
@@ -188,6 +190,10 @@ TEST_P(HostileFolders, TheToolRefusesWithItsMessageAndWritesNothing) {
 
     EXPECT_EQ(run.ExitStatus, row.ExitStatus) << run.Err;
     EXPECT_THAT(Lines(run.Err), ::testing::Contains(Filled(row.Message, tank))) << run.Err;
+    if (!row.Brindle && row.ExitStatus == 2) {
+        // A refusal is said once: no line of the toolkit's own beside it.
+        EXPECT_EQ(Lines(run.Err).size(), 1u) << run.Err;
+    }
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(hostile::FolderListing(tank.Folder), tankBefore);
     EXPECT_EQ(hostile::FolderListing(tank.Block), blockBefore);

@@ -19,6 +19,7 @@
 #include "FileSystemTesting.h"
 #include "HostileSupport.h"
 #include "engine/conversion/BlockScan.h"
+#include "formats/tdt/BlockFolder.h"
 
 namespace {
 
@@ -75,11 +76,11 @@ void PrintTo(const SpecialCase& row, std::ostream* out) {
 const SpecialCase kCases[] = {
     {"IndexIsANamedPipe", [](Block& b) { MakePipe(b.Index); }, "refused",
      "cannot open the index file <index>", "C: Could not open <index>: not a file on a disk",
-     "vorlend-cli: cannot read the index <index>.",
+     "vorlend-cli: <block>: the index file <index file> cannot be read (not a file on a disk).",
      "brindle-cli: Could not open <index>: not a file on a disk"},
     {"IndexIsALinkToDevZero", [](Block& b) { MakeEndless(b.Index); }, "refused",
      "cannot open the index file <index>", "C: Could not open <index>: not a file on a disk",
-     "vorlend-cli: cannot read the index <index>.",
+     "vorlend-cli: <block>: the index file <index file> cannot be read (not a file on a disk).",
      "brindle-cli: Could not open <index>: not a file on a disk"},
     {"DataFileIsANamedPipe", [](Block& b) { MakePipe(b.Data); }, "opened",
      "cannot open the data file <data>", "E",
@@ -101,6 +102,7 @@ const SpecialCase kCases[] = {
     const std::pair<const char*, wxString> names[] = {{"<block>", block.Folder},
                                                       {"<index>", block.Index},
                                                       {"<data>", block.Data},
+                                                      {"<index file>", DisplayNameOf(block.Index)},
                                                       {"<plx>", block.Plx}};
     for (const auto& [name, path] : names) {
         for (size_t at; (at = text.find(name)) != std::string::npos;) {

@@ -47,7 +47,7 @@ TEST(FileSystem, BytesAreWrittenAndReadAsTheyAreWithNoLineEndTranslation) {
 
     File file;
     ASSERT_TRUE(Files().OpenForReading(file, folder / "new.plx").Ok());
-    EXPECT_EQ(file.Length(), kAwkwardBytes.size());
+    EXPECT_EQ(file.Length().Value(), kAwkwardBytes.size());
     std::vector<unsigned char> read(64);
     const ResultOr<size_t> got = file.Read(read.data(), read.size());
     ASSERT_TRUE(got.Ok());
@@ -98,7 +98,7 @@ TEST(FileSystem, RenamingReplacesAnExistingFileInOneStep) {
     WriteFileBytes(folder / "index.tsq.fixed", {4, 5});
     ASSERT_TRUE(Files().Rename(folder / "index.tsq.fixed", folder / "index.tsq").Ok());
     EXPECT_EQ(ReadFileBytes(folder / "index.tsq"), (std::vector<unsigned char>{4, 5}));
-    EXPECT_EQ(Files().KindOf(folder / "index.tsq.fixed"), FileKind::Missing);
+    EXPECT_EQ(Files().KindOf(folder / "index.tsq.fixed").Value(), FileKind::Missing);
 
     const Result renamed = Files().Rename(folder / "gone", folder / "index.tsq");
     EXPECT_EQ(renamed.FailedStep(), Step::Rename);
@@ -114,8 +114,8 @@ TEST(FileSystem, AHardLinkIsASecondNameAndRemovingItLeavesTheFile) {
     EXPECT_EQ(Files().HardLink(folder / "index.tsq", folder / "index.tsq.orig").SystemError(),
               EEXIST);
     EXPECT_TRUE(Files().Remove(folder / "index.tsq.orig").Ok());
-    EXPECT_EQ(Files().KindOf(folder / "index.tsq.orig"), FileKind::Missing);
-    EXPECT_EQ(Files().KindOf(folder / "index.tsq"), FileKind::RegularFile);
+    EXPECT_EQ(Files().KindOf(folder / "index.tsq.orig").Value(), FileKind::Missing);
+    EXPECT_EQ(Files().KindOf(folder / "index.tsq").Value(), FileKind::RegularFile);
     EXPECT_TRUE(Files().Remove(folder / "never there").Ok());
     ASSERT_TRUE(wxFileName::Mkdir(folder / "sub"));
     EXPECT_EQ(Files().Remove(folder / "sub").SystemError(), EISDIR); // never a folder
@@ -139,7 +139,7 @@ TEST(FileSystem, PathsLongerThanTheClassicLimitWork) {
     ASSERT_TRUE(Files().Rename(path + ".partial", path).Ok());
     File file;
     ASSERT_TRUE(Files().OpenForReading(file, path).Ok());
-    EXPECT_EQ(file.Length(), kAwkwardBytes.size());
+    EXPECT_EQ(file.Length().Value(), kAwkwardBytes.size());
     std::vector<wxString> names;
     EXPECT_TRUE(Files().ListFiles(deep, wxEmptyString, false, names).Ok());
     EXPECT_EQ(names, std::vector<wxString>{"Block-1.plx"});

@@ -5,10 +5,12 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
+#include "engine/batch/BatchBytes.h"
 #include "engine/batch/TransferBatch.h"
 #include "engine/batch/TransferReport.h"
 #include "engine/progress/BatchProgress.h"
 #include "formats/tdt/BlockFolder.h"
+#include "platform/FileSystem.h"
 #include "ui/brindle/BrindleConfig.h"
 #include "ui/brindle/UnitsDestinationDialog.h"
 #include "ui/common/MessageBox.h"
@@ -35,7 +37,7 @@ private:
 std::vector<uint64_t> TransferBytesOf(const wxArrayString& files) {
     std::vector<uint64_t> bytes;
     for (const wxString& file : files) {
-        bytes.push_back(TransferBytes(file));
+        bytes.push_back(TransferBytes(SystemFileSystem(), file));
     }
     return bytes;
 }

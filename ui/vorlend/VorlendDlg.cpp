@@ -24,6 +24,7 @@
 #include "base/Version.h"
 #include "engine/batch/BlockSorts.h"
 #include "engine/batch/ConversionBatch.h"
+#include "engine/batch/ProblemWords.h"
 #include "engine/conversion/BlockScan.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/ScalingOptions.h"
@@ -31,6 +32,7 @@
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/StoreCode.h"
 #include "formats/tdt/TankIndexRecord.h"
+#include "platform/FileSystem.h"
 #include "platform/PathNormalisation.h"
 #include "ui/common/MondrianIcon.h"
 #include "ui/common/ProgramConfig.h"
@@ -451,6 +453,7 @@ wxString VorlendDlg::StatusFor(bool& convertible) const {
     }
     switch (m_folder.Verdict) {
     case FolderVerdict::NoFolder:
+    case FolderVerdict::Unreadable:
     case FolderVerdict::NotABlock:
     case FolderVerdict::UnreadableIndex:
         return Sentence(m_folder.Reason);
@@ -537,20 +540,22 @@ void VorlendDlg::TakeBlockPath() {
     Settings->BlockPath = NormalisePath(BlockPathText->GetValue());
     Settings->TsqPath.clear();
     Settings->TevPath.clear();
-    m_folder = Settings->BlockPath.empty() ? FolderCheck{} : CheckBlockFolder(Settings->BlockPath);
+    FileSystem& files = SystemFileSystem();
+    m_folder =
+        Settings->BlockPath.empty() ? FolderCheck{} : CheckBlockFolder(files, Settings->BlockPath);
     m_tankBlocks.clear();
     if (m_folder.Verdict == FolderVerdict::Tank) {
         m_tankBlocks = m_folder.Blocks;
         if (ConvertAllCheck->GetValue()) {
             // The batch takes the tank, and the stores, from a block of it.
-            Settings->BlockPath = m_tankBlocks.front();
-            const FolderCheck first = CheckBlockFolder(Settings->BlockPath);
+            Settings->BlockPath = m_folder.FirstBlock;
+            const FolderCheck first = CheckBlockFolder(files, Settings->BlockPath);
             if (first.Verdict != FolderVerdict::Block) {
                 m_folder = first;
             }
         }
     } else if (m_folder.Verdict == FolderVerdict::Block && ConvertAllCheck->GetValue()) {
-        m_tankBlocks = TankBlocks(TankFolderOf(Settings->BlockPath));
+        CountTankBlocks();
     }
     const bool convertAllOfTank =
         m_folder.Verdict == FolderVerdict::Tank && ConvertAllCheck->GetValue();
@@ -560,10 +565,9 @@ void VorlendDlg::TakeBlockPath() {
         UpdateControlStates(false);
         return;
     }
-    ConversionSettings files;
-    FindBlockFiles(Settings->BlockPath, files);
-    Settings->TsqPath = files.TsqPath;
-    Settings->TevPath = files.TevPath;
+    const BlockFolderLook look = LookAtBlockFolder(files, Settings->BlockPath);
+    Settings->TsqPath = look.Index.Path;
+    Settings->TevPath = look.Data.Path;
     ScanBlockIndex();
 }
 
@@ -580,6 +584,9 @@ void VorlendDlg::ClearStoreLists() {
 void VorlendDlg::ScanBlockIndex() {
     const BlockIndexScan scan = ::ScanBlockIndex(Settings->TsqPath);
     if (!scan.Opened) {
+        // It opened when the folder was checked: the status line says why it no longer does.
+        m_folder.Verdict = FolderVerdict::UnreadableIndex;
+        m_folder.Reason = IndexUnreadable(Settings->TsqPath, scan.Failure);
         ClearStoreLists();
         UpdateControlStates(false);
         return;
@@ -643,7 +650,12 @@ void VorlendDlg::OnSpikeStoreSelected(wxCommandEvent&) {
 void VorlendDlg::OfferSorts() {
     m_sortNames.clear();
     if (Settings->SpikeStore.Code != 0) {
-        m_sortNames = SortNamesOf(Settings->BlockPath, StoreCodeToText(Settings->SpikeStore.Code));
+        // A sort folder that cannot be read offers no sort; converting with one names why.
+        const ResultOr<std::vector<wxString>> sorts = SortNamesOf(
+            SystemFileSystem(), Settings->BlockPath, StoreCodeToText(Settings->SpikeStore.Code));
+        if (sorts) {
+            m_sortNames = sorts.Value();
+        }
     }
     UnitsChoice->Clear();
     UnitsChoice->Append(_("the index"));
@@ -703,9 +715,22 @@ void VorlendDlg::OnConvertAllClicked(wxCommandEvent&) {
     // A block: the stores chosen stay; the blocks of its tank are counted.
     m_tankBlocks.clear();
     if (Settings->ConvertAllBlocks) {
-        m_tankBlocks = TankBlocks(TankFolderOf(Settings->BlockPath));
+        CountTankBlocks();
     }
     UpdateControlStates(m_blockAtHand);
+}
+
+void VorlendDlg::CountTankBlocks() {
+    const wxString tank = TankFolderOf(Settings->BlockPath);
+    const ResultOr<std::vector<wxString>> blocks = TankBlocks(SystemFileSystem(), tank);
+    if (blocks) {
+        m_tankBlocks = blocks.Value();
+        return;
+    }
+    // A tank that cannot be listed has no blocks to count, and nothing of it is converted.
+    m_tankBlocks.clear();
+    m_folder.Verdict = FolderVerdict::Unreadable;
+    m_folder.Reason = TankUnreadable(tank, blocks.Failure());
 }
 
 // Only a valid value reaches the settings: a field that holds none (emptied to type a new value,

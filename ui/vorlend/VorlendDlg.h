@@ -152,6 +152,9 @@ private:
     // The dialog's least width follows what its controls need now; it is widened to it.
     void WidenToFitContents();
     void AddAboutToSystemMenu();
+    // The blocks of the tank of the block at hand, for "Convert all"; a tank that cannot be
+    // listed makes the folder at hand one that cannot be converted, and says why.
+    void CountTankBlocks();
 
     FolderCheck m_folder; // what the path names, as last checked
     // The blocks "Convert all" converts, while it is ticked or the path names a tank.

@@ -163,16 +163,12 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> Arguments;
         std::string Message;
     } cases[] = {
-        {{Str(Tank / "Missing")}, "no such folder"},
-        {{Str(FindFirstBlockFile(Block, "*.tev"))}, "not a folder"},
-#ifdef _WIN32
-        // Windows says a path through a file is not found.
-        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, "no such folder: "},
-#else
-        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": Not a directory"},
-#endif
+        {{Str(Tank / "Missing")}, ": there is no such folder"},
+        {{Str(FindFirstBlockFile(Block, "*.tev"))}, ": it is not a folder"},
+        // Nothing can lie under a path through a file.
+        {{Str(FindFirstBlockFile(Block, "*.tev") + "/Block-1")}, ": there is no such folder"},
         {{Str(Tank / "Empty")},
-         "is not a tank block: no index file (.tsq) or data file (.tev) in the folder"},
+         ": not a block: no index file (.tsq) or data file (.tev) in the folder"},
         {{"--spike", "Snp9", Str(Block)},
          "no snippet store 'Snp9' (its snippet stores: Snp1, eNeu)"},
         {{"--lfp", "eNeu", Str(Block)}, "no stream store 'eNeu'"},
@@ -428,9 +424,8 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
                                "ck-"),
                   std::string::npos)
             << run.Err;
-        // The toolkit's own message about the file names it by its bytes too.
-        EXPECT_NE(run.Err.find("can't open file '" + failing + "/T_B.tev'"), std::string::npos)
-            << run.Err;
+        // Said once, in vorlend-cli's words: the toolkit's own message stays out.
+        EXPECT_EQ(run.Err.find("can't open file"), std::string::npos) << run.Err;
         EXPECT_EQ(run.Err.find("\xf4\x80\x83\xa9"), std::string::npos) << run.Err;
     }
     std::error_code ignored;
@@ -529,6 +524,33 @@ TEST(VorlendCliDemo, ADemoBlockConvertsWithEveryRecordAccountedFor) {
     }
     EXPECT_EQ(types, expectedTypes);
     EXPECT_GT(std::count(types.begin(), types.end(), PlxSpikeBlock), 100);
+}
+
+// An index that does not open is said once, in vorlend-cli's words with the system's reason,
+// whether the block is listed or converted: no line of the toolkit's own goes beside it.
+TEST(VorlendCliBrokenTank, AnIndexThatDoesNotOpenIsSaidOnce) {
+    SKIP_ON_WINDOWS("an index that may not be read is made with POSIX access rights");
+#ifndef _WIN32
+    brokentank::BrokenTank tank;
+    const wxString block = brokentank::Content().WriteBlock(tank.Tank, "Block-11");
+    const wxString index = FindFirstBlockFile(block, "*.tsq");
+    ASSERT_EQ(chmod(index.fn_str(), 0), 0);
+    testkit::RunOptions asNobody;
+    asNobody.AsUnprivilegedUser = true;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--list", Str(block)}, std::vector<std::string>{Str(block)}}) {
+        const ProgramRun run = RunProgram(VORLEND_CLI_PATH, arguments, asNobody);
+        if (run.ExitStatus == testkit::kCannotDropPrivileges ||
+            run.ExitStatus == testkit::kCannotStartProgram) {
+            GTEST_SKIP() << "vorlend-cli cannot run as nobody here";
+        }
+        EXPECT_EQ(run.ExitStatus, 2);
+        EXPECT_EQ(run.Err, "vorlend-cli: " + Str(block) + ": the index file " +
+                               Str(DisplayNameOf(index)) +
+                               " cannot be read (Permission denied).\n");
+        EXPECT_EQ(run.Out, "");
+    }
+#endif
 }
 
 // Every kind of broken block in one tank, converted as the user "nobody" (whom the folder that

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/NameOrder.h"
 #include "engine/batch/BatchReport.h"
-#include "engine/batch/NameOrder.h"
 
 namespace {
 
@@ -274,7 +274,7 @@ BlockReport Folder(const char* name, BlockFate fate, const char* reason, bool ho
     block.PlxPath = block.Folder + ".plx";
     block.Fate = fate;
     block.Reason = reason;
-    block.HoldsBlockFiles = holdsBlockFiles;
+    block.CountsAsBlock = holdsBlockFiles || fate != BlockFate::NotABlock;
     block.Checks = std::move(checks);
     return block;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/batch/BlockFolderCheck.h"
 #include "formats/tdt/BlockFolder.h"
+#include "platform/FileSystem.h"
 #include "tests/engine/batch/BrokenTank.h"
 
 using brokentank::Expected;
@@ -44,10 +45,13 @@ TEST_F(BlockFolderCheckTest, EveryFolderTheBatchConvertsIsABlockAndEveryOtherSay
     brokentank::ActingAsNobody nobody;
 #endif
     for (const Expected& expected : tank.Blocks()) {
-        const FolderCheck check = CheckBlockFolder(Join(tank.Tank, expected.Name));
-        if (expected.Fate == Expected::NotABlock ||
-            expected.Reason.find("cannot be read") != std::string::npos) {
-            EXPECT_EQ(check.Verdict, FolderVerdict::NotABlock) << expected.Name;
+        const FolderCheck check =
+            CheckBlockFolder(SystemFileSystem(), Join(tank.Tank, expected.Name));
+        const bool unreadable = expected.Reason.find("cannot be read") != std::string::npos;
+        if (expected.Fate == Expected::NotABlock || unreadable) {
+            EXPECT_EQ(check.Verdict,
+                      unreadable ? FolderVerdict::Unreadable : FolderVerdict::NotABlock)
+                << expected.Name;
             EXPECT_EQ(check.Reason.ToStdString(), expected.Reason) << expected.Name;
         } else {
             // A folder where the PLX file goes is the output's trouble, not the block's.
@@ -62,13 +66,20 @@ TEST_F(BlockFolderCheckTest, ATankListsTheBlocksTheBatchConvertsInTheOrderOfThei
 #ifndef _WIN32
     brokentank::ActingAsNobody nobody;
 #endif
-    const FolderCheck check = CheckBlockFolder(tank.Tank);
+    const FolderCheck check = CheckBlockFolder(SystemFileSystem(), tank.Tank);
     EXPECT_EQ(check.Verdict, FolderVerdict::Tank);
-    EXPECT_EQ(Names(check.Blocks),
-              (std::vector<std::string>{"Block-1", "Block-7", "Block-8", "Block-9", "Block-10"}));
-    EXPECT_EQ(Names(TankBlocks(tank.Tank)), Names(check.Blocks));
+    // Counted as the batch counts them: the broken blocks and the one that cannot be read are
+    // among them; Notes and Block-7.plx, which hold nothing of a block, are not.
+    std::vector<std::string> counted;
+    for (const Expected& expected : tank.Blocks()) {
+        counted.push_back(expected.Name);
+    }
+    EXPECT_EQ(Names(check.Blocks), counted);
+    EXPECT_EQ(check.FirstBlock, Join(tank.Tank, "Block-1"));
+    EXPECT_EQ(Names(TankBlocks(SystemFileSystem(), tank.Tank).Value()), Names(check.Blocks));
     // A folder of no blocks is no tank.
-    EXPECT_EQ(CheckBlockFolder(Join(tank.Tank, "Notes")).Verdict, FolderVerdict::NotABlock);
+    EXPECT_EQ(CheckBlockFolder(SystemFileSystem(), Join(tank.Tank, "Notes")).Verdict,
+              FolderVerdict::NotABlock);
 }
 
 TEST_F(BlockFolderCheckTest, AnIndexThatDoesNotOpenGivesTheSystemsReason) {
@@ -78,7 +89,7 @@ TEST_F(BlockFolderCheckTest, AnIndexThatDoesNotOpenGivesTheSystemsReason) {
     chmod(index.fn_str(), 0);
     brokentank::ActingAsNobody nobody;
 #endif
-    const FolderCheck check = CheckBlockFolder(block);
+    const FolderCheck check = CheckBlockFolder(SystemFileSystem(), block);
     EXPECT_EQ(check.Verdict, FolderVerdict::UnreadableIndex);
     EXPECT_EQ(check.Reason,
               "the index file " + DisplayNameOf(index) + " cannot be read (Permission denied)");
@@ -86,12 +97,12 @@ TEST_F(BlockFolderCheckTest, AnIndexThatDoesNotOpenGivesTheSystemsReason) {
 
 TEST_F(BlockFolderCheckTest, NoFolderOrAFileIsNoFolder) {
     const wxString file = FindFirstBlockFile(Join(tank.Tank, "Block-1"), "*.tsq");
-    const FolderCheck missing = CheckBlockFolder(Join(tank.Tank, "Block-99"));
+    const FolderCheck missing = CheckBlockFolder(SystemFileSystem(), Join(tank.Tank, "Block-99"));
     EXPECT_EQ(missing.Verdict, FolderVerdict::NoFolder);
-    EXPECT_EQ(missing.Reason, "there is no folder " + Join(tank.Tank, "Block-99"));
-    const FolderCheck aFile = CheckBlockFolder(file);
+    EXPECT_EQ(missing.Reason, "there is no such folder");
+    const FolderCheck aFile = CheckBlockFolder(SystemFileSystem(), file);
     EXPECT_EQ(aFile.Verdict, FolderVerdict::NoFolder);
-    EXPECT_EQ(aFile.Reason, "it is a file, not a folder");
+    EXPECT_EQ(aFile.Reason, "it is not a folder");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "SortFiles.h"
 #include "TankBuilder.h"
 #include "engine/batch/BlockSorts.h"
+#include "platform/FileSystem.h"
 
 namespace {
 std::vector<std::string> Texts(const std::vector<wxString>& names) {
@@ -27,15 +28,16 @@ TEST(BlockSorts, NamesTheSortFoldersHoldingTheStoresFileInTheOrderOfTheirNames) 
     // A folder with no file of the store, and a file where a sort's folder would be.
     wxFileName::Mkdir(SortFolderPath(block.Path(), "empty"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     testkit::WriteFileBytes(block / "sort/eNeu.SortResult", {1});
-    EXPECT_EQ(Texts(SortNamesOf(block.Path(), "eNeu")),
+    EXPECT_EQ(Texts(SortNamesOf(SystemFileSystem(), block.Path(), "eNeu").Value()),
               (std::vector<std::string>{"PLX", "sort-2", "sort-10"}));
-    EXPECT_EQ(Texts(SortNamesOf(block.Path(), "Snp2")),
+    EXPECT_EQ(Texts(SortNamesOf(SystemFileSystem(), block.Path(), "Snp2").Value()),
               std::vector<std::string>{"other-store-only"});
-    EXPECT_EQ(Texts(SortNamesOf(block.Path(), "LFP1")), std::vector<std::string>{});
+    EXPECT_EQ(Texts(SortNamesOf(SystemFileSystem(), block.Path(), "LFP1").Value()),
+              std::vector<std::string>{});
 }
 
 TEST(BlockSorts, ABlockWithoutSortsOffersNone) {
     testkit::TempFolder block;
-    EXPECT_TRUE(SortNamesOf(block.Path(), "eNeu").empty());
-    EXPECT_TRUE(SortNamesOf(block / "gone", "eNeu").empty());
+    EXPECT_TRUE(SortNamesOf(SystemFileSystem(), block.Path(), "eNeu").Value().empty());
+    EXPECT_TRUE(SortNamesOf(SystemFileSystem(), block / "gone", "eNeu").Value().empty());
 }

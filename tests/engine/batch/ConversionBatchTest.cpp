@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -105,7 +107,7 @@ BlockFate FateOf(Expected::Kind kind) {
     EXPECT_EQ(block.Fate, FateOf(expected.Fate));
     const bool converted = block.Fate == BlockFate::Converted;
     EXPECT_EQ(Str(block.Reason), converted ? "" : expected.Reason);
-    EXPECT_EQ(block.HoldsBlockFiles, expected.Fate == Expected::NotABlock);
+    EXPECT_TRUE(block.CountsAsBlock) << expected.Name;
     EXPECT_EQ(wxFileExists(block.PlxPath), converted);
     std::vector<std::string> checks;
     for (const FailedCheckTally::Check& check : block.Checks) {
@@ -161,7 +163,7 @@ TEST(ConversionBatch, EveryFolderOfTheTankIsNamedInNameOrderWithWhatBecameOfIt) 
         ASSERT_NE(folder, nullptr);
         EXPECT_EQ(folder->Fate, BlockFate::NotABlock);
         EXPECT_EQ(Str(folder->Reason), "no index file (.tsq) or data file (.tev) in the folder");
-        EXPECT_FALSE(folder->HoldsBlockFiles);
+        EXPECT_FALSE(folder->CountsAsBlock);
     }
     EXPECT_TRUE(batch.NothingToConvert.empty());
     // The ten folders named Block count, blocks or not, as the report counts them; each block
@@ -192,8 +194,7 @@ TEST(ConversionBatch, TheChosenFolderAloneGetsTheSameReasonAsInTheTanksBatch) {
     std::vector<Expected> cases = tank.Blocks();
     cases.push_back(
         {"Notes", Expected::NotABlock, "no index file (.tsq) or data file (.tev) in the folder"});
-    cases.push_back(
-        {"Missing", Expected::Failed, "there is no folder " + Str(Join(tank.Tank, "Missing"))});
+    cases.push_back({"Missing", Expected::Failed, "there is no such folder"});
     for (const Expected& expected : cases) {
         RecordingFrontEnd frontEnd;
         ConversionBatchReport batch;
@@ -275,7 +276,9 @@ protected:
     }
 };
 
-TEST(ConversionBatch, TheToolkitsMessagesGoToTheBlockTheyCameWithAndToTheFrontEndOnly) {
+// A file that cannot be opened is said once, in the block's reason, with the system's reason:
+// nothing of it goes to the toolkit's log, the block's small print or the front-end.
+TEST(ConversionBatch, AFileThatDoesNotOpenIsSaidOnceInTheBlocksReasonAndNeverLogged) {
     testkit::TempFolder tank;
     brokentank::Content().WriteBlock(tank.Path(), "A-1");
     wxFileName::Mkdir(tank / "B-1");
@@ -293,16 +296,16 @@ TEST(ConversionBatch, TheToolkitsMessagesGoToTheBlockTheyCameWithAndToTheFrontEn
     wxLog::SetActiveTarget(previous);
 
     ASSERT_EQ(batch.Blocks.size(), 2u);
-    EXPECT_TRUE(batch.Blocks[0].Messages.empty());
+    EXPECT_EQ(batch.Blocks[0].Fate, BlockFate::Converted);
     const BlockReport& broken = batch.Blocks[1];
     EXPECT_EQ(broken.Fate, BlockFate::Failed);
-    ASSERT_EQ(broken.Messages.size(), 1u);
-    EXPECT_NE(Str(broken.Messages[0].Text).find("can't open file"), std::string::npos);
+    EXPECT_EQ(Str(broken.Reason), "cannot open the index file " + Str(tank / "B-1") +
+                                      "/x.tsq (No such file or directory)");
     EXPECT_EQ(broken.Problem.FailedStep(), Step::Open);
-    EXPECT_NE(broken.Problem.SystemError(), 0);
-    EXPECT_EQ(broken.SystemReason(), broken.Messages[0].SystemError);
-    EXPECT_FALSE(broken.SystemReason().empty());
-    EXPECT_EQ(frontEnd.LoggedMessages, std::vector<std::string>{Str(broken.Messages[0].Text)});
+    EXPECT_EQ(broken.Problem.SystemError(), ENOENT);
+    EXPECT_EQ(broken.Problem.Path(), tank / "B-1" + "/x.tsq");
+    EXPECT_TRUE(broken.Messages.empty());
+    EXPECT_TRUE(frontEnd.LoggedMessages.empty());
     EXPECT_TRUE(kept.Messages.empty()) << testing::PrintToString(kept.Messages);
 }
 
@@ -320,8 +323,8 @@ TEST(ConversionBatch, ATankWithoutABlockHasNothingToConvertAndSaysWhere) {
               "no block folder (a folder holding a .tsq and a .tev file) was found in " +
                   tank.Path());
     ASSERT_EQ(batch.Blocks.size(), 2u);
-    EXPECT_TRUE(batch.Blocks[0].HoldsBlockFiles); // Half
-    EXPECT_FALSE(batch.Blocks[1].HoldsBlockFiles);
+    EXPECT_TRUE(batch.Blocks[0].CountsAsBlock); // Half
+    EXPECT_FALSE(batch.Blocks[1].CountsAsBlock);
 }
 
 // A block whose index looks damaged is converted as a sound one is, and the user hears what was

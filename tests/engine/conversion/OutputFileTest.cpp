@@ -1,4 +1,5 @@
 // The PLX file appears complete under its name or not at all; an older one survives a failure.
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 
@@ -152,14 +153,12 @@ TEST_F(OutputFile, FilesThatDoNotOpenEndTheBlockBeforeAnythingIsRead) {
         const char* Name;
         wxString ConversionSettings::*Field;
         wxString Value;
-        const char* Logged;
         const char* Failure;
     } cases[] = {
-        {"no index", &ConversionSettings::TsqPath, Tank / "none.tsq", "can't open file",
-         "cannot open the index file"},
-        {"no data file", &ConversionSettings::TevPath, Tank / "none.tev", "can't open file",
+        {"no index", &ConversionSettings::TsqPath, Tank / "none.tsq", "cannot open the index file"},
+        {"no data file", &ConversionSettings::TevPath, Tank / "none.tev",
          "cannot open the data file"},
-        {"no output folder", &ConversionSettings::PlxPath, Tank / "none/B.plx", "can't create file",
+        {"no output folder", &ConversionSettings::PlxPath, Tank / "none/B.plx",
          "cannot create a file beside"},
     };
     for (const auto& c : cases) {
@@ -170,8 +169,9 @@ TEST_F(OutputFile, FilesThatDoNotOpenEndTheBlockBeforeAnythingIsRead) {
         const ConversionResult result = ConvertPrepared();
         EXPECT_FALSE(result.Completed);
         EXPECT_NE(result.Failure.Find(c.Failure), wxNOT_FOUND) << result.Failure;
-        ASSERT_FALSE(log.Messages.empty());
-        EXPECT_NE(log.Messages[0].Find(c.Logged), wxNOT_FOUND) << log.Messages[0];
+        // Said once, in the result, with the system's error: nothing goes to the toolkit's log.
+        EXPECT_EQ(result.Problem.SystemError(), ENOENT) << result.Problem.Words();
+        EXPECT_TRUE(log.Messages.empty());
         EXPECT_TRUE(testkit::ReadFileBytes(good.PlxPath) == kOlderPlx);
         EXPECT_EQ(Progress.ByteTotal, 77u);
         EXPECT_TRUE(Progress.Shown.empty());

@@ -45,13 +45,13 @@ public:
 
     static constexpr int kExitCode = 42;
 
-    FileKind KindOf(const wxString& path) override {
-        FileKind kind = FileKind::Missing;
-        Step("look", [&] {
+    ResultOr<FileKind> KindOf(const wxString& path) override {
+        ResultOr<FileKind> kind = FileKind::Missing;
+        const Result looked = Step("look", [&] {
             kind = FileSystem::KindOf(path);
-            return Result();
+            return kind.Ok() ? Result() : kind.Failure();
         });
-        return kind;
+        return looked ? kind : ResultOr<FileKind>(looked);
     }
     Result Remove(const wxString& path) override {
         return Step("remove", [&] { return FileSystem::Remove(path); });

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "formats/tdt/BlockFolder.h"
+#include "platform/FileSystem.h"
 
 using testkit::TempFolder;
 
@@ -43,8 +45,13 @@ TEST(BlockFolder, ABlockNeedsBothFilesAndHiddenOnesCount) {
     MakeFolder(tank / "hidden-index");
     Touch(tank / "hidden-index/.a.tsq");
     Touch(tank / "hidden-index/a.tev");
-    EXPECT_FALSE(IsBlockFolder(tank / "only-index"));
-    EXPECT_TRUE(IsBlockFolder(tank / "hidden-index"));
+    const BlockFolderLook onlyIndex = LookAtBlockFolder(SystemFileSystem(), tank / "only-index");
+    EXPECT_EQ(onlyIndex.State, FolderState::LacksAFile);
+    EXPECT_EQ(onlyIndex.Data.How, BlockFileFound::Absent);
+    const BlockFolderLook hidden = LookAtBlockFolder(SystemFileSystem(), tank / "hidden-index");
+    EXPECT_EQ(hidden.State, FolderState::LacksAFile);
+    EXPECT_EQ(hidden.Index.How, BlockFileFound::HiddenOnly);
+    EXPECT_EQ(hidden.Index.Name, ".a.tsq");
 }
 
 TEST(BlockFolder, TankListingHoldsTheBlockFoldersOnly) {
@@ -62,12 +69,24 @@ TEST(BlockFolder, TankListingHoldsTheBlockFoldersOnly) {
     testkit::MakeHidden(tank / ".hidden-block");
     Touch(tank / "b4.tsq");
 
-    auto blocks = ListBlockFolders(tank.Path());
-    // listing order is the file system's; compare as a set
-    std::sort(blocks.begin(), blocks.end());
-    EXPECT_EQ(blocks, (std::vector<wxString>{tank / "b1", tank / "b2", tank / "b3"}));
-    EXPECT_TRUE(ListBlockFolders("").empty());
-    EXPECT_TRUE(ListBlockFolders(tank / "missing").empty());
+    MakeFolder(tank / "b10");
+    const ResultOr<std::vector<wxString>> folders = TankFolders(SystemFileSystem(), tank.Path());
+    ASSERT_TRUE(folders.Ok());
+    // Every folder that is not hidden, in the order of the names; which of them count as
+    // blocks is the look's to say.
+    EXPECT_EQ(folders.Value(), (std::vector<wxString>{tank / "b1", tank / "b2", tank / "b3",
+                                                      tank / "b10", tank / "notes"}));
+    std::vector<bool> counted;
+    for (const wxString& folder : folders.Value()) {
+        counted.push_back(CountsAsBlock(LookAtBlockFolder(SystemFileSystem(), folder)));
+    }
+    EXPECT_EQ(counted, (std::vector<bool>{true, true, true, false, false}));
+    // A tank that cannot be listed is a failure that says why, never a tank of no blocks.
+    const ResultOr<std::vector<wxString>> missing =
+        TankFolders(SystemFileSystem(), tank / "missing");
+    ASSERT_FALSE(missing.Ok());
+    EXPECT_EQ(missing.Failure().FailedStep(), Step::List);
+    EXPECT_EQ(missing.Failure().SystemError(), ENOENT);
 }
 
 TEST(BlockFolder, PathPieces) {

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -17,11 +21,13 @@
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "CheckCapture.h"
 #include "FileSystemTesting.h"
 #include "PlxFile.h"
 #include "ProgressTextsSeen.h"
+#include "RunProgram.h"
 #include "TankBuilder.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/SampleFormat.h"
@@ -408,9 +414,8 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
         // A folder typed after a first scan kept "Convert" enabled.
         {tank / "notes", false,
          "notes was not converted: no index file (.tsq) or data file (.tev) in the folder."},
-        {tank / "missing", false,
-         "missing was not converted: there is no folder " + Path(tank / "missing") + "."},
-        {tank / "afile", false, "afile was not converted: it is a file, not a folder."},
+        {tank / "missing", false, "missing was not converted: there is no such folder."},
+        {tank / "afile", false, "afile was not converted: it is not a folder."},
         // Refused before anything is converted: nothing for the file layer to say.
         {tank / "Taken", false,
          "Taken was not converted: " + Path(tank / "Taken.plx") + " is a folder, not a PLX file."},
@@ -439,7 +444,9 @@ TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneRepor
     EXPECT_EQ(wxDir::GetAllFiles(tank.Path(), &plxFiles, "*.plx"), 0u);
 }
 
-TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
+// A file that cannot be opened is said once, in the report's own words with the system's
+// reason; the toolkit's message of it is not shown beside them.
+TEST_F(BatchDriver, AFileThatDoesNotOpenIsSaidOnceInTheReport) {
     wxFileName::Mkdir(tank / "Broken");
     if (!testkit::MakeSymbolicLink("/nonexistent/x.tsq", tank / "Broken" / "x.tsq") ||
         !DiskEntryExists(tank / "Broken" / "x.tsq")) {
@@ -455,8 +462,7 @@ TEST_F(BatchDriver, TheToolkitsMessagesGoIntoTheReportNamingTheFile) {
     wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
                   ExpectReport([&](const std::string& text) {
                       EXPECT_EQ(text, "Broken was not converted: cannot open the index file " +
-                                          index + ".\n    can't open file '" + index +
-                                          "' (error 2: No such file or directory).");
+                                          index + " (No such file or directory).");
                   }));
     EXPECT_FALSE(result);
     EXPECT_TRUE(log.Messages().empty()) << testing::PrintToString(log.Messages());
@@ -506,17 +512,16 @@ TEST_F(BatchDriver, AFailedWriteIsReportedUnderThePlxFilesName) {
             std::signal(SIGXFSZ, previousSignal);
             setrlimit(RLIMIT_FSIZE, &previous);
         }
-        EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (disk "
-                               "full or I/O error); " +
+        EXPECT_EQ(report.rfind("Block-2 was not converted: writing the PLX file failed (File too "
+                               "large); " +
                                    (olderThere ? plx + " is as it was"
                                                : std::string("no PLX file was written")) +
                                    ".\n",
                                0),
                   0u)
             << report;
-        EXPECT_NE(report.find("can't write to file '" + plx + "' (error 27: File too large)"),
-                  std::string::npos)
-            << report;
+        // Said once: the toolkit's own message of it is not shown beside.
+        EXPECT_EQ(report.find("can't write"), std::string::npos) << report;
         EXPECT_EQ(report.find("descriptor"), std::string::npos) << report;
         // The first refused write, and nothing after it: the block stopped there.
         EXPECT_EQ(checks.Checks().size(), 1u) << testing::PrintToString(checks.Conditions());
@@ -705,6 +710,68 @@ TEST_F(BatchDriver, TheReportOfABrokenTankNamesEachBlockWithItsReason) {
     for (const char* unmentioned : {"Notes", "Block-7.plx was", "Block-7.plx to"}) {
         EXPECT_EQ(report.find(unmentioned), std::string::npos) << report;
     }
+#endif
+}
+
+// The numbers of "<what> <k> of <N>" in the texts, N of each.
+std::vector<int> CountsIn(const std::vector<std::string>& texts, const std::string& what) {
+    const std::regex counted(what + " [0-9]+ (of|out of) ([0-9]+)");
+    std::vector<int> counts;
+    for (const std::string& text : texts) {
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), counted);
+             match != std::sregex_iterator(); ++match) {
+            counts.push_back(std::stoi((*match)[2]));
+        }
+    }
+    return counts;
+}
+
+// A tank of every kind of broken folder: the dialog's status line, the progress window's "out
+// of N", the report's "of N" and vorlend-cli's "Block k of N" count the same blocks, those the
+// tank's rules count (Notes and Block-7.plx hold nothing of a block and are none).
+TEST_F(BatchDriver, TheStatusLineTheProgressTheReportAndVorlendCliCountTheSameBlocks) {
+    SKIP_ON_WINDOWS("the folder that may not be read is made with POSIX access rights");
+#ifndef _WIN32
+    brokentank::BrokenTank broken;
+    const int blocks = static_cast<int>(broken.Blocks().size());
+    std::optional<brokentank::ActingAsNobody> nobody(std::in_place);
+
+    ConversionSettings typed;
+    VorlendDlg dialog(&typed, nullptr);
+    dialog.InitDialog();
+    dialog.BlockPathText->SetValue(broken.Tank);
+    wxString status = dialog.StatusText->GetLabel();
+    status.Replace("\n", " ");
+    EXPECT_EQ(status.ToStdString().rfind(
+                  wxString::Format("This is a tank of %d blocks", blocks).ToStdString(), 0),
+              0u)
+        << status;
+
+    app->Settings.BlockPath = brokentank::Join(broken.Tank, "Block-1");
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, brokentank::Content());
+    testkit::CheckCapture checks; // the short block's checks
+    testkit::ProgressTextsSeen seen;
+    std::string report;
+    wxTEST_DIALOG(app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectReport([&](const std::string& text) { report = text; }));
+    const std::vector<int> progress = CountsIn(seen.Texts, "File");
+    ASSERT_FALSE(progress.empty()) << testing::PrintToString(seen.Texts);
+    EXPECT_EQ(progress, std::vector<int>(progress.size(), blocks));
+    EXPECT_EQ(report.substr(0, report.find('\n')),
+              wxString::Format("6 of %d blocks were not converted.", blocks).ToStdString());
+    nobody.reset();
+
+    testkit::RunOptions asNobody;
+    asNobody.AsUnprivilegedUser = true;
+    const testkit::ProgramRun run =
+        testkit::RunProgram(VORLEND_CLI_PATH,
+                            {"--all-blocks", "--overwrite",
+                             std::string(brokentank::Join(broken.Tank, "Block-1").utf8_str())},
+                            asNobody);
+    const std::vector<int> cli = CountsIn({run.Err}, "Block");
+    ASSERT_FALSE(cli.empty()) << run.Err;
+    EXPECT_EQ(cli, std::vector<int>(cli.size(), blocks)) << run.Err;
 #endif
 }
 

@@ -440,7 +440,7 @@ TEST_P(PathStatus, SaysWhyConvertIsNotPossibleOrWhatItWillDo) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, PathStatus, testing::Values(
     PathCase{"Block-1",  true,  true,  "Converts the block Block-1 into Block-1.plx, beside it.", false},
-    PathCase{"Block-99", false, false, "There is no folder ", false},
+    PathCase{"Block-99", false, false, "There is no such folder.", false},
     PathCase{"",         false, false, "This is a tank of ", false},
     PathCase{"Notes",    false, false, "No index file (.tsq) or data file (.tev) in the folder.", false},
     PathCase{"Block-2",  false, false, "No index file (.tsq) in the folder.", false},
@@ -481,7 +481,9 @@ TEST_F(OptionsDialog, AllBlocksOfATankOrOfTheBlocksTankAreCountedAndConverted) {
     EXPECT_FALSE(dialog.ConvertButton->IsEnabled());
     ASSERT_TRUE(dialog.ConvertAllCheck->IsEnabled());
     Tick(dialog.ConvertAllCheck, true);
-    EXPECT_EQ(Status(), "Converts all 2 blocks of the tank " + tankName +
+    // Counted as the batch's progress and report count them: Block-3, which lost its data file,
+    // is one of them (the report says why it was not converted).
+    EXPECT_EQ(Status(), "Converts all 3 blocks of the tank " + tankName +
                             ", each into a PLX file beside it.");
     EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
     // The batch finds the tank, and the stores, through its first block.
@@ -497,7 +499,7 @@ TEST_F(OptionsDialog, AllBlocksOfATankOrOfTheBlocksTankAreCountedAndConverted) {
     TypePath(tank / "Block-10");
     Choose(dialog.SpikeStoreChoice, 0);
     Tick(dialog.ConvertAllCheck, true);
-    EXPECT_EQ(Status(), "Converts all 2 blocks of the tank " + tankName +
+    EXPECT_EQ(Status(), "Converts all 3 blocks of the tank " + tankName +
                             ", each into a PLX file beside it.");
     EXPECT_EQ(settings.SpikeStore.Code, 0u);
     EXPECT_EQ(settings.BlockPath, tank / "Block-10");

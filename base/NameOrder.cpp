@@ -1,4 +1,4 @@
-#include "engine/batch/NameOrder.h"
+#include "base/NameOrder.h"
 
 #include <algorithm>
 
