@@ -31,8 +31,16 @@ uint64_t StoreChannelKey(size_t place, uint16_t channel) {
 // in as the files describe it; one it names keeps its first record's description.
 void AddChannelFileStores(FileSystem& files, const wxString& blockFolder, BlockIndexScan& scan) {
     const SevBlockFiles found = FindSevFiles(files, blockFolder);
+    if (!found.Listing.Ok()) {
+        // Its streams in .sev files cannot be offered: said, never taken for none (a failed read
+        // of the index, said already, goes first).
+        if (scan.Failure.Ok()) {
+            scan.Failure = found.Listing;
+        }
+        return;
+    }
     std::set<uint16_t> channels(scan.Channels.begin(), scan.Channels.end());
-    for (const auto& [code, files] : found.Stores) {
+    for (const auto& [code, storeFiles] : found.Stores) {
         const bool unoffered =
             std::any_of(scan.UnofferedStores.begin(), scan.UnofferedStores.end(),
                         [code = code](const StoreInfo& store) { return store.Code == code; });
@@ -42,12 +50,13 @@ void AddChannelFileStores(FileSystem& files, const wxString& blockFolder, BlockI
         const auto [entry, isNew] = scan.Stores.try_emplace(code);
         ScannedStore& store = entry->second;
         if (isNew) {
-            store.Info = StoreInfo{Stream, code, files.Format, static_cast<float>(files.Rate)};
+            store.Info =
+                StoreInfo{Stream, code, storeFiles.Format, static_cast<float>(storeFiles.Rate)};
         } else if (StoreKindOf(store.Info.Type) != StoreKind::Lfp) {
             continue; // the index says it is no stream
         }
         store.InChannelFiles = true;
-        for (const auto& [channel, segments] : files.Channels) {
+        for (const auto& [channel, segments] : storeFiles.Channels) {
             store.Channels.insert(channel);
             channels.insert(channel);
         }

@@ -86,7 +86,8 @@ SevBlockFiles FindSevFiles(FileSystem& files, const wxString& blockFolder) {
     std::vector<wxString> names;
     // Listed with the hidden ones, as a block's own files are: copying a block can set the
     // attribute by which Windows hides a file.
-    if (!files.ListFiles(blockFolder, wxString(), true, names)) {
+    if (Result listed = files.ListFiles(blockFolder, wxString(), true, names); !listed) {
+        block.Listing = listed;
         return block;
     }
     names.erase(std::remove_if(names.begin(), names.end(), IsDotName), names.end());

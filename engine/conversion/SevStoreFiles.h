@@ -7,6 +7,7 @@
 
 #include <wx/string.h>
 
+#include "base/Result.h"
 #include "formats/tdt/SevFile.h"
 #include "formats/tdt/TankIndexRecord.h"
 
@@ -50,6 +51,7 @@ struct SevFileProblem {
 struct SevBlockFiles {
     std::map<uint32_t, SevStoreFiles> Stores;
     std::vector<SevFileProblem> Problems;
+    Result Listing; // the block folder's listing, where it failed: then no store is known
 
     const SevStoreFiles* Find(uint32_t code) const {
         const auto found = Stores.find(code);

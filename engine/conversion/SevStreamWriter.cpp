@@ -307,6 +307,10 @@ std::vector<wxString> SevStreamWriter::Problems() const {
     if (m_code == 0 || (m_store == nullptr && !m_sawRecords)) {
         return problems;
     }
+    if (!m_found.Listing.Ok()) {
+        problems.push_back("the block's .sev files cannot be looked for: " +
+                           m_found.Listing.Words());
+    }
     for (const SevFileProblem& file : m_found.Problems) {
         if (StoreCodeFromBytes(file.Store) == static_cast<uint32_t>(m_code)) {
             problems.push_back(file.Words);
