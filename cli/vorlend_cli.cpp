@@ -325,6 +325,9 @@ int Run(const VorlendCliOptions& options) {
         return BadInput(options.BlockFolder + ": " +
                         Shown(IndexUnreadable(check.TsqPath, scan.Failure)));
     }
+    if (!scan.Failure.Ok()) {
+        Warn(scan.Failure.Words() + ": streams kept in .sev files are not offered");
+    }
     if (options.List) {
         PrintListing(Shown(block), scan);
         PrintSorts(block, scan);

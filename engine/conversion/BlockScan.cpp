@@ -31,6 +31,14 @@ uint64_t StoreChannelKey(size_t place, uint16_t channel) {
 // in as the files describe it; one it names keeps its first record's description.
 void AddChannelFileStores(FileSystem& files, const wxString& blockFolder, BlockIndexScan& scan) {
     const SevBlockFiles found = FindSevFiles(files, blockFolder);
+    if (!found.Listing.Ok()) {
+        // Its streams in .sev files cannot be offered: said, never taken for none (a failed read
+        // of the index, said already, goes first).
+        if (scan.Failure.Ok()) {
+            scan.Failure = found.Listing;
+        }
+        return;
+    }
     std::set<uint16_t> channels(scan.Channels.begin(), scan.Channels.end());
     for (const auto& [code, storeFiles] : found.Stores) {
         const bool unoffered =

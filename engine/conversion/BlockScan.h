@@ -27,7 +27,9 @@ struct ScannedStore {
 struct BlockIndexScan {
     bool Opened = false;     // false: the index did not open (Failure says why)
     bool ReadFailed = false; // the scan stopped at a read error; what was read before is kept
-    Result Failure;          // the open or the read that failed, where one did
+    // The open or the read that failed, where one did; or, with the index read whole, the
+    // listing of the block's folder for its .sev files, whose streams are then not offered.
+    Result Failure;
     // The offered stores, keyed by Code as an unsigned number: ascending keys are the order the
     // stores are offered in (the fourth character weighs most).
     std::map<uint32_t, ScannedStore> Stores;

@@ -56,12 +56,14 @@ Result ReadText(FileSystem& files, const wxString& path, std::string& text) {
 
 // The names of the block folder's files in name order. Listed with the hidden ones, as a
 // block's own files are: copying a block can set the attribute by which Windows hides a file.
-// A folder that cannot be listed is named among the problems of every store.
+// A folder that cannot be listed is named among the problems of every store, and kept as the
+// listing's failure.
 std::vector<wxString> BlockFileNames(FileSystem& files, const wxString& blockFolder,
-                                     std::vector<SevFileProblem>& problems) {
+                                     SevBlockFiles& block) {
     std::vector<wxString> names;
     if (const Result listed = files.ListFiles(blockFolder, wxString(), true, names); !listed) {
-        problems.push_back(
+        block.Listing = listed;
+        block.Problems.push_back(
             {std::string(),
              wxString::Format(
                  "the block folder cannot be listed, so none of its .sev files is read "
@@ -160,7 +162,7 @@ void ReadSevLogs(FileSystem& files, const wxString& blockFolder, const std::vect
 
 SevBlockFiles FindSevFiles(FileSystem& files, const wxString& blockFolder) {
     SevBlockFiles block;
-    const std::vector<wxString> names = BlockFileNames(files, blockFolder, block.Problems);
+    const std::vector<wxString> names = BlockFileNames(files, blockFolder, block);
     GroupSevFiles(DescribeSevFiles(files, blockFolder, names, block.Problems), block);
     if (block.Stores.empty()) {
         return block;

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include "base/Result.h"
+
 #include "formats/tdt/SevFile.h"
 #include "formats/tdt/TankIndexRecord.h"
 #include "formats/tdt/TbkFile.h"
@@ -52,6 +54,7 @@ struct SevFileProblem {
 struct SevBlockFiles {
     std::map<uint32_t, SevStoreFiles> Stores;
     std::vector<SevFileProblem> Problems;
+    Result Listing; // the block folder's listing, where it failed: then no store is known
 
     const SevStoreFiles* Find(uint32_t code) const {
         const auto found = Stores.find(code);

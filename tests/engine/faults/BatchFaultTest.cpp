@@ -190,7 +190,7 @@ TEST(BatchFaults, ATankWhoseListingOrLooksFailSaysWhyAndNeverHasNoBlocks) {
     EXPECT_TRUE(Names(listed.Failure(), files.Failed())) << listed.Failure().Words();
 }
 
-TEST(BatchFaults, AStoreScanWhoseOpenOrReadFailsNamesTheIndex) {
+TEST(BatchFaults, AStoreScanWhoseOpenReadOrListingFailsNamesIt) {
     Tank tank;
     const wxString index = FindFirstBlockFile(tank.Block("B-1"), "*.tsq");
     FailingNthCall counting(0);
@@ -203,14 +203,15 @@ TEST(BatchFaults, AStoreScanWhoseOpenOrReadFailsNamesTheIndex) {
         const std::string run = RunName("a store scan", n);
         FailingNthCall files(n);
         const BlockIndexScan scan = ScanBlockIndex(index, files);
+        // Every failure is named, the look for the block's .sev files among them: their
+        // streams are then not offered, which is never taken for a block without any.
+        EXPECT_TRUE(Names(scan.Failure, files.Failed())) << run << ": " << scan.Failure.Words();
         if (scan.Opened && !scan.ReadFailed) {
-            // Only the look for the block's .sev files may fail so: it has none.
             EXPECT_EQ(files.Failed().FailedStep(), Step::List) << run;
             EXPECT_EQ(scan.Stores.size(), whole.Stores.size()) << run;
             continue;
         }
         ++failures;
-        EXPECT_TRUE(Names(scan.Failure, files.Failed())) << run << ": " << scan.Failure.Words();
     }
     EXPECT_GE(failures, 2); // the open and the read
 }
