@@ -14,13 +14,15 @@ size_t TransferBatchReport::Count(TransferFate fate) const {
 namespace {
 
 TransferResult RunOne(const wxString& file, const TransferBatchOptions& options,
-                      ProgressSink& progress) {
+                      ProgressSink& progress, FileSystem& fileSystem) {
     const bool intoSortFile = options.Into == UnitsInto::SortFile;
     if (options.Restore) {
-        return intoSortFile ? RestoreSortFile(file, options.SortName) : RestoreOriginalIndex(file);
+        return intoSortFile ? RestoreSortFile(file, options.SortName, &fileSystem)
+                            : RestoreOriginalIndex(file, &fileSystem);
     }
     TransferOptions transferOptions;
     transferOptions.DryRun = options.DryRun;
+    transferOptions.Files = &fileSystem;
     return intoSortFile ? WriteSortFile(file, options.SortName, progress, transferOptions)
                         : TransferSortCodes(file, progress, transferOptions);
 }
@@ -29,7 +31,7 @@ TransferResult RunOne(const wxString& file, const TransferBatchOptions& options,
 
 TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
                                      const TransferBatchOptions& options,
-                                     TransferFrontEnd& frontEnd) {
+                                     TransferFrontEnd& frontEnd, FileSystem& fileSystem) {
     TransferBatchReport report;
     const int count = static_cast<int>(files.size());
     bool failed = false;
@@ -44,7 +46,7 @@ TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
             item.Reason = "not tried after a failure";
         } else {
             frontEnd.FileStarting(n, count, item.File);
-            item.Result = RunOne(item.File, options, frontEnd.Progress());
+            item.Result = RunOne(item.File, options, frontEnd.Progress(), fileSystem);
             item.Fate = item.Result.Completed ? TransferFate::Done : TransferFate::Failed;
             item.Reason = item.Result.Completed ? wxString() : TransferReason(item.Result);
             failed = failed || !item.Result.Completed;

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "engine/transfer/TransferResult.h"
+#include "platform/FileSystem.h"
 
 class ProgressSink;
 
@@ -59,6 +60,8 @@ public:
     virtual int Interruption() const { return 0; }
 };
 
+// Every file and folder call of the transfers goes through `fileSystem`.
 TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
                                      const TransferBatchOptions& options,
-                                     TransferFrontEnd& frontEnd);
+                                     TransferFrontEnd& frontEnd,
+                                     FileSystem& fileSystem = SystemFileSystem());

@@ -157,3 +157,48 @@ TEST(TransferBatch, IntoSortFilesEachBlockGetsOneBesideItAndAnUndoPutsTheEarlier
     EXPECT_EQ(testkit::ReadFileBytes(firstSort), written);
     EXPECT_EQ(testkit::ReadFileBytes(first.Index), first.OldIndex);
 }
+
+namespace {
+
+// The system's files, but for one file that cannot be opened: the disk fails it.
+class UnreadableFile : public FileSystem {
+public:
+    explicit UnreadableFile(wxString path) : m_path(std::move(path)) {}
+
+    Result OpenForReading(File& file, const wxString& path) override {
+        return path == m_path ? SystemFailure(Step::Open, path, EIO)
+                              : FileSystem::OpenForReading(file, path);
+    }
+
+private:
+    wxString m_path;
+};
+
+} // namespace
+
+// The batch hands its file system to every transfer and undo it runs, so a failing disk is told
+// with its reason, never gone around.
+TEST(TransferBatch, EveryTransferAndUndoGoesThroughTheBatchsFileSystem) {
+    SortedTank tank;
+    const auto before = Snapshot(tank.BlockFolder);
+    RecordingFrontEnd frontEnd;
+    UnreadableFile files(tank.Plx);
+    TransferBatchOptions options;
+
+    TransferBatchReport batch = RunTransferBatch({tank.Plx}, options, frontEnd, files);
+    ASSERT_EQ(Fates(batch), std::vector<TransferFate>{TransferFate::Failed});
+    EXPECT_EQ(batch.Items[0].Result.Problem.SystemError(), EIO);
+    EXPECT_EQ(batch.Items[0].Result.Problem.Path(), tank.Plx);
+    EXPECT_EQ(Snapshot(tank.BlockFolder), before);
+
+    // An undo reads the index as recorded through it too.
+    batch = RunTransferBatch({tank.Plx}, options, frontEnd);
+    ASSERT_EQ(Fates(batch), std::vector<TransferFate>{TransferFate::Done});
+    const auto transferred = Snapshot(tank.BlockFolder);
+    UnreadableFile recorded(tank.Index + ".orig");
+    options.Restore = true;
+    batch = RunTransferBatch({tank.Plx}, options, frontEnd, recorded);
+    ASSERT_EQ(Fates(batch), std::vector<TransferFate>{TransferFate::Failed});
+    EXPECT_EQ(batch.Items[0].Result.Problem.SystemError(), EIO);
+    EXPECT_EQ(Snapshot(tank.BlockFolder), transferred);
+}
