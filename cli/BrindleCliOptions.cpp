@@ -39,13 +39,11 @@ std::span<const OptionSpec> BrindleCliOptionTable() {
 bool ParseBrindleCli(int argc, const char* const* argv, BrindleCliOptions& options,
                      std::string& error) {
     CommandLine line;
-    if (!ReadCommandLine(argc, argv, kBrindleCliOptions, line, error)) {
+    const auto take = [&](const std::string& name, const std::string& value, std::string& mistake) {
+        return TakeOption(name, value, options, mistake);
+    };
+    if (!ReadOptions(argc, argv, kBrindleCliOptions, line, error, take)) {
         return false;
-    }
-    for (const GivenOption& given : line.Options) {
-        if (!TakeOption(given.Option->Name, given.Value, options, error)) {
-            return false;
-        }
     }
     if (options.Help || options.Version) {
         return true;

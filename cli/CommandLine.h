@@ -30,6 +30,22 @@ struct CommandLine {
 bool ReadCommandLine(int argc, const char* const* argv, std::span<const OptionSpec> table,
                      CommandLine& line, std::string& mistake);
 
+// The same, with each option given handed in order to take(name, value, mistake), which says
+// what the option means to the tool; false at the first mistake.
+template <typename Take>
+bool ReadOptions(int argc, const char* const* argv, std::span<const OptionSpec> table,
+                 CommandLine& line, std::string& mistake, Take take) {
+    if (!ReadCommandLine(argc, argv, table, line, mistake)) {
+        return false;
+    }
+    for (const GivenOption& given : line.Options) {
+        if (!take(std::string(given.Option->Name), given.Value, mistake)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Says a wrong command line on stderr, as "tool: MISTAKE.\nTry 'tool --help'.\n", and gives
 // the exit status for it (2).
 int ReportUsageMistake(const char* tool, const std::string& mistake);

@@ -167,13 +167,11 @@ std::span<const OptionSpec> VorlendCliOptionTable() {
 bool ParseVorlendCli(int argc, const char* const* argv, VorlendCliOptions& options,
                      std::string& error) {
     CommandLine line;
-    if (!ReadCommandLine(argc, argv, kVorlendCliOptions, line, error)) {
+    const auto take = [&](const std::string& name, const std::string& value, std::string& mistake) {
+        return TakeOption(name, value, options, mistake);
+    };
+    if (!ReadOptions(argc, argv, kVorlendCliOptions, line, error, take)) {
         return false;
-    }
-    for (const GivenOption& given : line.Options) {
-        if (!TakeOption(given.Option->Name, given.Value, options, error)) {
-            return false;
-        }
     }
     if (options.Help || options.Version) {
         return true;
