@@ -1,4 +1,4 @@
-#include "BlockListing.h"
+#include "cli/BlockListing.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "BrindleCliOptions.h"
+#include "cli/BrindleCliOptions.h"
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <cstdio>
 
 #include <wx/string.h>
 
+#include "base/Version.h"
 #include "formats/tdt/SortResultFile.h"
 #include "platform/FileNameEncoding.h"
 
@@ -78,4 +79,13 @@ std::string SortNameMistake(const std::string& option, const std::string& name) 
     const wxString problem = SortNameProblem(wxString(name.c_str(), *wxConvFileName));
     // The name in the words as the user typed it, byte for byte.
     return problem.empty() ? std::string() : option + ": " + FileNameBytes(problem);
+}
+
+bool PrintHelpOrVersion(const char* tool, const char* helpText, bool help, bool version) {
+    if (help) {
+        std::fputs(helpText, stdout);
+    } else if (version) {
+        std::printf("%s %s\n", tool, VORLEND_VERSION_TEXT);
+    }
+    return help || version;
 }

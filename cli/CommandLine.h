@@ -46,6 +46,10 @@ bool ReadOptions(int argc, const char* const* argv, std::span<const OptionSpec> 
     return true;
 }
 
+// Prints the tool's help text on stdout, or its name and version, when the command line asked
+// for them: true when it did, and the tool has nothing more to do.
+bool PrintHelpOrVersion(const char* tool, const char* helpText, bool help, bool version);
+
 // Says a wrong command line on stderr, as "tool: MISTAKE.\nTry 'tool --help'.\n", and gives
 // the exit status for it (2).
 int ReportUsageMistake(const char* tool, const std::string& mistake);

@@ -1,10 +1,10 @@
-#include "VorlendCliOptions.h"
+#include "cli/VorlendCliOptions.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <strings.h>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 #include "engine/conversion/ScalingOptions.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/StoreCode.h"

@@ -11,11 +11,11 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "BrindleCliOptions.h"
-#include "CommandLine.h"
-#include "ConsoleProgress.h"
-#include "SummaryLine.h"
 #include "base/Version.h"
+#include "cli/BrindleCliOptions.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleProgress.h"
+#include "cli/SummaryLine.h"
 #include "engine/batch/TransferBatch.h"
 #include "engine/batch/TransferReport.h"
 #include "engine/transfer/SortFileTransfer.h"
@@ -237,12 +237,7 @@ int main(int argc, char** argv) {
     if (!ParseBrindleCli(arguments.Count(), arguments.Values(), options, error)) {
         return ReportUsageMistake("brindle-cli", error);
     }
-    if (options.Help) {
-        std::fputs(kBrindleCliUsage, stdout);
-        return 0;
-    }
-    if (options.Version) {
-        std::printf("brindle-cli %s\n", VORLEND_VERSION_TEXT);
+    if (PrintHelpOrVersion("brindle-cli", kBrindleCliUsage, options.Help, options.Version)) {
         return 0;
     }
     wxInitializer toolkit;

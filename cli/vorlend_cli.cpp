@@ -11,12 +11,12 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "BlockListing.h"
-#include "CommandLine.h"
-#include "ConsoleProgress.h"
-#include "SummaryLine.h"
-#include "VorlendCliOptions.h"
 #include "base/Version.h"
+#include "cli/BlockListing.h"
+#include "cli/CommandLine.h"
+#include "cli/ConsoleProgress.h"
+#include "cli/SummaryLine.h"
+#include "cli/VorlendCliOptions.h"
 #include "engine/batch/BatchReport.h"
 #include "engine/batch/BlockFolderCheck.h"
 #include "engine/batch/ConversionBatch.h"
@@ -354,12 +354,7 @@ int main(int argc, char** argv) {
     if (!ParseVorlendCli(arguments.Count(), arguments.Values(), options, error)) {
         return ReportUsageMistake("vorlend-cli", error);
     }
-    if (options.Help) {
-        std::fputs(kVorlendCliUsage, stdout);
-        return 0;
-    }
-    if (options.Version) {
-        std::printf("vorlend-cli %s\n", VORLEND_VERSION_TEXT);
+    if (PrintHelpOrVersion("vorlend-cli", kVorlendCliUsage, options.Help, options.Version)) {
         return 0;
     }
     wxInitializer toolkit;
