@@ -713,6 +713,7 @@ TEST_F(BatchDriver, TheReportOfABrokenTankNamesEachBlockWithItsReason) {
 #endif
 }
 
+#ifndef _WIN32
 // The numbers of "<what> <k> of <N>" in the texts, N of each.
 std::vector<int> CountsIn(const std::vector<std::string>& texts, const std::string& what) {
     const std::regex counted(what + " [0-9]+ (of|out of) ([0-9]+)");
@@ -725,6 +726,7 @@ std::vector<int> CountsIn(const std::vector<std::string>& texts, const std::stri
     }
     return counts;
 }
+#endif
 
 // A tank of every kind of broken folder: the dialog's status line, the progress window's "out
 // of N", the report's "of N" and vorlend-cli's "Block k of N" count the same blocks, those the
