@@ -148,9 +148,9 @@ bool RemoveReadOnly(const wxString& path) {
     return removed;
 }
 
-} // namespace
-
-ResultOr<FileKind> FileSystem::KindOf(const wxString& path) {
+// What lies under the name, looked at directly: the file system's own calls look through this,
+// not through KindOf, so that a test's file system counts and fails the calls its callers make.
+ResultOr<FileKind> KindAt(const wxString& path) {
     const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
@@ -167,6 +167,12 @@ ResultOr<FileKind> FileSystem::KindOf(const wxString& path) {
         return FileKind::Folder;
     }
     return attributes & FILE_ATTRIBUTE_DEVICE ? FileKind::Other : FileKind::RegularFile;
+}
+
+} // namespace
+
+ResultOr<FileKind> FileSystem::KindOf(const wxString& path) {
+    return KindAt(path);
 }
 
 ResultOr<wxString> FileSystem::ResolveLinks(const wxString& path) {
@@ -196,7 +202,7 @@ ResultOr<wxString> FileSystem::ResolveLinks(const wxString& path) {
 }
 
 Result FileSystem::OpenForReading(File& file, const wxString& path) {
-    if (const ResultOr<FileKind> kind = KindOf(path); kind && kind.Value() == FileKind::Folder) {
+    if (const ResultOr<FileKind> kind = KindAt(path); kind && kind.Value() == FileKind::Folder) {
         return SystemFailure(Step::Open, path, EISDIR);
     }
     const HANDLE handle = ::CreateFileW(WindowsPath(path).c_str(), GENERIC_READ,
@@ -222,7 +228,7 @@ Result FileSystem::OpenForReading(File& file, const wxString& path) {
 }
 
 Result FileSystem::Remove(const wxString& path) {
-    const ResultOr<FileKind> kind = KindOf(path);
+    const ResultOr<FileKind> kind = KindAt(path);
     if (!kind) {
         return SystemFailure(Step::Remove, path, kind.Failure().SystemError());
     }
@@ -410,7 +416,7 @@ Result FileSystem::MakeFolder(const wxString& path) {
     }
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
-        const ResultOr<FileKind> kind = KindOf(path);
+        const ResultOr<FileKind> kind = KindAt(path);
         return kind && kind.Value() == FileKind::Folder ? Result()
                                                         : SystemFailure(Step::Create, path, EEXIST);
     }

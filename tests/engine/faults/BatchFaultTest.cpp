@@ -147,7 +147,10 @@ struct Tank {
         wxFileName::Mkdir(Folder + "/Notes");
     }
 
-    wxString Block(const char* name) const { return Folder + "/" + name; }
+    // As the tank's listing names its folders, with the system's separator.
+    wxString Block(const char* name) const {
+        return Folder + wxFileName::GetPathSeparator() + name;
+    }
 };
 
 TEST(BatchFaults, ATankWhoseListingOrLooksFailSaysWhyAndNeverHasNoBlocks) {
@@ -231,7 +234,7 @@ public:
     BlockConversion Convert(const ConversionSettings& settings) override {
         testkit::RecordedProgress progress;
         const ConversionResult result = ConvertBlock(settings, progress, m_files);
-        return {result.Completed, result.Failure, result.Stopped,           {},
+        return {result.Completed, result.Failure, result.Stopped,     {},
                 result.Problem,   result.Damage,  result.ReadProblems};
     }
 
