@@ -28,14 +28,8 @@ make_demo_tank=$(realpath "$3")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parallel_batch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-same() { # what, expected file, actual file
-    cmp -s "$2" "$3" || fail "$1: $3 differs from $2"
-}
+# shellcheck source=tests/batches/checks.sh
+. "$(dirname "$0")/checks.sh"
 no_leftovers() { # what, folder, pattern...
     local what=$1 folder=$2 found
     shift 2
@@ -144,8 +138,4 @@ for name in "${names[@]}"; do
 done
 echo "on $met of $blocks blocks the two tasks met, and one was refused"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failures" >&2
-    exit 1
-fi
-echo "all batch checks passed"
+end_of_checks "all batch checks passed"

@@ -74,14 +74,8 @@ trap stop_everything EXIT
 
 # Each step with the seconds since the start, to see where the test's time goes.
 step() { echo "== [${SECONDS}s] $*"; }
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-same() { # what, expected file, actual file
-    cmp -s "$2" "$3" || fail "$1: $3 differs from $2"
-}
+# shellcheck source=tests/batches/checks.sh
+. "$here/checks.sh"
 leftovers() { # folder, pattern...: prints the files that match
     local folder=$1
     shift
@@ -480,8 +474,4 @@ for n in "${convertible[@]}"; do
     [ -z "$found" ] || fail "the transfer of Block-$n left: $found"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failures" >&2
-    exit 1
-fi
-echo "all SLURM and ssh batch checks passed"
+end_of_checks "all SLURM and ssh batch checks passed"
