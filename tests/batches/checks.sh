@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The checks both batch tests make, sourced by them: each failure is said on stderr and counted,
 # and the test ends with the count.
 failures=0
