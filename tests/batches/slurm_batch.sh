@@ -158,12 +158,12 @@ status=0
 unset TZ
 
 step "A cluster of one node"
-free_ports=($(python3 -c '
+read -r -a free_ports < <(python3 -c '
 import socket
 sockets = [socket.socket() for _ in range(3)]
 for s in sockets:
     s.bind(("127.0.0.1", 0))
-print(*(s.getsockname()[1] for s in sockets))'))
+print(*(s.getsockname()[1] for s in sockets))')
 mkdir -m 700 "$work/munge"
 mkdir "$work/state" "$work/spool"
 mungekey -c -k "$work/munge/munge.key"
