@@ -30,6 +30,13 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& workingFolder);
 
+// The last line of what a program printed (on stderr: the tools' summary), without its newline.
+inline std::string LastLine(const std::string& text) {
+    const size_t end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
 // Turns the calling process into the user "nobody" for good; false when it cannot.
 bool DropPrivilegesToNobody();
 

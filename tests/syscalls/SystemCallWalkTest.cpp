@@ -129,12 +129,6 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string LastLine(const std::string& text) {
-    const size_t end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
-    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
-}
-
 // A program's run on a tank made for it, with the shim failing one call (0: none).
 struct ToolRun {
     ProgramRun Program;
@@ -314,7 +308,7 @@ void WalkEveryCall(const Scenario& scenario, bool lookups) {
                 EXPECT_TRUE(Contains(program.Err, reason))
                     << "the message does not say what failed\n"
                     << program.Err;
-                EXPECT_FALSE(StartsWith(LastLine(program.Err), scenario.SuccessSummary))
+                EXPECT_FALSE(StartsWith(testkit::LastLine(program.Err), scenario.SuccessSummary))
                     << "the summary tells of success\n"
                     << program.Err;
             }

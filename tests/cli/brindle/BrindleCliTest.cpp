@@ -43,13 +43,6 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The last line of a program's stderr: brindle-cli's summary.
-std::string LastLine(const std::string& text) {
-    const size_t end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
-    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
-}
-
 std::string S(const wxString& path) {
     return path.ToStdString();
 }
@@ -137,7 +130,7 @@ TEST(BrindleCli, EachOutcomeHasItsExitStatusAndTheRunEndsWithOneSummaryLine) {
                 summary.replace(at, name.size(), S(path));
             }
         }
-        EXPECT_EQ(LastLine(run.Err), summary) << run.Err;
+        EXPECT_EQ(testkit::LastLine(run.Err), summary) << run.Err;
     }
 }
 
@@ -193,12 +186,14 @@ TEST(BrindleCli, StopsAtTheFirstFailureOrGoesOnWhenToldAndSaysWhichFileIsWhich) 
             "; failed " + two + " (11 spikes in the PLX file, 12 Snip records in the index)";
         if (keepGoing) {
             EXPECT_EQ(ReadFileBytes(third.Index), third.NewIndex);
-            EXPECT_EQ(LastLine(run.Err), "brindle-cli: 2 done, 0 skipped, 1 failed" + failed);
+            EXPECT_EQ(testkit::LastLine(run.Err),
+                      "brindle-cli: 2 done, 0 skipped, 1 failed" + failed);
         } else {
             EXPECT_EQ(Snapshot(third.BlockFolder), thirdBlock);
             EXPECT_FALSE(Contains(run.Err, "File 3 out of 3")) << run.Err;
-            EXPECT_EQ(LastLine(run.Err), "brindle-cli: 1 done, 1 skipped, 1 failed; skipped " +
-                                             three + " (not tried after a failure)" + failed);
+            EXPECT_EQ(testkit::LastLine(run.Err),
+                      "brindle-cli: 1 done, 1 skipped, 1 failed; skipped " + three +
+                          " (not tried after a failure)" + failed);
         }
         EXPECT_TRUE(run.Out.empty()) << run.Out;
     }
@@ -214,8 +209,9 @@ TEST(BrindleCli, ABlockAnotherRunIsChangingIsLeftAloneWithTheReason) {
     EXPECT_EQ(run.ExitStatus, 1);
     EXPECT_TRUE(Contains(run.Err, "brindle-cli: The block " + S(tank.BlockFolder) + kBusy))
         << run.Err;
-    EXPECT_EQ(LastLine(run.Err), "brindle-cli: 0 done, 0 skipped, 1 failed; failed " + S(tank.Plx) +
-                                     " (the block is being changed by another run)");
+    EXPECT_EQ(testkit::LastLine(run.Err), "brindle-cli: 0 done, 0 skipped, 1 failed; failed " +
+                                              S(tank.Plx) +
+                                              " (the block is being changed by another run)");
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
 }
 
@@ -340,7 +336,7 @@ TEST(BrindleCli, UndoPutsTheIndexAsRecordedBackByPlxFileOrBlockFolder) {
     EXPECT_EQ(ReadFileBytes(tank.Index + ".backup"), tank.NewIndex);
     EXPECT_EQ(byPlx.Out, S(tank.Plx) + ": put " + S(tank.Index) + ".orig back as " + S(tank.Index) +
                              "; the index it replaced is kept as " + S(tank.Index) + ".backup\n");
-    EXPECT_EQ(LastLine(byPlx.Err), "brindle-cli: 1 done, 0 skipped, 0 failed");
+    EXPECT_EQ(testkit::LastLine(byPlx.Err), "brindle-cli: 1 done, 0 skipped, 0 failed");
 
     const ProgramRun byFolder = BrindleCli({"--restore", "Block-3"}, tank.Tank);
     EXPECT_EQ(byFolder.ExitStatus, 0) << byFolder.Err;
@@ -373,9 +369,10 @@ TEST(BrindleCli, PathsArePrintedAsTheyLieOnDiskWhateverTheLocale) {
                                           " does not seem to contain the same spike data as\n" +
                                           index + "\n"))
             << run.Err;
-        EXPECT_EQ(LastLine(run.Err), "brindle-cli: 0 done, 0 skipped, 1 failed; failed " + plx +
-                                         " (11 spikes in the PLX file, 12 Snip records in the "
-                                         "index)");
+        EXPECT_EQ(testkit::LastLine(run.Err),
+                  "brindle-cli: 0 done, 0 skipped, 1 failed; failed " + plx +
+                      " (11 spikes in the PLX file, 12 Snip records in the "
+                      "index)");
         fs::remove_all(tank); // a name the temporary folder cannot turn into text
     }
 }
@@ -439,7 +436,9 @@ TEST(BrindleCli, AskedToStopItFinishesTheFileAtHandLeavesNothingBehindAndSumsUp)
             const std::string interrupted = "brindle-cli: 1 done, 1 skipped, 0 failed; skipped " +
                                             S(tank.Plx) + " (not tried after an interruption)";
             const std::string whole = "brindle-cli: 2 done, 0 skipped, 0 failed";
-            EXPECT_TRUE(LastLine(err) == whole || (stopped && LastLine(err) == interrupted)) << err;
+            EXPECT_TRUE(testkit::LastLine(err) == whole ||
+                        (stopped && testkit::LastLine(err) == interrupted))
+                << err;
         }
         const auto index = ReadFileBytes(tank.Index);
         EXPECT_TRUE(index == tank.OldIndex || index == tank.NewIndex);
@@ -494,7 +493,7 @@ TEST(BrindleCli, SortFilesAreWrittenBesideTheBlockRefusedWithTheReasonAndUndone)
     const ProgramRun refused = BrindleCli({"--sort-file=PLX", S(tank.Plx)});
     EXPECT_EQ(refused.ExitStatus, 1);
     EXPECT_TRUE(Contains(refused.Err, "1 spike was moved to another channel")) << refused.Err;
-    EXPECT_EQ(LastLine(refused.Err),
+    EXPECT_EQ(testkit::LastLine(refused.Err),
               "brindle-cli: 0 done, 0 skipped, 1 failed; failed " + S(tank.Plx) +
                   " (1 spike was moved to another channel by the sorter, and a sort file holds "
                   "units alone, never a channel)");

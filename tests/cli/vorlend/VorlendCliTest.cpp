@@ -268,13 +268,6 @@ TEST_F(VorlendCli, AllBlocksConvertsEveryBlockOfTheTank) {
     EXPECT_EQ(PlxFile::Load(Tank / "Block-3.plx").Blocks.size(), 0u);
 }
 
-// The last line of what a run wrote on stderr.
-std::string LastLine(const std::string& text) {
-    const size_t end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
-    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
-}
-
 TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWasDone) {
     const std::string tank = Str(Tank.Path());
     const struct {
@@ -355,7 +348,7 @@ TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWas
             summary.replace(at, 2, tankFolder + Str(wxString(wxFileName::GetPathSeparator())));
             at += tankFolder.size();
         }
-        EXPECT_EQ(LastLine(run.Err), summary) << run.Err;
+        EXPECT_EQ(testkit::LastLine(run.Err), summary) << run.Err;
     }
 }
 
@@ -417,9 +410,10 @@ TEST(VorlendCliNames, APathThatIsNotUtf8IsPrintedAsItsBytesOnDisk) {
                        {"", {{"LC_ALL", locale}}});
         EXPECT_EQ(run.ExitStatus, 1) << run.Err;
         EXPECT_EQ(run.Out, converted + ".plx\n");
-        EXPECT_EQ(LastLine(run.Err), "vorlend-cli: 1 done, 0 skipped, 1 failed; failed " + failing +
-                                         " (cannot open the data file " + failing +
-                                         "/T_B.tev (No such file or directory)).");
+        EXPECT_EQ(testkit::LastLine(run.Err), "vorlend-cli: 1 done, 0 skipped, 1 failed; failed " +
+                                                  failing + " (cannot open the data file " +
+                                                  failing +
+                                                  "/T_B.tev (No such file or directory)).");
         EXPECT_NE(run.Err.find("Block 1 of 2: Bl\xe9"
                                "ck-"),
                   std::string::npos)
@@ -615,7 +609,7 @@ TEST(VorlendCliBrokenTank, EveryFolderIsNamedWithItsReasonInNameOrder) {
         EXPECT_NE(at, std::string::npos) << "in this order: " << line << "\n" << run.Err;
         from = at == std::string::npos ? from : at;
     }
-    EXPECT_EQ(LastLine(run.Err),
+    EXPECT_EQ(testkit::LastLine(run.Err),
               "vorlend-cli: 4 done, 6 skipped, 2 failed" + skipped + failed + ".")
         << run.Err;
 }
