@@ -393,28 +393,10 @@ done
 
 
 step "A sorter gives the spikes units"
-# The same units go to the PLX files of both tanks. tools/give_units.py would take minutes over
-# the 1 GB block's two million spikes, so here only the first thousand spikes of each file get
-# a unit (the n-th unit n % 4), in place; the transfer still rewrites every Snip record.
+# The same units go to the PLX files of both tanks: only the first thousand spikes of each file,
+# as the 1 GB block's two million would take long; the transfer still rewrites every Snip record.
 give_units() { # FILE.plx
-    python3 - "$1" <<'PY'
-import mmap
-import struct
-import sys
-
-with open(sys.argv[1], "r+b") as file, mmap.mmap(file.fileno(), 0) as data:
-    spike_channels, event_channels, continuous_channels = struct.unpack_from("<3i", data, 140)
-    offset = 7504 + 1020 * spike_channels + 296 * event_channels + 296 * continuous_channels
-    spikes = 0
-    while offset + 16 <= len(data) and spikes < 1000:
-        block_type, _, _, _, _, waveforms, words = struct.unpack_from("<hHIhhhh", data, offset)
-        if block_type == 1:
-            struct.pack_into("<h", data, offset + 10, spikes % 4)
-            spikes += 1
-        offset += 16 + 2 * waveforms * words
-    if spikes == 0:
-        sys.exit(f"{sys.argv[1]} holds no spikes to give units")
-PY
+    python3 "$here/../../tools/give_units.py" "$1" 1000
 }
 for n in "${convertible[@]}"; do
     give_units "$work/one-run/Block-$n.plx"
