@@ -135,8 +135,8 @@ bool ConvertPlannedBlock(FileSystem& files, BlockReport& block, const Conversion
     block.Checks = conversion.Checks;
     if (conversion.Completed) {
         block.Warnings = IndexWarnings(conversion.Damage);
-        block.Warnings.insert(block.Warnings.end(), conversion.ReadProblems.begin(),
-                              conversion.ReadProblems.end());
+        block.Warnings.insert(block.Warnings.end(), conversion.Warnings.begin(),
+                              conversion.Warnings.end());
     }
     block.Fate = conversion.Completed ? BlockFate::Converted : BlockFate::Failed;
     // The system's reason goes with the failure wherever it is shown, said once.
@@ -172,8 +172,8 @@ BlockConversion ConvertCountingChecks(const ConversionSettings& settings, Progre
     FailedCheckTally checks({DisplayNameOf(TankFolderOf(settings.TsqPath)), settings.TsqPath,
                              settings.TevPath, settings.PlxPath});
     const ConversionResult result = ConvertBlock(settings, progress);
-    return {result.Completed, result.Failure, result.Stopped,           checks.Checks(),
-            result.Problem,   result.Damage,  result.ReadProblems};
+    return {result.Completed, result.Failure, result.Stopped, checks.Checks(),
+            result.Problem,   result.Damage,  result.Warnings};
 }
 
 ConversionBatchReport RunConversionBatch(const ConversionSettings& choice,

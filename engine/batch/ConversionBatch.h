@@ -27,7 +27,7 @@ struct BlockConversion {
     std::vector<FailedCheckTally::Check> Checks;
     Result Problem;     // the engine's failure: its step, path and system error
     IndexDamage Damage; // what is wrong with the index of a block converted all the same
-    std::vector<wxString> ReadProblems; // what of the block's files could not be read
+    std::vector<wxString> Warnings; // the engine's lines for the block's report
 };
 
 // What became of a folder of the batch.

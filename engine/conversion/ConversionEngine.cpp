@@ -261,12 +261,12 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     result.Damage = damage;
     if (!samples.Failure().Ok()) {
         // The failed check names the samples; this says why the disk did not give them.
-        result.ReadProblems.push_back(wxString::Format(
+        result.Warnings.push_back(wxString::Format(
             "reading the data file failed (%s): the samples that could not be read are 0",
             samples.Failure().Words()));
     }
     const std::vector<wxString> streamFileProblems = channelFiles.Problems();
-    result.ReadProblems.insert(result.ReadProblems.end(), streamFileProblems.begin(),
-                               streamFileProblems.end());
+    result.Warnings.insert(result.Warnings.end(), streamFileProblems.begin(),
+                           streamFileProblems.end());
     return result;
 }

@@ -23,10 +23,10 @@ struct ConversionResult {
     Result DataReadProblem;
     // What the first pass found wrong with the index, for a completed conversion.
     IndexDamage Damage;
-    // What of the block's files could not be read, one line each, for a completed conversion:
-    // the data file where a read of it failed, and what is wrong with the .sev files of the
-    // exported stream store.
-    std::vector<wxString> ReadProblems;
+    // What the block's report tells of a completed conversion, one line each: the data file
+    // where a read of it failed, what is wrong with the .sev files of the exported stream store,
+    // and what the PLX file holds other than the block does (samples clipped, values cut).
+    std::vector<wxString> Warnings;
 };
 
 // Converts the block whose TsqPath and TevPath the settings name into settings.PlxPath.

@@ -132,7 +132,7 @@ TEST_F(SevStreams, FilesWithoutIndexRecordsBecomeBlocksTimedFromTheStart) {
                      {{one, Ramp(600, kVoltsPerCount)}, {two, Ramp(300, -kVoltsPerCount)}});
     const ConversionResult result = ConvertPrepared();
     ASSERT_TRUE(result.Completed) << result.Failure;
-    EXPECT_EQ(result.ReadProblems, std::vector<wxString>{});
+    EXPECT_EQ(result.Warnings, std::vector<wxString>{});
 
     const testkit::PlxFile plx = Plx();
     ASSERT_EQ(plx.ContinuousChannels.size(), 2u);
@@ -298,7 +298,7 @@ TEST_F(SevStreams, FlaggedIndexRecordsKeepTheirTimesAndReadTheirChannelsFile) {
     const ConversionResult result = ConvertPrepared();
     ASSERT_TRUE(result.Completed);
     EXPECT_EQ(result.Damage.UnknownRecords, 0u);
-    EXPECT_EQ(result.ReadProblems, std::vector<wxString>{});
+    EXPECT_EQ(result.Warnings, std::vector<wxString>{});
     const testkit::PlxFile plx = Plx();
     EXPECT_EQ(plx.Header.EventCounts[300], 300);
     EXPECT_EQ(plx.Header.EventCounts[301], 300);
@@ -337,9 +337,9 @@ TEST_F(SevStreams, AFlaggedChannelWithoutItsFileIsNamedAndNeverReadFromTheTev) {
     ASSERT_EQ(plx.ContinuousChannels.size(), 1u);
     EXPECT_TRUE(ChannelBlocks(plx, 1).empty());
     EXPECT_EQ(plx.Header.EventCounts[301], 0);
-    ASSERT_EQ(result.ReadProblems.size(), 1u);
-    EXPECT_TRUE(Mentions(result.ReadProblems, "LFP1 channel 2 lies in .sev files"));
-    EXPECT_TRUE(Mentions(result.ReadProblems, "never read from the .tev"));
+    ASSERT_EQ(result.Warnings.size(), 1u);
+    EXPECT_TRUE(Mentions(result.Warnings, "LFP1 channel 2 lies in .sev files"));
+    EXPECT_TRUE(Mentions(result.Warnings, "never read from the .tev"));
 }
 
 TEST_F(SevStreams, RecordsPastTheFilesEndAreCutOrLeftOutAndCountedAlike) {
@@ -359,10 +359,10 @@ TEST_F(SevStreams, RecordsPastTheFilesEndAreCutOrLeftOutAndCountedAlike) {
     EXPECT_EQ(blocks[1]->Samples.size(), 50u);
     EXPECT_EQ(plx.Header.EventCounts[300], 150);
     EXPECT_TRUE(Mentions(
-        result.ReadProblems,
+        result.Warnings,
         "1 record of LFP1 points past the end of its channel's .sev files and was left out"));
     EXPECT_TRUE(Mentions(
-        result.ReadProblems,
+        result.Warnings,
         "1 record of LFP1 runs past the end of its channel's .sev files and was cut short"));
 }
 
@@ -388,7 +388,7 @@ TEST_F(SevStreams, FilesThatCannotBeReadAreNamedAndTheOthersConverted) {
     const testkit::PlxFile plx = Plx();
     ASSERT_EQ(plx.ContinuousChannels.size(), 1u);
     EXPECT_EQ(plx.ContinuousChannels[0].Channel, 0);
-    const std::vector<wxString>& problems = result.ReadProblems;
+    const std::vector<wxString>& problems = result.Warnings;
     EXPECT_EQ(problems.size(), 4u);
     EXPECT_TRUE(Mentions(problems, shortName + " is left out: it is shorter (20 bytes)"));
     EXPECT_TRUE(Mentions(problems, "_ch3.sev is left out: its header is of version 4"));

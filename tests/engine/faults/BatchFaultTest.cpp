@@ -234,8 +234,8 @@ public:
     BlockConversion Convert(const ConversionSettings& settings) override {
         testkit::RecordedProgress progress;
         const ConversionResult result = ConvertBlock(settings, progress, m_files);
-        return {result.Completed, result.Failure, result.Stopped,     {},
-                result.Problem,   result.Damage,  result.ReadProblems};
+        return {result.Completed, result.Failure, result.Stopped, {},
+                result.Problem,   result.Damage,  result.Warnings};
     }
 
 private:

@@ -87,7 +87,7 @@ TEST(SevFaults, AConversionWhoseNthCallFailsIsWholeOrAbsentAndSaysWhatItCouldNot
         FaultyFiles counting(0, Fault::InputOutput);
         const ConversionResult result = block.Convert(counting);
         ASSERT_TRUE(result.Completed) << result.Failure;
-        ASSERT_EQ(result.ReadProblems, std::vector<wxString>{});
+        ASSERT_EQ(result.Warnings, std::vector<wxString>{});
         whole = testkit::ReadFileBytes(block.Settings.PlxPath);
         clean = counting.Calls();
     }
@@ -114,14 +114,14 @@ TEST(SevFaults, AConversionWhoseNthCallFailsIsWholeOrAbsentAndSaysWhatItCouldNot
                 continue; // a call gone around, such as the listing of leftovers, or a retried seek
             }
             // What could not be read is named in the block's report, with the system's words.
-            EXPECT_TRUE(Mentions(result.ReadProblems, failed.Words()))
+            EXPECT_TRUE(Mentions(result.Warnings, failed.Words()))
                 << run << ": " << failed.Words();
             if (!result.DataReadProblem.Ok()) {
                 // Samples that could not be read are 0, in a file of the clean run's length.
                 ++samplesUnread;
                 EXPECT_EQ(result.DataReadProblem.Path(), failed.Path()) << run;
                 EXPECT_EQ(result.DataReadProblem.SystemError(), failed.SystemError()) << run;
-                EXPECT_TRUE(Mentions(result.ReadProblems, "reading the .sev files of LFP1"))
+                EXPECT_TRUE(Mentions(result.Warnings, "reading the .sev files of LFP1"))
                     << run;
                 EXPECT_EQ(after.at(plxName).size(), whole.size()) << run;
             } else {
