@@ -63,6 +63,31 @@ for options in "${option_sets[@]}"; do
     done
 done
 
+# A block as labs record one today (long stream records, two snippet stores, several epoc stores
+# with paired offsets, a scalar store, 40 minutes), converted with the choices such blocks need.
+python3 "$(dirname "$0")/../tests/neo/recorded_today.py" "$work/source/Today" >/dev/null
+today_sets=(
+    "--spike eNe1 --lfp Wav1 --event Stim,Cam1,Tick,TIG/ --timestamp-rate 40000"
+    "--spike eNe2 --channels 2-3 --lfp Mon1 --event none"
+    "--spike none --event TIG/ --lfp Wave --adc-bits 12"
+)
+for options in "${today_sets[@]}"; do
+    run=$((run + 1))
+    for side in linux windows; do
+        mkdir -p "$work/$side/$run"
+        cp -a "$work/source/Today" "$work/$side/$run/"
+    done
+    # shellcheck disable=SC2086 # the options are words
+    "$linux/cli/vorlend-cli" $options "$work/linux/$run/Today/Block-1" >/dev/null 2>"$work/err" ||
+        { cat "$work/err" >&2; failed=$((failed + 1)); }
+    windows_block=$("$wine" winepath -w "$work/windows/$run/Today/Block-1" 2>/dev/null)
+    # shellcheck disable=SC2086
+    env -u DISPLAY "$wine" "$windows/cli/vorlend-cli.exe" $options "$windows_block" >/dev/null \
+        2>"$work/err" || { cat "$work/err" >&2; failed=$((failed + 1)); }
+    same "vorlend-cli $options on today's recording" "$work/linux/$run/Today/Block-1.plx" \
+        "$work/windows/$run/Today/Block-1.plx"
+done
+
 # An outside sorter gives every spike a unit; the same sorted file goes to both tanks.
 sort_units() {
     python3 "$(dirname "$0")/../tools/give_units.py" "$1"
