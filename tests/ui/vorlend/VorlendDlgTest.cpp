@@ -720,16 +720,18 @@ protected:
 
     static constexpr unsigned long kReturn = 0xff0d; // X key symbols
     static constexpr unsigned long kEscape = 0xff1b;
+    static constexpr unsigned long kSpace = 0x20;
+    static constexpr unsigned long kDown = 0xff54;
 
     // The button the key pressed (wxID_OK, wxID_CANCEL), wxID_NONE when none; the dialog's
-    // own handling of it goes on.
-    int Press(unsigned long key) {
+    // own handling of it goes on. The key goes to the control given, else to the path field.
+    int Press(unsigned long key, wxWindow* focus = nullptr) {
         if (!dialog.IsShown()) {
             dialog.Show();
         }
         dialog.Raise();
         wxYield();
-        dialog.BlockPathText->SetFocus();
+        (focus ? focus : dialog.BlockPathText)->SetFocus();
         wxYield();
         int pressed = wxID_NONE;
         const auto record = [&](wxCommandEvent& event) {
@@ -744,7 +746,10 @@ protected:
         wxEventLoopActivator running(&loop);
 #endif
         if (!PressKeyInto(dialog, key)) {
-            wxUIActionSimulator().Char(key == kReturn ? WXK_RETURN : WXK_ESCAPE);
+            wxUIActionSimulator().Char(key == kReturn  ? WXK_RETURN
+                                       : key == kSpace ? WXK_SPACE
+                                       : key == kDown  ? WXK_DOWN
+                                                       : WXK_ESCAPE);
         }
         for (int i = 0; i < 50 && pressed == wxID_NONE; ++i) {
             wxMilliSleep(10);
@@ -767,6 +772,19 @@ TEST_F(KeysInTheDialog, EnterConvertsOnlyWhileConvertIsEnabled) {
     EXPECT_EQ(Press(kReturn), wxID_OK);
     EXPECT_FALSE(dialog.IsShown());
     EXPECT_EQ(settings.MaxPreampMillivolts, 5);
+}
+
+// The event list is used by keyboard as any list: the arrows move to a store, Space ticks it.
+TEST_F(KeysInTheDialog, SpaceTicksTheEventStoreAtHand) {
+    TypePath(testkit::EpocBlock().WriteBlock(tank.Path(), "Block-1"));
+    EXPECT_EQ(Press(kDown, dialog.EventStoreList), wxID_NONE); // from TIG/ to Cam1
+    EXPECT_EQ(Press(kSpace, dialog.EventStoreList), wxID_NONE);
+    for (int i = 0; i < 50 && settings.EventStores.size() < 2; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    EXPECT_EQ(Ticked(dialog.EventStoreList), (std::vector<std::string>{"TIG/", "Cam1"}));
+    EXPECT_EQ(EventStoreNames(settings), (std::vector<std::string>{"TIG/", "Cam1"}));
 }
 
 TEST_F(KeysInTheDialog, EscapeCancels) {
