@@ -134,7 +134,7 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath, FileSystem& files) {
                     place = kUnoffered;
                     scan.UnofferedStores.push_back(info);
                 } else {
-                    // Fewer than 2^32 - 1 stores: each takes 24 bytes here.
+                    // Fewer than 2^32 - 1 stores: each takes 32 bytes here.
                     place = static_cast<uint32_t>(stores.size());
                     stores.push_back({info, 0});
                 }
