@@ -42,8 +42,11 @@ int main(int argc, char** argv) {
             slot = &settings.LfpStore;
             break;
         case StoreKind::Event:
-            slot = &settings.EventStore;
+            if (settings.EventStores.empty()) {
+                settings.EventStores = {store};
+            }
             break;
+        case StoreKind::Scalar:
         case StoreKind::Other:
             break;
         }

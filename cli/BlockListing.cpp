@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "engine/batch/BlockSorts.h"
@@ -20,6 +21,8 @@ const char* KindName(StoreKind kind) {
         return "event";
     case StoreKind::Lfp:
         return "lfp";
+    case StoreKind::Scalar:
+        return "scalar";
     default:
         return "other";
     }
@@ -53,20 +56,32 @@ constexpr size_t kUnofferedStoresNamed = 16;
 } // namespace
 
 void PrintListing(const std::string& block, const BlockIndexScan& scan) {
+    // The choices as the options dialog offers them.
+    StoreCatalog catalog;
+    std::map<uint16_t, bool> channels;
+    MergeBlockScan(scan, catalog, channels);
+
     std::printf("Block %s\n\n", block.c_str());
     std::printf("%-6s %-6s %-9s %12s %10s  %s\n", "store", "kind", "format", "rate (Hz)", "records",
                 "channels");
     for (const auto& [code, store] : scan.Stores) {
+        const StoreKind kind = StoreKindOf(store.Info.Type);
+        const StoreInfo* onsets = catalog.OnsetStoreOf(store.Info);
+        // An offset store's records name its onset store where others have their channel.
+        const std::string what =
+            onsets != nullptr
+                ? "(offsets of " + StoreCodeBytes(onsets->Code) + ", exported with it)"
+            : kind == StoreKind::Scalar ? "(not exported: no PLX channel holds scalars)"
+                                        : ChannelRanges(store.Channels);
         std::printf("%-6s %-6s %-9s %12.7g %10llu  %s%s\n", StoreCodeBytes(code).c_str(),
-                    KindName(StoreKindOf(store.Info.Type)),
+                    onsets != nullptr ? "offset" : KindName(kind),
                     SampleFormatName(store.Info.Format).c_str(),
                     static_cast<double>(store.Info.Frequency),
-                    static_cast<unsigned long long>(store.RecordCount),
-                    ChannelRanges(store.Channels).c_str(),
+                    static_cast<unsigned long long>(store.RecordCount), what.c_str(),
                     store.InChannelFiles ? "  (samples in .sev files)" : "");
     }
     if (scan.Stores.empty()) {
-        std::printf("(no snippet, strobe or stream stores)\n");
+        std::printf("(no snippet, strobe, stream or scalar stores)\n");
     }
     const std::vector<StoreInfo>& unoffered = scan.UnofferedStores;
     if (unoffered.size() > kUnofferedStoresNamed) {
@@ -84,14 +99,10 @@ void PrintListing(const std::string& block, const BlockIndexScan& scan) {
         std::printf("\nStores of other types, not offered: %s\n", names.c_str());
     }
     std::printf("\nChannels: %s\n", ChannelRanges(scan.Channels).c_str());
-    // What the options dialog would choose: the first offered store of each kind in code order.
+    // What the options dialog would choose: the first store of each kind offered in code order.
     std::printf("Chosen by default:");
     for (StoreKind kind : {StoreKind::Spike, StoreKind::Event, StoreKind::Lfp}) {
-        const auto first =
-            std::find_if(scan.Stores.begin(), scan.Stores.end(), [&](const auto& store) {
-                return StoreKindOf(store.second.Info.Type) == kind;
-            });
-        const uint32_t code = first == scan.Stores.end() ? 0 : first->first;
+        const uint32_t code = FirstStoreOfKind(catalog, kind).Code;
         std::printf(" %s %s", KindName(kind), code ? StoreCodeBytes(code).c_str() : "none");
     }
     std::printf("\n");

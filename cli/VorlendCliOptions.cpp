@@ -37,6 +37,42 @@ bool ParseStore(const std::string& option, const std::string& text, StoreOption&
     return true;
 }
 
+// A comma-separated list of store codes, each named once, or "none".
+bool ParseStoreList(const std::string& option, const std::string& text, StoreListOption& stores,
+                    std::string& error) {
+    stores = StoreListOption{};
+    if (text == "none") {
+        stores.Mode = StoreOption::Choice::None;
+        return true;
+    }
+    stores.Mode = StoreOption::Choice::Code;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        StoreOption store;
+        if (item == "none" || !ParseStore(option, item, store, error)) {
+            error = option +
+                    " takes store codes of 1 to 4 characters, separated by commas, or "
+                    "'none', not '" +
+                    text + "'";
+            return false;
+        }
+        for (const StoreOption& earlier : stores.Stores) {
+            if (earlier.Code == store.Code) {
+                error = option + " names the store '" + item + "' twice";
+                return false;
+            }
+        }
+        stores.Stores.push_back(store);
+        if (comma == std::string::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
 bool ParseBoundedInt(const std::string& option, const std::string& text, IntegerLimits limits,
                      std::optional<int32_t>& field, std::string& error) {
     field = ParseBoundedInteger(text, limits);
@@ -88,7 +124,7 @@ bool ParseChannelRanges(const std::string& text,
 namespace {
 
 const OptionSpec kVorlendCliOptions[] = {
-    {"--spike", "CODE|none"}, {"--event", "CODE|none"},    {"--lfp", "CODE|none"},
+    {"--spike", "CODE|none"}, {"--event", "CODES|none"},   {"--lfp", "CODE|none"},
     {"--channels", "LIST"},   {"--no-waveforms", nullptr}, {"--all-blocks", nullptr},
     {"--scale", "F"},         {"--max-preamp", "MV"},      {"--adc-bits", "N"},
     {"--sorter", "NAME"},     {"--sort", "NAME"},          {"--overwrite", nullptr},
@@ -110,11 +146,10 @@ bool TakeOption(const std::string& name, const std::string& value, VorlendCliOpt
         options.NoWaveforms = true;
     } else if (name == "--overwrite") {
         options.Overwrite = true;
-    } else if (name == "--spike" || name == "--event" || name == "--lfp") {
-        StoreOption& store = name == "--spike"   ? options.Spike
-                             : name == "--event" ? options.Event
-                                                 : options.Lfp;
-        return ParseStore(name, value, store, error);
+    } else if (name == "--spike" || name == "--lfp") {
+        return ParseStore(name, value, name == "--spike" ? options.Spike : options.Lfp, error);
+    } else if (name == "--event") {
+        return ParseStoreList(name, value, options.Events, error);
     } else if (name == "--channels") {
         std::vector<std::pair<uint16_t, uint16_t>> ranges;
         if (!ParseChannelRanges(value, ranges)) {

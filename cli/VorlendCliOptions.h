@@ -16,12 +16,19 @@ struct StoreOption {
     std::string Text; // as typed, for messages
 };
 
+// --event: the first strobe store (no option given), none, or the stores with the codes given,
+// in their order.
+struct StoreListOption {
+    StoreOption::Choice Mode = StoreOption::Choice::First;
+    std::vector<StoreOption> Stores; // with Mode Code, one each, in the order typed
+};
+
 // The command line of vorlend-cli, checked for form: numbers are numbers in range, names are
 // known. Whether the stores exist is for the block to tell.
 struct VorlendCliOptions {
     std::string BlockFolder;
     StoreOption Spike;
-    StoreOption Event;
+    StoreListOption Events;
     StoreOption Lfp;
     std::optional<std::vector<std::pair<uint16_t, uint16_t>>> Channels; // inclusive ranges
     bool AllBlocks = false;

@@ -98,8 +98,36 @@ private:
     static inline ConsoleProgress* s_progress = nullptr;
 };
 
-// The store an option names, checked against the block; false with a message when it has none
-// of that code and kind.
+// The store with the option's code, checked against the block; false with a message when it
+// has no such store to choose: none of that code and kind, a scalar store, or the offsets of an
+// epoc, which come with its onset store.
+bool FindStore(const StoreOption& option, StoreKind kind, const char* kindWords,
+               const StoreCatalog& stores, StoreInfo& store, std::string& error) {
+    const StoreInfo* found = stores.Find(option.Code);
+    if (found != nullptr && StoreKindOf(found->Type) == kind) {
+        if (const StoreInfo* onsets = stores.OnsetStoreOf(*found)) {
+            const std::string onsetName = StoreCodeBytes(onsets->Code);
+            error = "'" + option.Text + "' holds the offsets of the epoc " + onsetName +
+                    ", which come with it: choose " + onsetName;
+            return false;
+        }
+        store = *found;
+        return true;
+    }
+    std::string known;
+    for (const StoreInfo& info : stores.Choices(kind)) {
+        known += (known.empty() ? "" : ", ") + StoreCodeBytes(info.Code);
+    }
+    const bool scalar = found != nullptr && StoreKindOf(found->Type) == StoreKind::Scalar;
+    error =
+        "the block has no " + std::string(kindWords) + " store '" + option.Text + "' (" +
+        (scalar ? "it is a scalar store, which no PLX channel holds; " : "") +
+        (known.empty() ? "it has none" : "its " + std::string(kindWords) + " stores: " + known) +
+        ")";
+    return false;
+}
+
+// The store an option names; false with a message when the block has no such store to choose.
 bool ChooseStore(const StoreOption& option, StoreKind kind, const char* kindWords,
                  const StoreCatalog& stores, StoreInfo& store, std::string& error) {
     switch (option.Mode) {
@@ -112,22 +140,33 @@ bool ChooseStore(const StoreOption& option, StoreKind kind, const char* kindWord
     case StoreOption::Choice::Code:
         break;
     }
-    const StoreInfo* found = stores.Find(option.Code);
-    if (found != nullptr && StoreKindOf(found->Type) == kind) {
-        store = *found;
+    return FindStore(option, kind, kindWords, stores, store, error);
+}
+
+// The strobe stores --event names, in its order; false with a message for the first the block
+// has not to choose.
+bool ChooseEventStores(const StoreListOption& option, const StoreCatalog& stores,
+                       std::vector<StoreInfo>& chosen, std::string& error) {
+    chosen.clear();
+    switch (option.Mode) {
+    case StoreOption::Choice::None:
         return true;
-    }
-    std::string known;
-    for (const auto& [code, info] : stores.Offered()) {
-        if (StoreKindOf(info.Type) == kind) {
-            known += (known.empty() ? "" : ", ") + StoreCodeBytes(code);
+    case StoreOption::Choice::First:
+        if (const StoreInfo first = FirstStoreOfKind(stores, StoreKind::Event); first.Code != 0) {
+            chosen.push_back(first);
         }
+        return true;
+    case StoreOption::Choice::Code:
+        break;
     }
-    error =
-        "the block has no " + std::string(kindWords) + " store '" + option.Text + "' (" +
-        (known.empty() ? "it has none" : "its " + std::string(kindWords) + " stores: " + known) +
-        ")";
-    return false;
+    for (const StoreOption& named : option.Stores) {
+        StoreInfo store;
+        if (!FindStore(named, StoreKind::Event, "strobe", stores, store, error)) {
+            return false;
+        }
+        chosen.push_back(store);
+    }
+    return true;
 }
 
 // Input that cannot be converted as asked: said before anything is written.
@@ -169,12 +208,11 @@ bool ChooseSettings(const VorlendCliOptions& options, const BlockIndexScan& scan
     MergeBlockScan(scan, stores, settings.ChannelSelection);
     if (!ChooseStore(options.Spike, StoreKind::Spike, "snippet", stores, settings.SpikeStore,
                      error) ||
-        !ChooseStore(options.Event, StoreKind::Event, "strobe", stores, settings.EventStore,
-                     error) ||
+        !ChooseEventStores(options.Events, stores, settings.EventStores, error) ||
         !ChooseStore(options.Lfp, StoreKind::Lfp, "stream", stores, settings.LfpStore, error)) {
         return false;
     }
-    if (settings.SpikeStore.Code == 0 && settings.EventStore.Code == 0 &&
+    if (settings.SpikeStore.Code == 0 && settings.EventStores.empty() &&
         settings.LfpStore.Code == 0) {
         error = "nothing to export: no snippet, strobe or stream store is chosen (see --list)";
         return false;

@@ -102,7 +102,11 @@ inline ConversionSettings MakeSettings(const Settings& raw,
         }
     }
     settings.SpikeStore = ChooseStore(raw.StoreChoice[0], StoreKind::Spike, raw.RawCode, table);
-    settings.EventStore = ChooseStore(raw.StoreChoice[1], StoreKind::Event, raw.RawCode, table);
+    if (const StoreInfo events =
+            ChooseStore(raw.StoreChoice[1], StoreKind::Event, raw.RawCode, table);
+        events.Code != 0) {
+        settings.EventStores = {events};
+    }
     settings.LfpStore = ChooseStore(raw.StoreChoice[2], StoreKind::Lfp, raw.RawCode, table);
     settings.IncludeWaveforms = (raw.Flags & 1) == 0;
     settings.ConvertAllBlocks = (raw.Flags & 2) != 0;

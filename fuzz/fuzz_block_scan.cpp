@@ -34,16 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BlockIndexScan scan = ScanBlockIndex(fuzz::ToWx(path));
     FUZZ_REQUIRE(scan.Opened && !scan.ReadFailed, "");
 
-    std::map<uint32_t, ScannedStore> expected; // offered stores
+    std::map<uint32_t, ScannedStore> expected; // listed stores: offered and scalar ones
+    size_t scalarStores = 0;
     std::vector<StoreInfo> unoffered;
     std::set<uint32_t> codesMet;
     std::set<uint16_t> channels;
     for (const TankIndexRecord& record : records) {
         if (record.Code <= 2) {
             continue;
-        }
-        if (record.Channel != 0) {
-            channels.insert(record.Channel);
         }
         const auto code = static_cast<uint32_t>(record.Code);
         const StoreInfo first{record.Type, code, record.DataFormat, record.Frequency};
@@ -58,10 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ScannedStore& store = expected[code];
         if (isNew) {
             store.Info = first;
+            scalarStores += StoreKindOf(record.Type) == StoreKind::Scalar;
         }
         ++store.RecordCount;
         if (record.Channel != 0) {
             store.Channels.insert(record.Channel);
+            // Only snippet and stream stores offer their channels for selection.
+            const StoreKind kind = StoreKindOf(store.Info.Type);
+            if (kind == StoreKind::Spike || kind == StoreKind::Lfp) {
+                channels.insert(record.Channel);
+            }
         }
     }
     FUZZ_REQUIRE(scan.Stores.size() == expected.size(), "");
@@ -93,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreCatalog table;
     std::map<uint16_t, bool> selection;
     MergeBlockScan(scan, table, selection);
-    FUZZ_REQUIRE(table.Size() == codesMet.size() && table.Offered().size() == expected.size() &&
+    FUZZ_REQUIRE(table.Size() == codesMet.size() &&
+                     table.Offered().size() == expected.size() - scalarStores &&
                      selection.size() == channels.size(),
                  "");
     for (auto& [channel, selected] : selection) {
@@ -112,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (StoreKind kind : {StoreKind::Spike, StoreKind::Event, StoreKind::Lfp}) {
         const StoreInfo first = FirstStoreOfKind(table, kind);
         for (const auto& [code, info] : table.Offered()) {
-            if (StoreKindOf(info.Type) == kind) {
+            // An offset store goes with its onset store, and is no choice of its own.
+            if (StoreKindOf(info.Type) == kind && table.OnsetStoreOf(info) == nullptr) {
                 FUZZ_REQUIRE(first.Code == code, "not the first store of its kind");
                 break;
             }

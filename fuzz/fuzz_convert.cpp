@@ -37,7 +37,7 @@ void CheckCounts(const testkit::PlxFile& plx, const ConversionSettings& settings
     std::set<int> spikeChannels;
     std::set<int> continuousChannels;
     std::map<int, int64_t> continuousSamples;
-    int32_t events = 0;
+    std::map<int, int32_t> events; // per event channel
     for (const testkit::PlxBlock& block : plx.Blocks) {
         const PL_DataBlockHeader& h = block.Header;
         switch (h.BlockType) {
@@ -48,8 +48,11 @@ void CheckCounts(const testkit::PlxFile& plx, const ConversionSettings& settings
             FUZZ_REQUIRE(settings.IncludeWaveforms || h.NumberOfWordsInWaveform == 0, "");
             break;
         case PlxEventBlock:
-            ++events;
-            FUZZ_REQUIRE(h.Channel == 257 && h.WaveformCount == 0, "");
+            ++events[h.Channel];
+            // The strobed channel, or one of a further store or of offsets.
+            FUZZ_REQUIRE((h.Channel == 257 || (h.Channel >= 1 && h.Channel < 257)) &&
+                             h.WaveformCount == 0,
+                         "");
             FUZZ_REQUIRE(h.NumberOfWordsInWaveform == 0, "");
             break;
         case PlxContinuousBlock:
@@ -72,7 +75,10 @@ void CheckCounts(const testkit::PlxFile& plx, const ConversionSettings& settings
                          "waveform count");
         }
     }
-    FUZZ_REQUIRE(header.EventCounts[kPlxStrobedEventCountEntry] == events, "event count");
+    FUZZ_REQUIRE(header.EventCounts[kPlxStrobedEventCountEntry] == events[257], "event count");
+    for (const auto& [channel, count] : events) {
+        FUZZ_REQUIRE(header.EventCounts[channel] == count, "event count of a channel");
+    }
     for (int k = 0; k < kPlxMaxCountedContinuousChannel; ++k) {
         const auto found = continuousSamples.find(k);
         const int64_t samples = found == continuousSamples.end() ? 0 : found->second;

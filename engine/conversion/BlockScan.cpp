@@ -21,6 +21,26 @@ struct StoreUnderScan {
     uint64_t RecordCount = 0;
 };
 
+// The first record of a store, as the store's description.
+StoreInfo DescribedBy(const TankIndexRecord& record) {
+    StoreInfo info{record.Type, static_cast<uint32_t>(record.Code), record.DataFormat,
+                   record.Frequency};
+    if (record.Type == StrobeOff) {
+        // Synapse names an epoc's onset store in its offset records' channel and sort code.
+        info.OnsetCode =
+            static_cast<uint32_t>(record.Channel) | static_cast<uint32_t>(record.SortCode) << 16;
+    }
+    return info;
+}
+
+// Whether the channels of a store's records are channels a user can choose: those of the
+// stores whose records are exported per channel. Strobe records carry no channel (an offset
+// store's carry its onset store's name there), nor do scalar stores export any.
+bool OffersChannels(const StoreInfo& store) {
+    const StoreKind kind = StoreKindOf(store.Type);
+    return kind == StoreKind::Spike || kind == StoreKind::Lfp;
+}
+
 // The key of a channel of a store in one table for all stores: nothing is allocated per store,
 // and channel 0, which is no channel, keeps the key from being 0 (a free slot).
 uint64_t StoreChannelKey(size_t place, uint16_t channel) {
@@ -86,6 +106,7 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath, FileSystem& files) {
     // Records of one store mostly follow each other.
     uint32_t lastCode = 0;
     uint32_t lastPlace = kUnoffered;
+    bool lastOffersChannels = false;
 
     IndexReader reader(file);
     // Room, from the start, for as many codes as an index of random bytes names (half its
@@ -108,24 +129,25 @@ BlockIndexScan ScanBlockIndex(const wxString& tsqPath, FileSystem& files) {
             uint32_t& place = placeOfCode.ValueAt(slot);
             if (isNew) {
                 // The first record of each store defines it.
-                const StoreInfo info{record.Type, code, record.DataFormat, record.Frequency};
+                const StoreInfo info = DescribedBy(record);
                 if (StoreKindOf(record.Type) == StoreKind::Other) {
                     place = kUnoffered;
                     scan.UnofferedStores.push_back(info);
                 } else {
-                    // Fewer than 2^32 - 1 stores: each takes 24 bytes here.
+                    // Fewer than 2^32 - 1 stores: each takes 32 bytes here.
                     place = static_cast<uint32_t>(stores.size());
                     stores.push_back({info, 0});
                 }
             }
             lastCode = code;
             lastPlace = place;
-        }
-        if (record.Channel != 0) {
-            channelsMet.set(record.Channel);
+            lastOffersChannels = place != kUnoffered && OffersChannels(stores[place].Info);
         }
         if (lastPlace == kUnoffered) {
             continue;
+        }
+        if (record.Channel != 0 && lastOffersChannels) {
+            channelsMet.set(record.Channel);
         }
         ++stores[lastPlace].RecordCount;
         if (record.Channel != 0) {

@@ -11,7 +11,7 @@
 #include "engine/conversion/StoreCatalog.h"
 #include "platform/FileSystem.h"
 
-// One offered store as a scan of the index met it.
+// One listed store as a scan of the index met it.
 struct ScannedStore {
     StoreInfo Info;              // copied from the store's first record
     uint64_t RecordCount = 0;    // records of the store in the whole index
@@ -23,21 +23,25 @@ struct ScannedStore {
 
 // What a block's index offers for export. Only records whose Code, read as a signed number, is
 // above 2 belong to a store; the first record of each store defines it, and its type decides
-// whether the store is offered (snippet, strobe or stream) or not.
+// whether the store is listed (snippet, strobe, stream: offered; scalar: listed as such only) or
+// not.
 struct BlockIndexScan {
     bool Opened = false;     // false: the index did not open (Failure says why)
     bool ReadFailed = false; // the scan stopped at a read error; what was read before is kept
     // The open or the read that failed, where one did; or, with the index read whole, the
     // listing of the block's folder for its .sev files, whose streams are then not offered.
     Result Failure;
-    // The offered stores, keyed by Code as an unsigned number: ascending keys are the order the
-    // stores are offered in (the fourth character weighs most).
+    // The listed stores (snippet, strobe, stream and scalar stores), keyed by Code as an unsigned
+    // number: ascending keys are the order the stores are offered in (the fourth character
+    // weighs most). A catalog offers all but the scalar stores, and an offset store only with
+    // its onset store (StoreCatalog::Choices).
     std::map<uint32_t, ScannedStore> Stores;
     // The stores of other types, each as its first record describes it, in the order the index
     // first names them. Their records are not counted nor their channels kept per store.
     std::vector<StoreInfo> UnofferedStores;
-    // Every non-zero channel of a store record, offered or not, in ascending order: the channels
-    // a selection is made from.
+    // Every non-zero channel of a snippet or stream store's records (and of its .sev files), in
+    // ascending order: the channels a selection is made from. The channels of strobe, scalar and
+    // other stores are no channels a conversion exports.
     std::vector<uint16_t> Channels;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/conversion/BlockSummary.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "formats/tdt/SampleFormat.h"
@@ -32,10 +33,6 @@ void BlockSummary::AddTime(double timeStamp) {
 void BlockSummary::AddAccepted(const TankIndexRecord& record, bool includeWaveforms) {
     AddTime(record.TimeStamp);
     switch (record.Type) {
-    case StrobeOn:
-    case StrobeOff:
-        AddCount(m_header.EventCounts[kPlxStrobedEventCountEntry], 1);
-        break;
     case Stream:
         AddContinuousBlock(record.Channel,
                            static_cast<uint64_t>(GetNPer(record.DataFormat)) *
@@ -60,6 +57,12 @@ void BlockSummary::AddAccepted(const TankIndexRecord& record, bool includeWavefo
         break;
     default:
         break;
+    }
+}
+
+void BlockSummary::CountEvents(int channel, uint64_t events) {
+    if (channel >= 0 && channel < static_cast<int>(std::size(m_header.EventCounts))) {
+        AddCount(m_header.EventCounts[channel], events);
     }
 }
 

@@ -21,8 +21,12 @@ inline uint32_t BlockSampleCount(uint64_t samples) {
 // arrays and a few times.
 class BlockSummary {
 public:
-    // A record that passed the acceptance tests (strobe, stream or snippet).
+    // A record that passed the acceptance tests (strobe, stream or snippet). A strobe counts
+    // towards the block's first and last time only: its channel is known once every store's
+    // first record is (CountEvents).
     void AddAccepted(const TankIndexRecord& record, bool includeWaveforms);
+    // The events of an event channel.
+    void CountEvents(int channel, uint64_t events);
     void AddMark(const TankIndexRecord& record);
     // One continuous data block of the channel, of this many samples (cut to a block's limit);
     // its time counts towards the block's first and last unless it is not a number.

@@ -7,6 +7,7 @@
 #include "engine/conversion/BlockSummary.h"
 #include "engine/conversion/CheckedOutput.h"
 #include "engine/conversion/DataBlockWriter.h"
+#include "engine/conversion/EventChannels.h"
 #include "engine/conversion/PlxOutputFile.h"
 #include "engine/conversion/RecordAcceptance.h"
 #include "engine/conversion/SevStreamWriter.h"
@@ -34,11 +35,11 @@ ConversionResult Failed(const Result& cause) {
 }
 
 // What the file header states, from the options and what pass 1 learnt.
-PlxFileDescription DescribePlxFile(const BlockSummary& summary,
-                                   const ConversionSettings& settings) {
+PlxFileDescription DescribePlxFile(const BlockSummary& summary, const ConversionSettings& settings,
+                                   size_t eventChannelCount) {
     PlxFileDescription file;
     file.HasSpikes = settings.SpikeStore.Code != 0;
-    file.HasEvents = settings.EventStore.Code != 0;
+    file.EventChannelCount = eventChannelCount;
     file.HasContinuous = settings.LfpStore.Code != 0;
     file.SpikeChannelCount = summary.SpikeUnits().size();
     file.ContinuousChannelCount = summary.ContinuousChannels().size();
@@ -54,7 +55,8 @@ PlxFileDescription DescribePlxFile(const BlockSummary& summary,
 }
 
 bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
-                  const ConversionSettings& settings) {
+                  const ConversionSettings& settings,
+                  const std::vector<EventChannels::Channel>& eventChannels) {
     if (!out.PutRecord(summary.Header(), FailedCheckId::FileHeaderWritten)) {
         return false;
     }
@@ -68,9 +70,10 @@ bool WriteHeaders(CheckedOutput& out, const BlockSummary& summary,
             }
         }
     }
-    if (settings.EventStore.Code != 0 &&
-        !out.PutRecord(MakeStrobedEventHeader(), FailedCheckId::EventHeaderWritten)) {
-        return false;
+    for (const EventChannels::Channel& channel : eventChannels) {
+        if (!out.PutRecord(channel.Header, FailedCheckId::EventHeaderWritten)) {
+            return false;
+        }
     }
     if (settings.LfpStore.Code != 0) {
         for (uint16_t channel : summary.ContinuousChannels()) {
@@ -157,6 +160,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     progress.ByteTotal = 2 * reader.Length() + channelFiles.BytesToRead();
     ProgressPacer pacer(progress);
     const RecordAcceptance acceptance(settings);
+    EventChannels events(settings.EventStores);
 
     // Pass 1: learn everything the headers state.
     BlockSummary summary;
@@ -169,6 +173,11 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         damage.Note(record);
         if (channelFiles.TakesRecord(record)) {
             channelFiles.Count(record, summary);
+        } else if (IsStrobeRecord(record.Type)) {
+            if (!events.Count(record)) {
+                continue; // passed over without a report
+            }
+            summary.AddAccepted(record, settings.IncludeWaveforms);
         } else if (RecordAcceptance::IsExportType(record.Type)) {
             if (!acceptance.Accepts(record)) {
                 continue; // passed over without a report
@@ -194,10 +203,17 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                       wxString::Format("cannot read the index file %s again", settings.TsqPath));
     }
 
-    CompleteFileHeader(summary.Header(), DescribePlxFile(summary, settings));
+    if (wxString why; !events.Number(why)) {
+        return Failed(Result::Failure(Step::Check, wxString(), why));
+    }
+    const std::vector<EventChannels::Channel> eventChannels = events.Channels();
+    for (const EventChannels::Channel& channel : eventChannels) {
+        summary.CountEvents(channel.Header.Channel, channel.Events);
+    }
+    CompleteFileHeader(summary.Header(), DescribePlxFile(summary, settings, eventChannels.size()));
     BufferedFileWriter writer(output.Output());
     CheckedOutput out(writer);
-    if (!WriteHeaders(out, summary, settings)) {
+    if (!WriteHeaders(out, summary, settings, eventChannels)) {
         return WriteFailed(output, writer.Failure());
     }
     if (StopAskedAtFailedCheck()) {
@@ -216,8 +232,11 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
             if (!channelFiles.Write(record, summary.StartTime(), out)) {
                 return WriteFailed(output, writer.Failure());
             }
-        } else if (RecordAcceptance::IsExportType(record.Type)) {
-            if (!acceptance.Accepts(record)) {
+        } else if (IsStrobeRecord(record.Type) || RecordAcceptance::IsExportType(record.Type)) {
+            int16_t eventChannel = 0;
+            int16_t eventUnit = 0;
+            if (IsStrobeRecord(record.Type) ? !events.Place(record, eventChannel, eventUnit)
+                                            : !acceptance.Accepts(record)) {
                 continue;
             }
             bool written = true;
@@ -229,7 +248,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                 written = blocks.WriteSpike(record);
                 break;
             default:
-                written = blocks.WriteEvent(record);
+                written = blocks.WriteEvent(record, eventChannel, eventUnit);
                 break;
             }
             if (!written) {
@@ -268,5 +287,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     const std::vector<wxString> streamFileProblems = channelFiles.Problems();
     result.Warnings.insert(result.Warnings.end(), streamFileProblems.begin(),
                            streamFileProblems.end());
+    const std::vector<wxString> eventProblems = events.Warnings();
+    result.Warnings.insert(result.Warnings.end(), eventProblems.begin(), eventProblems.end());
     return result;
 }

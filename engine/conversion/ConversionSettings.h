@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -11,8 +12,11 @@ struct StoreInfo {
     uint32_t Code = 0;   // four-character store code; 0 means no store
     int32_t Format = 0;  // sample format of the store
     float Frequency = 0; // sampling rate in Hz
+    // A StrobeOff store's Channel and SortCode, read as one four-character code: the name of the
+    // onset store whose offsets it holds (Synapse's `TIG\` beside `TIG/`). 0 for other stores.
+    uint32_t OnsetCode = 0;
 };
-static_assert(sizeof(StoreInfo) == 16);
+static_assert(sizeof(StoreInfo) == 20);
 
 // Vorlend's options and the file paths of the block being converted. The dialogs write it the
 // moment a control changes, the batch driver fills in the paths, the conversion engine reads it.
@@ -25,7 +29,9 @@ struct ConversionSettings {
     StoreInfo SpikeStore;
     // The sort whose units the spikes take (<block>/sort/<name>); empty for the index's own codes.
     wxString SortName;
-    StoreInfo EventStore;
+    // The strobe stores exported as events, in the user's order: the first on the strobed
+    // channel, each further one on an event channel of its own. Empty: no events.
+    std::vector<StoreInfo> EventStores;
     StoreInfo LfpStore;
     double ScaleFactor = 1000000.0;
     int32_t AdcBits = 16;

@@ -53,9 +53,9 @@ const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record
     return m_raw.data();
 }
 
-bool DataBlockWriter::WriteEvent(const TankIndexRecord& record) {
-    const PL_DataBlockHeader header = MakeStrobedEventBlockHeader(
-        StrobeUnit(record.StrobeValue()), TickCount(record.TimeStamp, m_startTime));
+bool DataBlockWriter::WriteEvent(const TankIndexRecord& record, int16_t channel, int16_t unit) {
+    const PL_DataBlockHeader header =
+        MakeEventBlockHeader(channel, unit, TickCount(record.TimeStamp, m_startTime));
     return m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten);
 }
 

@@ -22,7 +22,8 @@ public:
                     CheckedOutput& out);
 
     // Each returns false when the output refused a write: the block cannot be completed.
-    bool WriteEvent(const TankIndexRecord& record);
+    // A strobe record's event on the channel, with the unit given.
+    bool WriteEvent(const TankIndexRecord& record, int16_t channel, int16_t unit);
     bool WriteContinuous(const TankIndexRecord& record);
     bool WriteSpike(const TankIndexRecord& record);
 

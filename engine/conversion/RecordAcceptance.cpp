@@ -2,7 +2,7 @@
 
 RecordAcceptance::RecordAcceptance(const ConversionSettings& settings)
     : m_allChannels(settings.ConvertAllBlocks), m_spikeCode(settings.SpikeStore.Code),
-      m_eventCode(settings.EventStore.Code), m_lfpCode(settings.LfpStore.Code) {
+      m_lfpCode(settings.LfpStore.Code) {
     for (const auto& [channel, selected] : settings.ChannelSelection) {
         m_selected[channel] = selected;
     }
@@ -15,9 +15,6 @@ bool RecordAcceptance::PassesChannelTest(uint16_t channel) const {
 bool RecordAcceptance::Accepts(const TankIndexRecord& record) const {
     const auto code = static_cast<uint32_t>(record.Code);
     switch (record.Type) {
-    case StrobeOn:
-    case StrobeOff:
-        return EventsChosen() && code == m_eventCode;
     case Stream:
         return PassesChannelTest(record.Channel) && ContinuousChosen() && code == m_lfpCode;
     case Snip:

@@ -3,17 +3,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "base/FlatTable.h"
 #include "engine/conversion/ConversionSettings.h"
 #include "formats/tdt/TankIndexRecord.h"
 
-// The three lists a store can be offered in, decided by the type of its first record.
+// The record type of a scalar store: a few numbers per record, which no PLX channel holds.
+constexpr int32_t kScalarRecordType = 0x201;
+
+// The three lists a store can be offered in, decided by the type of its first record, and the
+// kinds that are never offered.
 enum class StoreKind {
-    Spike, // Snip
-    Event, // StrobeOn, StrobeOff
-    Lfp,   // Stream
-    Other, // offered in no list
+    Spike,  // Snip
+    Event,  // StrobeOn, StrobeOff
+    Lfp,    // Stream
+    Scalar, // listed as such, offered in no list
+    Other,  // offered in no list
 };
 
 inline StoreKind StoreKindOf(int32_t recordType) {
@@ -25,12 +32,23 @@ inline StoreKind StoreKindOf(int32_t recordType) {
         return StoreKind::Event;
     case Stream:
         return StoreKind::Lfp;
+    case kScalarRecordType:
+        return StoreKind::Scalar;
     default:
         // A stream recorded to unique channel files (.sev) carries a flag in its type.
         return (recordType & 0x10) != 0 && (recordType & 0xFF0F) == Stream ? StoreKind::Lfp
                                                                            : StoreKind::Other;
     }
 }
+
+// Whether `offsets` is the store of the offsets of the epoc `onsets`, as TDT's readers pair them:
+// its first record is a StrobeOff naming the onset store, whose first record is a StrobeOn.
+// Names are compared with a zero byte and a blank alike (a three-character name is padded with
+// either).
+bool HoldsOffsetsOf(const StoreInfo& offsets, const StoreInfo& onsets);
+
+// The name of an onset store's offsets channel: "TIG off" for `TIG/`, "Tick off" for `Tick`.
+std::string OffsetsChannelName(uint32_t onsetCode);
 
 // Every store met by the index scans of one options dialog (or one command-line run), keyed by
 // Code; it only grows, and the first store met under a code defines it for good.
@@ -59,11 +77,20 @@ public:
     // Stores met, offered or not.
     size_t Size() const { return m_offered.size() + m_unoffered.Size(); }
 
+    // The onset store whose offsets the store holds, when it is such a store and its onset store
+    // is offered; nullptr otherwise. An offset store is not a choice of its own: it goes with its
+    // onset store.
+    const StoreInfo* OnsetStoreOf(const StoreInfo& store) const;
+
+    // The stores a user chooses from for a kind, in code order: the offered stores of that kind
+    // but the offset stores that go with an onset store.
+    std::vector<StoreInfo> Choices(StoreKind kind) const;
+
 private:
     std::map<uint32_t, StoreInfo> m_offered;
     FlatTable<uint32_t, StoreInfo> m_unoffered;
 };
 
-// The store preselected for a kind: the first of that kind in code order; all zero (no store)
-// when the catalog has none.
+// The store preselected for a kind: the first of its Choices; all zero (no store) when the
+// catalog has none.
 StoreInfo FirstStoreOfKind(const StoreCatalog& stores, StoreKind kind);

@@ -87,9 +87,13 @@ PL_ChanHeader MakeSpikeChannelHeader(uint16_t channel, size_t unitCount, int32_t
 }
 
 PL_EventHeader MakeStrobedEventHeader() {
+    return MakeEventHeader(kPlxStrobedEventCountEntry, "Strobed");
+}
+
+PL_EventHeader MakeEventHeader(int32_t channel, const std::string& name) {
     PL_EventHeader header{};
-    std::snprintf(header.Name, sizeof header.Name, "%s", "Strobed");
-    header.Channel = kPlxStrobedEventCountEntry;
+    CopyText(header.Name, name.c_str());
+    header.Channel = channel;
     return header;
 }
 
@@ -113,7 +117,7 @@ void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file) {
     CopyText(header.FileComment, "converted by Vorlend");
     header.TimestampRate = 1000000;
     header.SpikeChannelCount = file.HasSpikes ? static_cast<int32_t>(file.SpikeChannelCount) : 0;
-    header.EventChannelCount = file.HasEvents ? 1 : 0;
+    header.EventChannelCount = static_cast<int32_t>(file.EventChannelCount);
     header.ContinuousChannelCount =
         file.HasContinuous ? static_cast<int32_t>(file.ContinuousChannelCount) : 0;
     header.PointsPerWaveform = file.HasSpikes ? n : 0;
@@ -154,8 +158,12 @@ PL_DataBlockHeader MakeSpikeBlockHeader(uint16_t channel, int16_t unit, int64_t 
 }
 
 PL_DataBlockHeader MakeStrobedEventBlockHeader(int16_t unit, int64_t ticks) {
+    return MakeEventBlockHeader(kPlxStrobedEventCountEntry, unit, ticks);
+}
+
+PL_DataBlockHeader MakeEventBlockHeader(int16_t channel, int16_t unit, int64_t ticks) {
     PL_DataBlockHeader header = StartBlock(PlxEventBlock, ticks);
-    header.Channel = kPlxStrobedEventCountEntry;
+    header.Channel = channel;
     header.Unit = unit;
     return header;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <wx/string.h>
 
@@ -42,15 +43,17 @@ int32_t RoundedRate(double hertz);
 void FillBlockDate(PL_FileHeader& header, double endTime);
 
 // The headers of one channel each: spike channels are named "sig001" and onwards, continuous
-// ones "LFP001" and onwards (more digits past 999), the strobed events "Strobed".
+// ones "LFP001" and onwards (more digits past 999), the strobed events "Strobed" (channel 257),
+// other event channels as the caller names them (cut to 31 bytes).
 PL_ChanHeader MakeSpikeChannelHeader(uint16_t channel, size_t unitCount, int32_t sortMethod);
 PL_EventHeader MakeStrobedEventHeader();
+PL_EventHeader MakeEventHeader(int32_t channel, const std::string& name);
 PL_SlowChannelHeader MakeContinuousChannelHeader(uint16_t channel, float sampleRate);
 
 // What a file header states besides the counts of its blocks.
 struct PlxFileDescription {
     bool HasSpikes = false;
-    bool HasEvents = false;
+    size_t EventChannelCount = 0;
     bool HasContinuous = false;
     size_t SpikeChannelCount = 0;
     size_t ContinuousChannelCount = 0;
@@ -77,4 +80,5 @@ uint16_t TickHigh(int64_t ticks);
 PL_DataBlockHeader MakeSpikeBlockHeader(uint16_t channel, int16_t unit, int64_t ticks,
                                         bool withWaveform, uint32_t sampleCount);
 PL_DataBlockHeader MakeStrobedEventBlockHeader(int16_t unit, int64_t ticks);
+PL_DataBlockHeader MakeEventBlockHeader(int16_t channel, int16_t unit, int64_t ticks);
 PL_DataBlockHeader MakeContinuousBlockHeader(uint16_t channel, int64_t ticks, uint32_t sampleCount);

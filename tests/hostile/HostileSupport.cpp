@@ -39,7 +39,9 @@ ConversionSettings DialogSettingsFor(const wxString& blockFolder) {
     StoreCatalog table;
     MergeBlockScan(ScanBlockIndex(settings.TsqPath), table, settings.ChannelSelection);
     settings.SpikeStore = FirstStoreOfKind(table, StoreKind::Spike);
-    settings.EventStore = FirstStoreOfKind(table, StoreKind::Event);
+    if (const StoreInfo events = FirstStoreOfKind(table, StoreKind::Event); events.Code != 0) {
+        settings.EventStores = {events};
+    }
     settings.LfpStore = FirstStoreOfKind(table, StoreKind::Lfp);
     return settings;
 }

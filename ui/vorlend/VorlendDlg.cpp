@@ -6,6 +6,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dirdlg.h>
@@ -234,10 +235,21 @@ wxSizer* VorlendDlg::MakeStoreGrid() {
     storeGrid->Add(UnitsChoice, 0, wxTOP | wxALIGN_CENTER_VERTICAL, 5);
     storeGrid->Add(new wxBoxSizer(wxHORIZONTAL), 1, wxALIGN_CENTER, 5);
 
-    AddRowLabel(storeGrid, _("Event code :"));
-    EventStoreChoice = MakeStoreChoice(ID_EVENT_STORE, "ID_CHOICE5");
-    storeGrid->Add(EventStoreChoice, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER_VERTICAL, 5);
-    storeGrid->Add(new wxBoxSizer(wxHORIZONTAL), 1, wxALIGN_CENTER, 5);
+    AddRowLabel(storeGrid, _("Event codes :"));
+    // Several stores can be ticked (Space ticks the one at hand); four rows show at once.
+    EventStoreList = new wxCheckListBox(this, ID_EVENT_STORE, wxDefaultPosition, wxDefaultSize, 0,
+                                        nullptr, 0, wxDefaultValidator, "EventStores");
+    EventStoreList->SetMinSize(
+        wxSize(SpikeStoreChoice->GetMinSize().GetWidth() + 2 * EventStoreList->GetCharWidth(),
+               5 * EventStoreList->GetCharHeight()));
+    storeGrid->Add(EventStoreList, 0, wxTOP | wxBOTTOM | wxEXPAND, 5);
+    // Beside it, the channel each store ticked goes on; a room of its own, so that the dialog does
+    // not jump as stores are ticked.
+    EventChannelsText = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                         wxDefaultSize, wxST_NO_AUTORESIZE, "EventChannels");
+    EventChannelsText->SetMinSize(
+        wxSize(28 * EventChannelsText->GetCharWidth(), 5 * EventChannelsText->GetCharHeight()));
+    storeGrid->Add(EventChannelsText, 1, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
 
     AddRowLabel(storeGrid, _("LFP :"));
     LfpStoreChoice = MakeStoreChoice(ID_LFP_STORE, "ID_CHOICE6");
@@ -333,7 +345,7 @@ void VorlendDlg::BindHandlers() {
     Bind(wxEVT_BUTTON, &VorlendDlg::OnBrowse, this, ID_BROWSE);
     Bind(wxEVT_CHOICE, &VorlendDlg::OnSpikeStoreSelected, this, ID_SPIKE_STORE);
     Bind(wxEVT_CHECKBOX, &VorlendDlg::OnIncludeWaveformsClicked, this, ID_INCLUDE_WAVEFORMS);
-    Bind(wxEVT_CHOICE, &VorlendDlg::OnEventStoreSelected, this, ID_EVENT_STORE);
+    Bind(wxEVT_CHECKLISTBOX, &VorlendDlg::OnEventStoreChecked, this, ID_EVENT_STORE);
     Bind(wxEVT_CHOICE, &VorlendDlg::OnLfpStoreSelected, this, ID_LFP_STORE);
     Bind(wxEVT_TEXT, &VorlendDlg::OnScaleFactorChanged, this, ID_SCALE_FACTOR);
     Bind(wxEVT_CHECKBOX, &VorlendDlg::OnConvertAllClicked, this, ID_CONVERT_ALL);
@@ -384,11 +396,11 @@ void VorlendDlg::OnInitDialog(wxInitDialogEvent&) {
 void VorlendDlg::UpdateControlStates(bool enable) {
     m_blockAtHand = enable;
     const bool spike = SpikeStoreChoice->GetSelection() > 0;
-    const bool event = EventStoreChoice->GetSelection() > 0;
+    const bool event = !Settings->EventStores.empty();
     const bool lfp = LfpStoreChoice->GetSelection() > 0;
 
     SpikeStoreChoice->Enable(enable);
-    EventStoreChoice->Enable(enable);
+    EventStoreList->Enable(enable);
     LfpStoreChoice->Enable(enable);
     // A tank is converted whole, or not at all.
     ConvertAllCheck->Enable(enable || m_folder.Verdict == FolderVerdict::Tank);
@@ -475,13 +487,13 @@ wxString VorlendDlg::StatusFor(bool& convertible) const {
     if (InvalidField(why)) {
         return Sentence(why);
     }
-    const bool anyStore = SpikeStoreChoice->GetCount() > 1 || EventStoreChoice->GetCount() > 1 ||
+    const bool anyStore = SpikeStoreChoice->GetCount() > 1 || !EventStoreList->IsEmpty() ||
                           LfpStoreChoice->GetCount() > 1;
     if (!anyStore) {
         return _("The block's index names no spike, event or LFP store: there is nothing to "
                  "export.");
     }
-    if (SpikeStoreChoice->GetSelection() <= 0 && EventStoreChoice->GetSelection() <= 0 &&
+    if (SpikeStoreChoice->GetSelection() <= 0 && Settings->EventStores.empty() &&
         LfpStoreChoice->GetSelection() <= 0) {
         return _("Choose a store to export: spike, event code or LFP.");
     }
@@ -572,12 +584,14 @@ void VorlendDlg::TakeBlockPath() {
 }
 
 void VorlendDlg::ClearStoreLists() {
-    for (wxChoice* list : {SpikeStoreChoice, EventStoreChoice, LfpStoreChoice}) {
+    for (wxChoice* list : {SpikeStoreChoice, LfpStoreChoice}) {
         list->Clear();
     }
+    EventStoreList->Clear();
     Settings->SpikeStore = StoreInfo{};
-    Settings->EventStore = StoreInfo{};
+    Settings->EventStores.clear();
     Settings->LfpStore = StoreInfo{};
+    ShowEventChannels();
     OfferSorts();
 }
 
@@ -593,39 +607,34 @@ void VorlendDlg::ScanBlockIndex() {
     }
     MergeBlockScan(scan, StoreTable, Settings->ChannelSelection);
 
-    // Each list is the empty entry, then its stores in ascending code order.
-    wxArrayString spikeStores(1, &wxEmptyString);
-    wxArrayString eventStores(1, &wxEmptyString);
-    wxArrayString lfpStores(1, &wxEmptyString);
-    for (const auto& [code, store] : StoreTable.Offered()) {
-        switch (StoreKindOf(store.Type)) {
-        case StoreKind::Spike:
-            spikeStores.Add(StoreCodeToText(code));
-            break;
-        case StoreKind::Event:
-            eventStores.Add(StoreCodeToText(code));
-            break;
-        case StoreKind::Lfp:
-            lfpStores.Add(StoreCodeToText(code));
-            break;
-        case StoreKind::Other:
-            break;
+    // The choice lists are the empty entry, then their stores in ascending code order; the event
+    // list has its stores alone (an epoc's offsets go with its onset store).
+    const auto entriesOf = [this](StoreKind kind, wxArrayString entries) {
+        for (const StoreInfo& store : StoreTable.Choices(kind)) {
+            entries.Add(StoreCodeToText(store.Code));
         }
-    }
-    for (auto [list, entries] :
-         {std::pair{SpikeStoreChoice, &spikeStores}, std::pair{EventStoreChoice, &eventStores},
-          std::pair{LfpStoreChoice, &lfpStores}}) {
+        return entries;
+    };
+    const wxArrayString noStore(1, &wxEmptyString);
+    for (auto [list, kind] : {std::pair{SpikeStoreChoice, StoreKind::Spike},
+                              std::pair{LfpStoreChoice, StoreKind::Lfp}}) {
+        const wxArrayString entries = entriesOf(kind, noStore);
         list->Clear();
-        PrepareChoiceForEntries(*list, entries->size());
-        list->Append(*entries);
+        PrepareChoiceForEntries(*list, entries.size());
+        list->Append(entries);
+        list->SetSelection(list->GetCount() > 1 ? 1 : wxNOT_FOUND);
+    }
+    EventStoreList->Clear();
+    EventStoreList->Append(entriesOf(StoreKind::Event, wxArrayString()));
+    // The first strobe store is ticked, as the first store of each other kind is chosen.
+    Settings->EventStores.clear();
+    if (!EventStoreList->IsEmpty()) {
+        EventStoreList->Check(0);
     }
 
     wxCommandEvent selected(wxEVT_CHOICE);
-    for (wxChoice* list : {SpikeStoreChoice, EventStoreChoice, LfpStoreChoice}) {
-        list->SetSelection(list->GetCount() > 1 ? 1 : wxNOT_FOUND);
-    }
     OnSpikeStoreSelected(selected);
-    OnEventStoreSelected(selected);
+    TakeEventStores();
     OnLfpStoreSelected(selected);
     UpdateControlStates(true);
 }
@@ -691,8 +700,60 @@ void VorlendDlg::OnUnitsSelected(wxCommandEvent&) {
     UpdateControlStates(m_blockAtHand);
 }
 
-void VorlendDlg::OnEventStoreSelected(wxCommandEvent&) {
-    SelectStore(EventStoreChoice, Settings->EventStore);
+void VorlendDlg::OnEventStoreChecked(wxCommandEvent&) {
+    TakeEventStores();
+}
+
+void VorlendDlg::TakeEventStores() {
+    std::vector<uint32_t> ticked;
+    for (unsigned int i = 0; i < EventStoreList->GetCount(); ++i) {
+        if (EventStoreList->IsChecked(i)) {
+            ticked.push_back(StoreCodeFromText(EventStoreList->GetString(i)));
+        }
+    }
+    const auto isTicked = [&ticked](uint32_t code) {
+        return std::find(ticked.begin(), ticked.end(), code) != ticked.end();
+    };
+    std::vector<StoreInfo>& chosen = Settings->EventStores;
+    chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
+                                [&](const StoreInfo& store) { return !isTicked(store.Code); }),
+                 chosen.end());
+    for (uint32_t code : ticked) {
+        const bool kept = std::any_of(chosen.begin(), chosen.end(), [code](const StoreInfo& store) {
+            return store.Code == code;
+        });
+        const StoreInfo* store = StoreTable.Find(code);
+        if (!kept && store != nullptr) {
+            chosen.push_back(*store);
+        }
+    }
+    ShowEventChannels();
+    UpdateControlStates(true);
+}
+
+// "Strobed: Tick, 1: TIG/, 2: TIG off": the PLX channel of each store ticked, and of the offsets
+// an onset store brings, as the conversion numbers them.
+void VorlendDlg::ShowEventChannels() {
+    wxString text;
+    int next = 1;
+    for (size_t i = 0; i < Settings->EventStores.size(); ++i) {
+        const StoreInfo& store = Settings->EventStores[i];
+        text += (text.empty() ? wxString() : wxString(", ")) +
+                (i == 0 ? wxString(_("Strobed")) : wxString::Format("%d", next++)) + ": " +
+                StoreCodeToText(store.Code);
+        const bool hasOffsets = std::any_of(
+            StoreTable.Offered().begin(), StoreTable.Offered().end(), [&](const auto& offered) {
+                return StoreTable.OnsetStoreOf(offered.second) != nullptr &&
+                       StoreTable.OnsetStoreOf(offered.second)->Code == store.Code;
+            });
+        if (hasOffsets) {
+            const std::string name = OffsetsChannelName(store.Code);
+            text += wxString::Format(", %d: %s", next++,
+                                     wxString(name.data(), wxConvISO8859_1, name.size()));
+        }
+    }
+    EventChannelsText->SetLabelText(text.empty() ? wxString() : _("Channels: ") + text);
+    EventChannelsText->Wrap(EventChannelsText->GetMinSize().GetWidth());
 }
 
 void VorlendDlg::OnLfpStoreSelected(wxCommandEvent&) {

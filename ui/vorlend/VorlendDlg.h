@@ -13,6 +13,7 @@
 
 class wxButton;
 class wxCheckBox;
+class wxCheckListBox;
 class wxChoice;
 class wxComboBox;
 class wxCommandEvent;
@@ -61,7 +62,10 @@ public:
     StoreCatalog StoreTable;
     wxChoice* LfpStoreChoice;
     wxCheckBox* IncludeWaveformsCheck;
-    wxChoice* EventStoreChoice;
+    // The strobe stores, each ticked to export it; Settings->EventStores keeps the order they were
+    // ticked in, which EventChannelsText shows as their channels.
+    wxCheckListBox* EventStoreList;
+    wxStaticText* EventChannelsText;
     wxButton* SelectChannelsButton;
     wxTextCtrl* MaxPreampText;
     wxComboBox* AdcBitsChoice; // the common resolutions, or any other typed
@@ -90,7 +94,7 @@ public:
     void OnBrowse(wxCommandEvent& event);
     void OnSpikeStoreSelected(wxCommandEvent& event);
     void OnIncludeWaveformsClicked(wxCommandEvent& event);
-    void OnEventStoreSelected(wxCommandEvent& event);
+    void OnEventStoreChecked(wxCommandEvent& event);
     void OnLfpStoreSelected(wxCommandEvent& event);
     void OnScaleFactorChanged(wxCommandEvent& event);
     void OnConvertAllClicked(wxCommandEvent& event);
@@ -146,6 +150,10 @@ private:
     void BindHandlers();
 
     void SelectStore(wxChoice* list, StoreInfo& store);
+    // The stores ticked, into Settings->EventStores: those ticked before keep their places, newly
+    // ticked ones follow in the list's order; then the channels they go on are shown.
+    void TakeEventStores();
+    void ShowEventChannels();
     // Offers the sorts of the block and spike store at hand, the remembered one chosen where the
     // block has it, else the index.
     void OfferSorts();

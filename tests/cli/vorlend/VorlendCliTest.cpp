@@ -241,7 +241,7 @@ TEST_F(VorlendCli, ListNamesStoresOfOtherTypesOrCountsThem) {
             marker.Type = Mark;
             const std::string name = "Mk" + std::to_string(i / 10) + std::to_string(i % 10);
             marker.Code = static_cast<int32_t>(testkit::StoreCode(name.c_str()));
-            marker.Channel = 9; // a marker's channel is offered for selection all the same
+            marker.Channel = 9; // a channel of no store that exports channels: not offered
             tank.AddRecord(marker);
         }
         const wxString block = tank.WriteBlock(Tank.Path(), wxString::Format("Block-%d", c.Stores));
@@ -249,7 +249,7 @@ TEST_F(VorlendCli, ListNamesStoresOfOtherTypesOrCountsThem) {
         ASSERT_EQ(run.ExitStatus, 0) << run.Err;
         EXPECT_NE(run.Out.find(c.Line), std::string::npos) << run.Out;
         EXPECT_EQ(run.Out.find("Mk00 "), std::string::npos) << "listed as a store:\n" << run.Out;
-        EXPECT_NE(run.Out.find("Channels: 1-3,9\n"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("Channels: 1-3\n"), std::string::npos) << run.Out;
     }
 }
 

@@ -81,7 +81,8 @@ TEST_F(Acceptance, ChosenStoresAndSelectedChannelsOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Settings.SpikeStore = c.Spikes ? SpikeStore() : StoreInfo{};
-        Settings.EventStore = c.Events ? EventStore() : StoreInfo{};
+        Settings.EventStores =
+            c.Events ? std::vector<StoreInfo>{EventStore()} : std::vector<StoreInfo>{};
         Settings.LfpStore = c.Lfp ? LfpStore() : StoreInfo{};
         Settings.ConvertAllBlocks = c.AllBlocks;
         Settings.ChannelSelection = c.Selection;
@@ -108,7 +109,7 @@ TEST_F(Headers, CountsUnitsAndChannelsFromTheAcceptedRecords) {
     tank.AddStream("LFP1", 212, 1.7, 0, {0.1, 0.2});
     Settings.SpikeStore = SpikeStore();
     Settings.LfpStore = LfpStore();
-    Settings.EventStore = EventStore(); // chosen, but no strobe in the block
+    Settings.EventStores = {EventStore()}; // chosen, but no strobe in the block
     Settings.ConvertAllBlocks = true;
     Settings.SpikeSorter = "findspike";
     ASSERT_TRUE(Convert(tank).Completed);
@@ -174,7 +175,7 @@ TEST_F(Headers, NoChosenKindLeavesItsFieldsZero) {
     TankBuilder tank;
     tank.AddSnip("eNeu", 1, 1, 1.0, kWave);
     tank.AddStrobe("Strb", 1.5, 9.0);
-    Settings.EventStore = EventStore();
+    Settings.EventStores = {EventStore()};
     Settings.MaxPreampMillivolts = 70000; // kept in 16 bits where it shows
     ASSERT_TRUE(Convert(tank).Completed);
     const PL_FileHeader h = Plx().Header;

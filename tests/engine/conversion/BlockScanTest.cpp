@@ -8,6 +8,7 @@
 
 #include <wx/log.h>
 
+#include "EpocBlock.h"
 #include "TankBuilder.h"
 #include "engine/conversion/BlockScan.h"
 
@@ -112,7 +113,7 @@ TEST(ScanBlockIndex, SignedCodeTestAndFragmentAtTheEnd) {
 // Many stores and channels, interleaved: an index of random bytes names a new store in nearly
 // every record, a real one cycles through few. Either way the scan tells what a plain reading
 // of the records tells: the offered stores with their counts and channels, the others as their
-// first records describe them, and every channel of a store record.
+// first records describe them, and every channel of a snippet or stream store's records.
 TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllFound) {
     std::mt19937 random(11);
     const int32_t types[] = {Snip, Stream, StrobeOn, StrobeOff, Mark, 0x12345678};
@@ -130,9 +131,6 @@ TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllFound) {
         record.Type = types[random() % std::size(types)];
         record.DataFormat = i;
         tank.AddRecord(record);
-        if (record.Channel != 0) {
-            channels.insert(record.Channel);
-        }
         const auto code = static_cast<uint32_t>(record.Code);
         const StoreInfo first{record.Type, code, record.DataFormat, record.Frequency};
         const bool isNew = codesMet.insert(code).second;
@@ -146,6 +144,11 @@ TEST(ScanBlockIndex, ManyStoresAndChannelsInAnyOrderAreAllFound) {
             }
             if (record.Channel != 0) {
                 store.Channels.insert(record.Channel);
+                // Only the channels of snippet and stream stores are offered for selection.
+                const StoreKind kind = StoreKindOf(store.Info.Type);
+                if (kind == StoreKind::Spike || kind == StoreKind::Lfp) {
+                    channels.insert(record.Channel);
+                }
             }
         }
     }
@@ -202,7 +205,8 @@ TEST(ScanBlockIndex, TheFirstBlockToNameACodeDecidesWhetherItIsOffered) {
     EXPECT_EQ(stores.Find(StoreCode("Tick"))->Type, Mark);
     EXPECT_EQ(stores.Find(StoreCode("Nope")), nullptr);
     EXPECT_EQ(FirstStoreOfKind(stores, StoreKind::Spike).Code, StoreCode("Mixd"));
-    EXPECT_EQ(channels, (std::map<uint16_t, bool>{{1, true}, {7, true}})); // markers' too
+    // A marker store's channel is no channel a conversion exports.
+    EXPECT_EQ(channels, (std::map<uint16_t, bool>{{1, true}}));
 }
 
 TEST(ScanBlockIndex, MissingIndexIsNotOpened) {
@@ -211,4 +215,55 @@ TEST(ScanBlockIndex, MissingIndexIsNotOpened) {
     const BlockIndexScan scan = ScanBlockIndex(folder / "absent.tsq");
     EXPECT_FALSE(scan.Opened);
     EXPECT_TRUE(scan.Stores.empty());
+}
+
+// What labs record beside their spikes and streams: epocs with their offsets, scalar stores.
+TEST(ScanBlockIndex, ScalarStoresAreListedButNotOfferedAndOnlySpikeAndStreamChannelsAreOffered) {
+    TempFolder folder;
+    const BlockIndexScan scan = ScanBlockIndex(WriteIndex(folder, testkit::EpocBlock()));
+    ASSERT_TRUE(scan.Opened);
+
+    const ScannedStore& scalars = scan.Stores.at(StoreCode("Scl1"));
+    EXPECT_EQ(StoreKindOf(scalars.Info.Type), StoreKind::Scalar);
+    EXPECT_EQ(scalars.RecordCount, 10u);
+    EXPECT_EQ(scalars.Channels.size(), 10u);
+    EXPECT_EQ(scan.Stores.at(StoreCode("TIG\\")).Info.OnsetCode, StoreCode("TIG/"));
+    EXPECT_EQ(scan.Stores.at(StoreCode("TIG/")).Info.OnsetCode, 0u);
+    // Not 3 to 12 of the scalars, nor 18772 ("TI") of the offsets' records.
+    EXPECT_EQ(scan.Channels, (std::vector<uint16_t>{1, 2}));
+
+    StoreCatalog catalog;
+    std::map<uint16_t, bool> selection;
+    MergeBlockScan(scan, catalog, selection);
+    EXPECT_EQ(selection, (std::map<uint16_t, bool>{{1, true}, {2, true}}));
+    EXPECT_EQ(catalog.Offered().count(StoreCode("Scl1")), 0u);
+    ASSERT_NE(catalog.Find(StoreCode("Scl1")), nullptr);
+    std::vector<uint32_t> events;
+    for (const StoreInfo& store : catalog.Choices(StoreKind::Event)) {
+        events.push_back(store.Code);
+    }
+    // In code order, without the offsets of TIG/.
+    EXPECT_EQ(events, (std::vector<uint32_t>{StoreCode("TIG/"), StoreCode("Cam1"),
+                                             StoreCode("Word"), StoreCode("Tick")}));
+    const StoreInfo* onsets = catalog.OnsetStoreOf(*catalog.Find(StoreCode("TIG\\")));
+    ASSERT_NE(onsets, nullptr);
+    EXPECT_EQ(onsets->Code, StoreCode("TIG/"));
+}
+
+// An offset store first in code order is not the event store chosen by default; without its
+// onset store in the block it is a store like any other.
+TEST(StoreCatalog, AnOffsetStoreGoesWithItsOnsetStoreOnly) {
+    const StoreInfo offsets{StrobeOff, StoreCode("Aaa1"), 0, 0.f, StoreCode("Zzz2")};
+    const StoreInfo onsets{StrobeOn, StoreCode("Zzz2"), 0, 0.f};
+    StoreCatalog alone;
+    alone.Add(offsets);
+    EXPECT_EQ(FirstStoreOfKind(alone, StoreKind::Event).Code, StoreCode("Aaa1"));
+    EXPECT_EQ(alone.OnsetStoreOf(offsets), nullptr);
+
+    StoreCatalog paired = alone;
+    paired.Add(onsets);
+    EXPECT_EQ(FirstStoreOfKind(paired, StoreKind::Event).Code, StoreCode("Zzz2"));
+    ASSERT_EQ(paired.Choices(StoreKind::Event).size(), 1u);
+    EXPECT_EQ(OffsetsChannelName(StoreCode("TIG/")), "TIG off");
+    EXPECT_EQ(OffsetsChannelName(StoreCode("Tick")), "Tick off");
 }

@@ -79,7 +79,7 @@ class OutputFile : public ConversionTest {
 protected:
     OutputFile() {
         Settings.SpikeStore = SpikeStore();
-        Settings.EventStore = EventStore();
+        Settings.EventStores = {EventStore()};
     }
     bool PlxIsTheOlderOne() const { return testkit::ReadFileBytes(Settings.PlxPath) == kOlderPlx; }
 };

@@ -29,7 +29,7 @@ TEST_F(FileGauge, EveryWholePercentageOnceInOrder) {
     for (int i = 0; i < 1000; ++i) {
         tank.AddStrobe("Strb", 1.0 + i, i);
     }
-    Settings.EventStore = EventStore();
+    Settings.EventStores = {EventStore()};
     ASSERT_TRUE(Convert(tank).Completed);
     std::vector<int32_t> expected;
     for (int32_t percent = 1; percent <= 100; ++percent) {

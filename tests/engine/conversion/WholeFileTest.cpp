@@ -49,7 +49,7 @@ TEST_F(WholeFile, MatchesTheFileComputedByHand) {
     tank.AddSnip("eNeu", 1, 0, kStart + 4295.0, {0.f, -32768.7f, 32767.5f}); // ticks past 2^32
     tank.AddMark(kEnd, 2);
     Settings.SpikeStore = SpikeStore("eNeu", 24414.0625f);
-    Settings.EventStore = EventStore("Strb");
+    Settings.EventStores = {EventStore("Strb")};
     Settings.LfpStore = LfpStore("LFP1", 1017.25f);
     Settings.AdcBits = 1; // 0.5 × 2^1 × 1000 ÷ 1000 = 1: a count per volt
     Settings.MaxPreampMillivolts = 1000;

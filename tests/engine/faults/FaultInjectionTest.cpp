@@ -331,7 +331,7 @@ struct ConversionCase {
         Settings.TevPath = base + ".tev";
         Settings.PlxPath = Settings.BlockPath + ".plx";
         Settings.SpikeStore = StoreInfo{Snip, testkit::StoreCode("eNeu"), 0, 24414.0625f};
-        Settings.EventStore = StoreInfo{StrobeOn, testkit::StoreCode("Strb"), 0, 0.f};
+        Settings.EventStores = {StoreInfo{StrobeOn, testkit::StoreCode("Strb"), 0, 0.f}};
         Settings.LfpStore = StoreInfo{Stream, testkit::StoreCode("LFP1"), 2, 1017.25f};
         for (uint16_t channel = 1; channel <= 2; ++channel) {
             Settings.ChannelSelection[channel] = true;

@@ -83,7 +83,7 @@ TEST(RoundTrip, UnitsChangedInTheConvertedPlxFileComeBackIntoEverySnipRecord) {
     MergeBlockScan(scan, stores, settings.ChannelSelection); // every channel selected
     settings.SpikeStore = stores.Offered().at(testkit::StoreCode("eNeu"));
     settings.LfpStore = stores.Offered().at(testkit::StoreCode("LFP1"));
-    settings.EventStore = stores.Offered().at(testkit::StoreCode("Strb"));
+    settings.EventStores = {stores.Offered().at(testkit::StoreCode("Strb"))};
     {
         testkit::CheckCapture checks;
         NullSink sink;

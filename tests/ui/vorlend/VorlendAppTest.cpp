@@ -160,8 +160,8 @@ void ChooseStoresOf(ConversionSettings& settings, const TankBuilder& block) {
             settings.SpikeStore = info;
         } else if (record.Type == Stream && settings.LfpStore.Code == 0) {
             settings.LfpStore = info;
-        } else if (record.Type == StrobeOn && settings.EventStore.Code == 0) {
-            settings.EventStore = info;
+        } else if (record.Type == StrobeOn && settings.EventStores.empty()) {
+            settings.EventStores = {info};
         }
         if (record.Channel != 0 && record.Code > 2) {
             settings.ChannelSelection.emplace(record.Channel, true);

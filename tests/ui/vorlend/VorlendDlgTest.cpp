@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/display.h>
@@ -22,6 +23,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "EpocBlock.h"
 #include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "formats/tdt/StoreCode.h"
@@ -45,12 +47,32 @@ wxString operator/(const wxString& folder, const wxString& name) {
     return folder + wxFileName::GetPathSeparator() + name;
 }
 
-std::vector<std::string> Entries(const wxChoice* list) {
+std::vector<std::string> Entries(const wxItemContainerImmutable* list) {
     std::vector<std::string> entries;
     for (unsigned int i = 0; i < list->GetCount(); ++i) {
         entries.push_back(list->GetString(i).ToStdString());
     }
     return entries;
+}
+
+// The entries of a check list that are ticked.
+std::vector<std::string> Ticked(const wxCheckListBox* list) {
+    std::vector<std::string> ticked;
+    for (unsigned int i = 0; i < list->GetCount(); ++i) {
+        if (list->IsChecked(i)) {
+            ticked.push_back(list->GetString(i).ToStdString());
+        }
+    }
+    return ticked;
+}
+
+// The codes of the event stores chosen, in their order.
+std::vector<std::string> EventStoreNames(const ConversionSettings& settings) {
+    std::vector<std::string> names;
+    for (const StoreInfo& store : settings.EventStores) {
+        names.push_back(StoreCodeToText(store.Code).ToStdString());
+    }
+    return names;
 }
 
 bool SameStore(const StoreInfo& a, const StoreInfo& b) {
@@ -89,7 +111,7 @@ TEST_F(OptionsDialog, ControlsCarryTheirIdentifiersInAllocationOrderAndAreNamedA
         {VorlendDlg::ID_BROWSE, "ID_BUTTON1"},
         {VorlendDlg::ID_SPIKE_STORE, "ID_CHOICE4"},
         {VorlendDlg::ID_INCLUDE_WAVEFORMS, "ID_CHECKBOX2"},
-        {VorlendDlg::ID_EVENT_STORE, "ID_CHOICE5"},
+        {VorlendDlg::ID_EVENT_STORE, "EventStores"},
         {VorlendDlg::ID_LFP_STORE, "ID_CHOICE6"},
         {VorlendDlg::ID_SCALE_FACTOR, "ID_TEXTCTRL2"},
         {VorlendDlg::ID_CONVERT_ALL, "ID_CHECKBOX1"},
@@ -120,7 +142,7 @@ TEST_F(OptionsDialog, StartsWithOnlyThePathBrowseAndCancelEnabledAndTheDefaultsS
         EXPECT_TRUE(control->IsEnabled()) << control->GetName();
     }
     for (wxWindow* control : std::initializer_list<wxWindow*>{
-             dialog.SpikeStoreChoice, dialog.EventStoreChoice, dialog.LfpStoreChoice,
+             dialog.SpikeStoreChoice, dialog.EventStoreList, dialog.LfpStoreChoice,
              dialog.IncludeWaveformsCheck, dialog.ScaleFactorText, dialog.ConvertAllCheck,
              dialog.SelectChannelsButton, dialog.SpikeSorterChoice, dialog.MaxPreampText,
              dialog.AdcBitsChoice, dialog.ConvertButton}) {
@@ -208,14 +230,15 @@ TEST_F(OptionsDialog, ScanListsEachKindOfStoreInCodeOrderAndSelectsTheFirst) {
     // Code order is that of the number: the fourth character weighs most.
     EXPECT_EQ(Entries(dialog.SpikeStoreChoice), (std::vector<std::string>{"", "Snp1", "eNeu"}));
     EXPECT_EQ(Entries(dialog.LfpStoreChoice), (std::vector<std::string>{"", "LFP1", "Wav2"}));
-    EXPECT_EQ(Entries(dialog.EventStoreChoice), (std::vector<std::string>{"", "Evt1", "Tick"}));
-    for (wxChoice* list :
-         {dialog.SpikeStoreChoice, dialog.LfpStoreChoice, dialog.EventStoreChoice}) {
+    EXPECT_EQ(Entries(dialog.EventStoreList), (std::vector<std::string>{"Evt1", "Tick"}));
+    EXPECT_EQ(Ticked(dialog.EventStoreList), std::vector<std::string>{"Evt1"});
+    for (wxChoice* list : {dialog.SpikeStoreChoice, dialog.LfpStoreChoice}) {
         EXPECT_EQ(list->GetSelection(), 1) << list->GetName();
     }
     EXPECT_TRUE(SameStore(settings.SpikeStore, {Snip, StoreCode("Snp1"), 0, 25000.0f}));
     EXPECT_TRUE(SameStore(settings.LfpStore, {Stream, StoreCode("LFP1"), 3, 1017.25f}));
-    EXPECT_TRUE(SameStore(settings.EventStore, {StrobeOn, StoreCode("Evt1"), 0, 0.0f}));
+    ASSERT_EQ(settings.EventStores.size(), 1u);
+    EXPECT_TRUE(SameStore(settings.EventStores[0], {StrobeOn, StoreCode("Evt1"), 0, 0.0f}));
     EXPECT_EQ(dialog.StoreTable.Size(), 7u);
     ASSERT_NE(dialog.StoreTable.Find(StoreCode("Mrk1")), nullptr);
     EXPECT_EQ(settings.ChannelSelection,
@@ -263,9 +286,9 @@ TEST_F(OptionsDialog, ABlockWithoutStrobesLeavesTheEventListEmptyAndUnselected) 
     block.AddStream("LFP1", 1, 1.1, 0, std::vector<double>(8, 0.0));
     TypePath(block.WriteBlock(tank.Path(), "Block-1"));
 
-    EXPECT_EQ(Entries(dialog.EventStoreChoice), std::vector<std::string>{""});
-    EXPECT_EQ(dialog.EventStoreChoice->GetSelection(), wxNOT_FOUND);
-    EXPECT_EQ(settings.EventStore.Code, 0u);
+    EXPECT_TRUE(dialog.EventStoreList->IsEmpty());
+    EXPECT_TRUE(settings.EventStores.empty());
+    EXPECT_EQ(dialog.EventChannelsText->GetLabel(), "");
     EXPECT_EQ(dialog.SpikeStoreChoice->GetStringSelection(), "eNeu");
     EXPECT_EQ(dialog.LfpStoreChoice->GetStringSelection(), "LFP1");
     EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
@@ -283,14 +306,14 @@ TEST_P(ControlStates, FollowTheChosenStoresAndTheAllBlocksBox) {
     const ControlStateCase& c = GetParam();
     TypePath(vorlend_gui::BlockWithEveryKindOfStore().WriteBlock(tank.Path(), "Block-1"));
     dialog.SpikeStoreChoice->SetSelection(c.Spike ? 1 : 0);
-    dialog.EventStoreChoice->SetSelection(c.Event ? 1 : 0);
+    vorlend_gui::TickEntry(dialog.EventStoreList, 0, c.Event);
     dialog.LfpStoreChoice->SetSelection(c.Lfp ? 1 : 0);
     dialog.ConvertAllCheck->SetValue(c.ConvertAll);
 
     dialog.UpdateControlStates(c.Enable);
 
     for (wxWindow* control :
-         std::initializer_list<wxWindow*>{dialog.SpikeStoreChoice, dialog.EventStoreChoice,
+         std::initializer_list<wxWindow*>{dialog.SpikeStoreChoice, dialog.EventStoreList,
                                           dialog.LfpStoreChoice, dialog.ConvertAllCheck}) {
         EXPECT_EQ(control->IsEnabled(), c.Enable) << control->GetName();
     }
@@ -697,16 +720,18 @@ protected:
 
     static constexpr unsigned long kReturn = 0xff0d; // X key symbols
     static constexpr unsigned long kEscape = 0xff1b;
+    static constexpr unsigned long kSpace = 0x20;
+    static constexpr unsigned long kDown = 0xff54;
 
     // The button the key pressed (wxID_OK, wxID_CANCEL), wxID_NONE when none; the dialog's
-    // own handling of it goes on.
-    int Press(unsigned long key) {
+    // own handling of it goes on. The key goes to the control given, else to the path field.
+    int Press(unsigned long key, wxWindow* focus = nullptr) {
         if (!dialog.IsShown()) {
             dialog.Show();
         }
         dialog.Raise();
         wxYield();
-        dialog.BlockPathText->SetFocus();
+        (focus ? focus : dialog.BlockPathText)->SetFocus();
         wxYield();
         int pressed = wxID_NONE;
         const auto record = [&](wxCommandEvent& event) {
@@ -721,7 +746,10 @@ protected:
         wxEventLoopActivator running(&loop);
 #endif
         if (!PressKeyInto(dialog, key)) {
-            wxUIActionSimulator().Char(key == kReturn ? WXK_RETURN : WXK_ESCAPE);
+            wxUIActionSimulator().Char(key == kReturn  ? WXK_RETURN
+                                       : key == kSpace ? WXK_SPACE
+                                       : key == kDown  ? WXK_DOWN
+                                                       : WXK_ESCAPE);
         }
         for (int i = 0; i < 50 && pressed == wxID_NONE; ++i) {
             wxMilliSleep(10);
@@ -744,6 +772,19 @@ TEST_F(KeysInTheDialog, EnterConvertsOnlyWhileConvertIsEnabled) {
     EXPECT_EQ(Press(kReturn), wxID_OK);
     EXPECT_FALSE(dialog.IsShown());
     EXPECT_EQ(settings.MaxPreampMillivolts, 5);
+}
+
+// The event list is used by keyboard as any list: the arrows move to a store, Space ticks it.
+TEST_F(KeysInTheDialog, SpaceTicksTheEventStoreAtHand) {
+    TypePath(testkit::EpocBlock().WriteBlock(tank.Path(), "Block-1"));
+    EXPECT_EQ(Press(kDown, dialog.EventStoreList), wxID_NONE); // from TIG/ to Cam1
+    EXPECT_EQ(Press(kSpace, dialog.EventStoreList), wxID_NONE);
+    for (int i = 0; i < 50 && settings.EventStores.size() < 2; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    EXPECT_EQ(Ticked(dialog.EventStoreList), (std::vector<std::string>{"TIG/", "Cam1"}));
+    EXPECT_EQ(EventStoreNames(settings), (std::vector<std::string>{"TIG/", "Cam1"}));
 }
 
 TEST_F(KeysInTheDialog, EscapeCancels) {
@@ -902,3 +943,46 @@ TEST_F(RememberedFolder, ATypedPathIsNeverRemembered) {
 }
 
 } // namespace
+
+// A block of several epoc stores: each can be ticked, the ticked ones keep the order they were
+// ticked in, and the line beside the list says the channel each goes on. An epoc's offsets are
+// no entry of their own, nor is a scalar store one anywhere, nor are their channels offered.
+TEST_F(OptionsDialog, SeveralEventStoresAreTickedInTheirOrderAndOffsetsAndScalarsAreNotOffered) {
+    TypePath(testkit::EpocBlock().WriteBlock(tank.Path(), "Block-1"));
+
+    EXPECT_EQ(Entries(dialog.EventStoreList),
+              (std::vector<std::string>{"TIG/", "Cam1", "Word", "Tick"}));
+    EXPECT_EQ(Entries(dialog.SpikeStoreChoice), (std::vector<std::string>{"", "eNeu"}));
+    EXPECT_EQ(Entries(dialog.LfpStoreChoice), (std::vector<std::string>{"", "LFP1"}));
+    EXPECT_EQ(settings.ChannelSelection, (std::map<uint16_t, bool>{{1, true}, {2, true}}));
+    EXPECT_EQ(Ticked(dialog.EventStoreList), std::vector<std::string>{"TIG/"});
+    EXPECT_EQ(EventStoreNames(settings), std::vector<std::string>{"TIG/"});
+    // The line as the user reads it, whatever its width made of its lines.
+    const auto channels = [this] {
+        wxString text = dialog.EventChannelsText->GetLabel();
+        text.Replace("\n", " ");
+        return text.ToStdString();
+    };
+    EXPECT_EQ(channels(), "Channels: Strobed: TIG/, 1: TIG off");
+
+    vorlend_gui::TickEntry(dialog.EventStoreList, 3, true); // Tick
+    vorlend_gui::TickEntry(dialog.EventStoreList, 1, true); // Cam1
+    EXPECT_EQ(EventStoreNames(settings), (std::vector<std::string>{"TIG/", "Tick", "Cam1"}));
+    EXPECT_EQ(channels(), "Channels: Strobed: TIG/, 1: TIG off, 2: Tick, 3: Cam1");
+
+    vorlend_gui::TickEntry(dialog.EventStoreList, 0, false); // TIG/
+    EXPECT_EQ(EventStoreNames(settings), (std::vector<std::string>{"Tick", "Cam1"}));
+    EXPECT_EQ(channels(), "Channels: Strobed: Tick, 1: Cam1");
+    EXPECT_EQ(settings.EventStores[0].Type, StrobeOn);
+
+    // Events alone are something to convert; nothing ticked and no other store is not.
+    Choose(dialog.SpikeStoreChoice, 0);
+    Choose(dialog.LfpStoreChoice, 0);
+    EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
+    vorlend_gui::TickEntry(dialog.EventStoreList, 1, false);
+    vorlend_gui::TickEntry(dialog.EventStoreList, 3, false);
+    EXPECT_TRUE(settings.EventStores.empty());
+    EXPECT_EQ(channels(), "");
+    EXPECT_FALSE(dialog.ConvertButton->IsEnabled());
+    EXPECT_EQ(Status(), "Choose a store to export: spike, event code or LFP.");
+}

@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -42,6 +43,15 @@ inline void Tick(wxCheckBox* box, bool ticked) {
     event.SetEventObject(box);
     event.SetInt(ticked ? 1 : 0);
     box->GetEventHandler()->ProcessEvent(event);
+}
+
+// The user ticks or clears an entry of a check list.
+inline void TickEntry(wxCheckListBox* list, unsigned int index, bool ticked) {
+    list->Check(index, ticked);
+    wxCommandEvent event(wxEVT_CHECKLISTBOX, list->GetId());
+    event.SetEventObject(list);
+    event.SetInt(static_cast<int>(index));
+    list->GetEventHandler()->ProcessEvent(event);
 }
 
 // The user picks an entry of a list.
