@@ -11,6 +11,7 @@
 #include "engine/conversion/RecordAcceptance.h"
 #include "engine/conversion/SevStreamWriter.h"
 #include "engine/conversion/SortedUnits.h"
+#include "engine/conversion/StoreChoiceCheck.h"
 #include "engine/progress/ProgressPacer.h"
 #include "engine/progress/ProgressSink.h"
 #include "formats/plx/PlxHeaders.h"
@@ -157,6 +158,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     progress.ByteTotal = 2 * reader.Length() + channelFiles.BytesToRead();
     ProgressPacer pacer(progress);
     const RecordAcceptance acceptance(settings);
+    ChosenStoresMet chosen(settings);
 
     // Pass 1: learn everything the headers state.
     BlockSummary summary;
@@ -167,6 +169,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         units.Apply(recordCount, record);
         ++recordCount;
         damage.Note(record);
+        chosen.Note(record);
         if (channelFiles.TakesRecord(record)) {
             channelFiles.Count(record, summary);
         } else if (RecordAcceptance::IsExportType(record.Type)) {
@@ -187,6 +190,14 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         return IndexReadFailed(settings, reader.Failure());
     }
     channelFiles.CountUnindexed(summary);
+    // A block without what was chosen fails before anything of its PLX file is written.
+    chosen.NoteChannelFiles(settings.LfpStore.Code, channelFiles.FilesHeld());
+    if (const wxString unmet = chosen.Problem(); !unmet.empty()) {
+        const Result cause = chosen.Cause().Ok()
+                                 ? Result::Failure(Step::Check, settings.TsqPath, unmet)
+                                 : chosen.Cause();
+        return Failed(cause, unmet + "; " + output.LeftAsItWas());
+    }
     damage.FragmentBytes = reader.FragmentBytes();
     const uint64_t indexLength = reader.Length();
     if (!reader.Rewind()) {
