@@ -319,7 +319,8 @@ TEST_F(VorlendCli, ChannelsOfNoChosenStoreAreAMistakeOfTheCommandLine) {
         std::vector<std::string> Arguments;
         std::string Mistake;
     } cases[] = {
-        {{"--channels", "5-6"}, "channels 5-6 are in no chosen store (Snp1 has 1-3 and LFP1 has 1-3)"},
+        {{"--channels", "5-6"},
+         "channels 5-6 are in no chosen store (Snp1 has 1-3 and LFP1 has 1-3)"},
         {{"--channels", "2-4,9"},
          "channels 4,9 are in no chosen store (Snp1 has 1-3 and LFP1 has 1-3)"},
         {{"--channels", "3-4", "--spike", "none", "--lfp", "Wav1"},
