@@ -84,7 +84,9 @@ wxString ChannelsInNoStore(const std::vector<uint16_t>& selected,
 ChosenStoresMet::ChosenStoresMet(const ConversionSettings& settings) {
     bool channelsMatter = false;
     for (const ChosenStore& chosen : ChosenStores(settings)) {
-        m_stores.push_back({chosen, false, StoreKind::Other, {}});
+        Store store;
+        store.Chosen = chosen;
+        m_stores.push_back(store);
         channelsMatter = channelsMatter || ChannelsOfItsOwn(chosen.Kind);
     }
     // Converting a whole tank, every channel is exported; a selection with every entry ticked
@@ -108,6 +110,7 @@ void ChosenStoresMet::NoteOfStore(const TankIndexRecord& record, Store& store) {
         return;
     }
     store.Met = true;
+    store.InDataFile = store.InDataFile || record.Type == Stream;
     if (record.Channel != 0) {
         store.Channels.set(record.Channel);
     }
@@ -122,11 +125,13 @@ void ChosenStoresMet::NoteChannelFiles(uint32_t code, const ChannelFileStore& fi
         for (uint16_t channel : files.Channels) {
             store.Channels.set(channel);
         }
-        if (!files.NoSampleReadable.empty()) {
+        // Without .sev files of its own, its plain stream records are read from the .tev.
+        const bool samplesInDataFile = store.InDataFile && files.Channels.empty();
+        if (!files.NoSampleReadable.empty() && !samplesInDataFile) {
             m_unreadable.push_back(files.NoSampleReadable);
         }
         m_unreadStreamFiles = files.FilesUnread;
-        if (!files.NoSampleReadable.empty() || !store.Met) {
+        if ((!files.NoSampleReadable.empty() && !samplesInDataFile) || !store.Met) {
             m_unreadCause = files.Cause;
         }
     }

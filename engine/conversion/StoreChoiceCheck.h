@@ -107,6 +107,7 @@ private:
         ChosenStore Chosen;
         bool Met = false;
         StoreKind OtherKind = StoreKind::Other; // a record of its code was of this kind
+        bool InDataFile = false;                // a stream record of it lies in the .tev
         std::bitset<65536> Channels;
     };
     static void NoteOfStore(const TankIndexRecord& record, Store& store);

@@ -46,6 +46,7 @@ enum class Held {
     SevMissing,     // eNeu, and Wav1 whose records say its samples lie in .sev files, absent
     SevUnreadable,  // the same with the .sev files there, of a header no version reads
     SevPartlyThere, // the same with channel 1's file there and channel 2's missing
+    SevAndTev,      // SevMissing, with channels 3 and 4 of Wav1 recorded into the .tev
 };
 
 constexpr double kStart = 1000.0;
@@ -63,6 +64,9 @@ TankBuilder BlockHolding(Held held) {
         if (held != Held::All && held != Held::NoLfp && channel <= 2) {
             block.AddRecord(
                 testkit::ChannelFileRecord("Wav1", channel, time, 0, 8, 4, 40, 1017.25f));
+        }
+        if (held == Held::SevAndTev && channel > 2) {
+            block.AddStream("Wav1", channel, time, 0, std::vector<double>(8, 0.0005));
         }
     }
     block.AddStrobe("Strb", kStart + 0.5, 3);
@@ -171,6 +175,9 @@ TEST(ChosenStores, ABlockWithoutWhatWasChosenFailsWithTheReasonAndLeavesNoPlxFil
          .Lfp = "Wav1"},
         {.Name = "a stream with one channel's .sev file there is converted from it",
          .Blocks = {{"Block-1", Held::SevPartlyThere, ""}},
+         .Lfp = "Wav1"},
+        {.Name = "a stream with samples in the .tev beside its missing .sev files is converted",
+         .Blocks = {{"Block-1", Held::SevAndTev, ""}},
          .Lfp = "Wav1"},
         {.Name = "ticked channels that no chosen store has",
          .Blocks = {{"Block-1", Held::All,
