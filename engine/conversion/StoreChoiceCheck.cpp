@@ -19,7 +19,7 @@ const char* KindWords(StoreKind kind) {
     case StoreKind::Other:
         break;
     }
-    return "no spike, event or LFP";
+    return "another";
 }
 
 // "A", "A and B", "A, B and C".
@@ -106,7 +106,9 @@ ChosenStoresMet::ChosenStoresMet(const ConversionSettings& settings) {
 void ChosenStoresMet::NoteOfStore(const TankIndexRecord& record, Store& store) {
     const StoreKind kind = StoreKindOf(record.Type);
     if (kind != store.Chosen.Kind) {
-        store.OtherKind = kind;
+        if (kind != StoreKind::Other) {
+            store.OtherKind = kind;
+        }
         return;
     }
     store.Met = true;
