@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/batch/BlockSorts.h"
+#include "engine/conversion/StoreChoiceCheck.h"
 #include "formats/tdt/SampleFormat.h"
 #include "formats/tdt/StoreCode.h"
 #include "platform/FileNameEncoding.h"
@@ -26,27 +27,6 @@ const char* KindName(StoreKind kind) {
     default:
         return "other";
     }
-}
-
-// Channels as ranges: 1-4,7.
-template <typename AscendingChannels> std::string ChannelRanges(const AscendingChannels& channels) {
-    std::string text;
-    for (auto it = channels.begin(); it != channels.end();) {
-        const uint16_t first = *it;
-        uint16_t last = first;
-        while (++it != channels.end() && *it == last + 1) {
-            last = *it;
-        }
-        if (!text.empty()) {
-            text += ',';
-        }
-        text += std::to_string(first);
-        if (last != first) {
-            text += '-';
-            text += std::to_string(last);
-        }
-    }
-    return text.empty() ? "none" : text;
 }
 
 // At most this many stores of other types are named; an index that names more is not what a

@@ -3,6 +3,7 @@
 // asks in its dialog, runs Vorlend's batch, and writes the same files.
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/batch/ConversionBatch.h"
 #include "engine/batch/ProblemWords.h"
 #include "engine/conversion/BlockScan.h"
+#include "engine/conversion/StoreChoiceCheck.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/StoreCode.h"
 #include "platform/FileNameEncoding.h"
@@ -189,8 +191,10 @@ std::string RefusalOf(const std::string& typed, const FolderCheck& check) {
     switch (check.Verdict) {
     case FolderVerdict::Block:
         return std::string();
-    case FolderVerdict::NotABlock:
     case FolderVerdict::Tank:
+        return typed + ": not a block but a tank of " + std::to_string(check.Blocks.size()) +
+               (check.Blocks.size() == 1 ? " block" : " blocks") + ", which --all-blocks converts";
+    case FolderVerdict::NotABlock:
         return typed + ": not a block: " + Shown(check.Reason);
     case FolderVerdict::NoFolder:
     case FolderVerdict::Unreadable:
@@ -198,6 +202,31 @@ std::string RefusalOf(const std::string& typed, const FolderCheck& check) {
         break;
     }
     return typed + ": " + Shown(check.Reason);
+}
+
+// The channels --channels names that no chosen snippet or stream store of the block has: a
+// mistake of the command line, as nothing of them could be written. Empty when there are none.
+std::string ChannelsMistake(const VorlendCliOptions& options, const BlockIndexScan& scan,
+                            const ConversionSettings& settings) {
+    if (!options.Channels) {
+        return std::string();
+    }
+    std::vector<uint16_t> named;
+    for (const auto& [channel, ticked] : settings.ChannelSelection) {
+        if (ticked) {
+            named.push_back(channel);
+        }
+    }
+    std::vector<StoreChannels> stores;
+    for (const StoreInfo* store : {&settings.SpikeStore, &settings.LfpStore}) {
+        if (const auto scanned = scan.Stores.find(store->Code);
+            store->Code != 0 && scanned != scan.Stores.end()) {
+            const std::set<uint16_t>& channels = scanned->second.Channels;
+            stores.push_back({store->Code, {channels.begin(), channels.end()}});
+        }
+    }
+    const wxString strays = ChannelsInNoStore(named, stores);
+    return strays.empty() ? std::string() : "--channels: " + Shown(strays);
 }
 
 // The settings the options ask for, with the stores and channels the block's index offers;
@@ -353,8 +382,14 @@ int ConvertBlocks(const VorlendCliOptions& options, const ConversionSettings& se
 // Everything about the input is settled before anything is written; the PLX file and the tank
 // follow from the block folder.
 int Run(const VorlendCliOptions& options) {
-    const wxString block = NormalisePath(wxString(options.BlockFolder.c_str(), *wxConvFileName));
-    const FolderCheck check = CheckBlockFolder(SystemFileSystem(), block);
+    wxString block = NormalisePath(wxString(options.BlockFolder.c_str(), *wxConvFileName));
+    FolderCheck check = CheckBlockFolder(SystemFileSystem(), block);
+    if (check.Verdict == FolderVerdict::Tank && options.AllBlocks) {
+        // The tank itself: its blocks are converted with the stores of the first of them, as
+        // Vorlend's dialog takes them.
+        block = check.FirstBlock;
+        check = CheckBlockFolder(SystemFileSystem(), block);
+    }
     if (const std::string refusal = RefusalOf(options.BlockFolder, check); !refusal.empty()) {
         return BadInput(refusal);
     }
@@ -376,6 +411,9 @@ int Run(const VorlendCliOptions& options) {
     std::string error;
     if (!ChooseSettings(options, scan, settings, error)) {
         return BadInput(error);
+    }
+    if (const std::string mistake = ChannelsMistake(options, scan, settings); !mistake.empty()) {
+        return ReportUsageMistake("vorlend-cli", mistake);
     }
     return ConvertBlocks(options, settings);
 }

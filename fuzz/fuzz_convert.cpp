@@ -2,7 +2,8 @@
 // input too. Input layout (ConvertInput.h): 40 bytes of settings, the index's length as a
 // 32-bit number, the index's bytes, and the data file's bytes to the end.
 //
-// Beyond not crashing: the conversion completes (the files are all there and writable); the PLX
+// Beyond not crashing: the conversion completes (the files are all there and writable) unless the
+// block lacks what the settings chose, and then it fails before anything is left beside it; the PLX
 // file parses back record by record, with as many channel headers as its counts say, and its
 // spike, event and sample counts agree with its data blocks; one spike block per Snip record of
 // the chosen store and selected channel, in index order; only the PLX file is left beside the
@@ -18,6 +19,7 @@
 #include "PlxFile.h"
 #include "engine/conversion/CheckedOutput.h"
 #include "engine/conversion/ConversionEngine.h"
+#include "engine/conversion/StoreCatalog.h"
 
 namespace {
 const std::vector<std::string> kConversionChecks = {
@@ -29,6 +31,61 @@ const std::vector<std::string> kConversionChecks = {
     "nBytesInWaveform<=1024",
     "pl.NumberOfWordsInWaveform<=256",
 };
+
+// The block, as a user reads its records, lacks what the settings chose: a chosen store has no
+// record of its kind; a chosen stream's records say its samples lie in .sev files, of which the
+// fuzzed block has none; or, with some channels unticked, a ticked one is on no record of the
+// chosen spike or stream store.
+bool LacksWhatWasChosen(const ConversionSettings& settings,
+                        const std::vector<TankIndexRecord>& records) {
+    std::vector<std::pair<const StoreInfo*, StoreKind>> chosen = {
+        {&settings.SpikeStore, StoreKind::Spike}, {&settings.LfpStore, StoreKind::Lfp}};
+    for (const StoreInfo& events : settings.EventStores) {
+        chosen.emplace_back(&events, StoreKind::Event);
+    }
+    std::set<uint16_t> channelsOfChosen;
+    bool channelsMatter = false;
+    for (const auto& [store, kind] : chosen) {
+        if (store->Code == 0) {
+            continue;
+        }
+        bool met = false;
+        bool inDataFile = false;     // a stream record whose samples lie in the .tev
+        bool inMissingFiles = false; // one of a ticked channel whose samples lie in .sev files
+        for (const TankIndexRecord& record : records) {
+            if (static_cast<uint32_t>(record.Code) != store->Code ||
+                StoreKindOf(record.Type) != kind) {
+                continue;
+            }
+            met = true;
+            const bool inSevFiles = kind == StoreKind::Lfp && record.Type != Stream;
+            inDataFile = inDataFile || (kind == StoreKind::Lfp && !inSevFiles);
+            inMissingFiles =
+                inMissingFiles ||
+                (inSevFiles && ConvertInput::ChannelSelected(settings, record.Channel));
+            if (record.Channel != 0 && kind != StoreKind::Event) {
+                channelsOfChosen.insert(record.Channel);
+            }
+        }
+        if (!met || (inMissingFiles && !inDataFile)) {
+            return true;
+        }
+        channelsMatter = channelsMatter || kind != StoreKind::Event;
+    }
+    bool narrowed = false;
+    for (const auto& [channel, ticked] : settings.ChannelSelection) {
+        narrowed = narrowed || !ticked;
+    }
+    if (settings.ConvertAllBlocks || !narrowed || !channelsMatter) {
+        return false;
+    }
+    for (const auto& [channel, ticked] : settings.ChannelSelection) {
+        if (ticked && channelsOfChosen.count(channel) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void CheckCounts(const testkit::PlxFile& plx, const ConversionSettings& settings) {
     const PL_FileHeader& header = plx.Header;
@@ -128,7 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::CheckedProgress progress;
     const ConversionResult result = ConvertBlock(settings, progress);
-    FUZZ_REQUIRE(result.Completed, result.Failure.ToStdString());
+    const bool lacking = LacksWhatWasChosen(settings, records);
+    if (!result.Completed) {
+        FUZZ_REQUIRE(lacking && result.Problem.FailedStep() == Step::Check,
+                     result.Failure.ToStdString());
+        FUZZ_REQUIRE(fuzz::FolderEntries(folder) == std::vector<std::string>{"Block-1"},
+                     "a file left beside a block that failed");
+        return 0;
+    }
+    FUZZ_REQUIRE(!lacking, "a block without what was chosen was converted");
     fuzz::RequireKnownChecks(kConversionChecks, {kConvertBlockFunction, "GetNPer"});
     FUZZ_REQUIRE(fuzz::FolderEntries(folder) ==
                      (std::vector<std::string>{"Block-1", "Block-1.plx"}),

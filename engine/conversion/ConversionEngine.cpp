@@ -12,6 +12,7 @@
 #include "engine/conversion/RecordAcceptance.h"
 #include "engine/conversion/SevStreamWriter.h"
 #include "engine/conversion/SortedUnits.h"
+#include "engine/conversion/StoreChoiceCheck.h"
 #include "engine/progress/ProgressPacer.h"
 #include "engine/progress/ProgressSink.h"
 #include "formats/plx/PlxHeaders.h"
@@ -161,6 +162,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     ProgressPacer pacer(progress);
     const RecordAcceptance acceptance(settings);
     EventChannels events(settings.EventStores);
+    ChosenStoresMet chosen(settings);
 
     // Pass 1: learn everything the headers state.
     BlockSummary summary;
@@ -171,6 +173,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         units.Apply(recordCount, record);
         ++recordCount;
         damage.Note(record);
+        chosen.Note(record);
         if (channelFiles.TakesRecord(record)) {
             channelFiles.Count(record, summary);
         } else if (IsStrobeRecord(record.Type)) {
@@ -196,6 +199,14 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
         return IndexReadFailed(settings, reader.Failure());
     }
     channelFiles.CountUnindexed(summary);
+    // A block without what was chosen fails before anything of its PLX file is written.
+    chosen.NoteChannelFiles(settings.LfpStore.Code, channelFiles.FilesHeld());
+    if (const wxString unmet = chosen.Problem(); !unmet.empty()) {
+        const Result cause = chosen.Cause().Ok()
+                                 ? Result::Failure(Step::Check, settings.TsqPath, unmet)
+                                 : chosen.Cause();
+        return Failed(cause, unmet + "; " + output.LeftAsItWas());
+    }
     damage.FragmentBytes = reader.FragmentBytes();
     const uint64_t indexLength = reader.Length();
     if (!reader.Rewind()) {

@@ -68,7 +68,8 @@ std::vector<wxString> BlockFileNames(FileSystem& files, const wxString& blockFol
              wxString::Format(
                  "the block folder cannot be listed, so none of its .sev files is read "
                  "(%s)",
-                 listed.Words())});
+                 listed.Words()),
+             listed});
         return {};
     }
     names.erase(std::remove_if(names.begin(), names.end(), IsDotName), names.end());
@@ -89,8 +90,8 @@ std::vector<SevFoundFile> DescribeSevFiles(FileSystem& files, const wxString& bl
         SevFoundFile file{name, PathIn(blockFolder, name), {}};
         std::string header;
         uint64_t length = 0;
-        if (const Result read = ReadStart(files, file.Path, kSevHeaderBytes, header, length);
-            !read) {
+        const Result read = ReadStart(files, file.Path, kSevHeaderBytes, header, length);
+        if (!read) {
             file.File.Store = parsed.Store;
             file.File.Problem = read.Words();
         } else {
@@ -98,7 +99,7 @@ std::vector<SevFoundFile> DescribeSevFiles(FileSystem& files, const wxString& bl
                                         header.size(), length, parsed);
         }
         if (!file.File.Problem.empty()) {
-            problems.push_back({parsed.Store, name + " is left out: " + file.File.Problem});
+            problems.push_back({parsed.Store, name + " is left out: " + file.File.Problem, read});
             continue;
         }
         found.push_back(file);

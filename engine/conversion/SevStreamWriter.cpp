@@ -190,6 +190,7 @@ void SevStreamWriter::Count(const TankIndexRecord& record, BlockSummary& summary
         ++m_missingChannelRecords[record.Channel];
         return;
     }
+    ++m_recordsWithFiles;
     if (extent.Count < BlockSampleCount(extent.Wanted)) {
         ++(extent.Count == 0 ? m_recordsOutside : m_recordsCut);
     }
@@ -349,4 +350,49 @@ std::vector<wxString> SevStreamWriter::Problems() const {
             m_storeName, m_readFailure.Words()));
     }
     return problems;
+}
+
+ChannelFileStore SevStreamWriter::FilesHeld() const {
+    ChannelFileStore held;
+    if (m_code == 0) {
+        return held;
+    }
+    if (m_store != nullptr) {
+        for (const auto& [channel, files] : m_store->Channels) {
+            held.Channels.push_back(channel);
+        }
+    }
+    if (held.Channels.empty()) {
+        // None of its files was taken: the folder's listing, or each file of the store, failed
+        // or was left out; the first of them says why.
+        for (const SevFileProblem& file : m_found.Problems) {
+            if (file.Store.empty() ||
+                StoreCodeFromBytes(file.Store) == static_cast<uint32_t>(m_code)) {
+                held.FilesUnread = file.Words;
+                held.Cause = file.Cause;
+                break;
+            }
+        }
+    }
+    if (!m_sawRecords || m_recordsWithFiles > 0 || m_missingChannelRecords.empty()) {
+        return held;
+    }
+    if (!held.FilesUnread.empty()) {
+        held.NoSampleReadable =
+            wxString::Format("%s's .sev files cannot be read: no sample of it can be read (%s)",
+                             m_storeName, held.FilesUnread);
+    } else if (held.Channels.empty()) {
+        held.NoSampleReadable = wxString::Format(
+            "%s's .sev files are missing: no sample of it can be read", m_storeName);
+    } else {
+        std::vector<uint16_t> missing;
+        for (const auto& [channel, records] : m_missingChannelRecords) {
+            missing.push_back(channel);
+        }
+        held.NoSampleReadable = wxString::Format(
+            "the .sev files of %s's %s %s are missing or cannot be read: no sample of it can be "
+            "read",
+            m_storeName, missing.size() == 1 ? "channel" : "channels", ChannelRanges(missing));
+    }
+    return held;
 }

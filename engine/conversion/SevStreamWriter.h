@@ -12,6 +12,7 @@
 #include "engine/conversion/RecordAcceptance.h"
 #include "engine/conversion/SampleConversion.h"
 #include "engine/conversion/SevStoreFiles.h"
+#include "engine/conversion/StoreChoiceCheck.h"
 #include "formats/tdt/TankIndexRecord.h"
 
 class BlockSummary;
@@ -69,6 +70,11 @@ public:
     // The first read of a .sev file that failed during pass 2; its samples were written as 0.
     const Result& ReadFailure() const { return m_readFailure; }
 
+    // After pass 1: what the block's .sev files hold of the store, for the check that the
+    // block holds what was chosen. Not one sample can be read where its records on the chosen
+    // channels all lie in .sev files that are missing or cannot be read.
+    ChannelFileStore FilesHeld() const;
+
 private:
     struct Extent {
         const SevChannelFiles* Channel = nullptr;
@@ -90,8 +96,9 @@ private:
     std::string m_storeName;
     bool m_sawRecords = false;
     std::map<uint16_t, uint64_t> m_missingChannelRecords;
-    uint64_t m_recordsOutside = 0; // records pointing past the end of their channel's files
-    uint64_t m_recordsCut = 0;     // records the files hold only in part
+    uint64_t m_recordsWithFiles = 0; // chosen records whose channel has .sev files
+    uint64_t m_recordsOutside = 0;   // records pointing past the end of their channel's files
+    uint64_t m_recordsCut = 0;       // records the files hold only in part
     std::map<uint16_t, std::unique_ptr<SevChannelReader>> m_readers;
     std::vector<unsigned char> m_raw;
     std::vector<int16_t> m_counts;

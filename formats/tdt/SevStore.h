@@ -48,6 +48,7 @@ struct SevStoreFiles {
 struct SevFileProblem {
     std::string Store; // as the file's name gives it
     wxString Words;
+    Result Cause = {}; // the system call that failed, where one did
 };
 
 // The .sev files of a block folder, by store code, and the files among them that cannot be read.

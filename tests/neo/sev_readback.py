@@ -147,6 +147,16 @@ def main():
             check(np.array_equal(ticks, np.trunc(times * 1e6 + 0.5).astype(np.int64)),
                   "block times of channel %d: %s" % (c + 1, ticks))
         print("%d channels of %d samples read back alike" % (CHANNELS, length))
+
+        # The tank folder itself, given with --all-blocks, converts its block to the same file.
+        from_tank = subprocess.run([vorlend_cli, "--all-blocks", "--lfp", STORE, tank],
+                                   check=True, capture_output=True, text=True).stdout.strip()
+        check(from_tank == plx, "the tank's batch wrote %s, not %s" % (from_tank, plx))
+        with open(from_tank, "rb") as again, open(kept, "rb") as first:
+            check(again.read() == first.read(), "the tank's batch wrote another file")
+        again = PlexonRawIO(filename=from_tank)
+        again.parse_header()
+        check(again.get_signal_size(0, 0, 0) == length, "PLX samples per channel from the tank")
     for failure in failures:
         print("mismatch:", failure)
     return 1 if failures else 0

@@ -255,17 +255,115 @@ TEST_F(VorlendCli, ListNamesStoresOfOtherTypesOrCountsThem) {
 
 TEST_F(VorlendCli, AllBlocksConvertsEveryBlockOfTheTank) {
     StoresBlock().WriteBlock(Tank.Path(), "Block-2");
-    TankBuilder other; // a block without the chosen stores still gives a (near empty) file
+    TankBuilder other; // a block without the chosen stores fails, and gets no file
     other.AddMark(5.0, 1);
     other.WriteBlock(Tank.Path(), "Block-3");
     ASSERT_TRUE(wxFileName::Mkdir(Tank / "Notes"));
     const ProgramRun run = Cli({"--all-blocks", Str(Block)});
-    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
-    EXPECT_EQ(Names(Tank.Path()),
-              (std::vector<std::string>{"Block-1", "Block-1.plx", "Block-2", "Block-2.plx",
-                                        "Block-3", "Block-3.plx", "Notes"}));
+    EXPECT_EQ(run.ExitStatus, 1) << run.Err;
+    EXPECT_EQ(Names(Tank.Path()), (std::vector<std::string>{"Block-1", "Block-1.plx", "Block-2",
+                                                            "Block-2.plx", "Block-3", "Notes"}));
     EXPECT_NE(run.Err.find("of 3: "), std::string::npos) << run.Err;
-    EXPECT_EQ(PlxFile::Load(Tank / "Block-3.plx").Blocks.size(), 0u);
+    const std::string tank = Str(Tank.Path()) + "/";
+    EXPECT_EQ(testkit::LastLine(run.Err),
+              "vorlend-cli: 2 done, 1 skipped, 1 failed; skipped " + tank +
+                  "Notes (not a block: no index file (.tsq) or data file (.tev) in the folder); "
+                  "failed " +
+                  tank +
+                  "Block-3 (the block has no stores Snp1, Strb and LFP1; no PLX file was "
+                  "written).")
+        << run.Err;
+    EXPECT_EQ(run.Out, Str(Tank / "Block-1.plx") + "\n" + Str(Tank / "Block-2.plx") + "\n");
+}
+
+// The tank folder itself names its blocks as well as one of them does: the stores are those of
+// its first block in the order of their names.
+TEST_F(VorlendCli, AllBlocksTakesTheTankFolderWithTheStoresOfItsFirstBlock) {
+    TankBuilder eNeuOnly;
+    eNeuOnly.AddSnip("eNeu", 1, 0, 1000.1, std::vector<float>(30, 0.001f));
+    eNeuOnly.WriteBlock(Tank.Path(), "Block-10");
+    ASSERT_TRUE(wxFileName::Mkdir(Tank / "Notes"));
+    for (const std::string& typed : {Str(Tank.Path()), Str(Tank.Path()) + "/"}) {
+        SCOPED_TRACE(typed);
+        wxRemoveFile(PlxPath);
+        const ProgramRun run = Cli({"--all-blocks", "--spike", "eNeu", typed});
+        EXPECT_EQ(run.ExitStatus, 1) << run.Err;
+        EXPECT_EQ(run.Out, Str(PlxPath) + "\n");
+        // Block-1's stores: Block-10 lacks its stream and strobe stores.
+        EXPECT_EQ(testkit::LastLine(run.Err),
+                  "vorlend-cli: 1 done, 1 skipped, 1 failed; skipped " + Str(Tank / "Notes") +
+                      " (not a block: no index file (.tsq) or data file (.tev) in the folder); "
+                      "failed " +
+                      Str(Tank / "Block-10") +
+                      " (the block has no stores Strb and LFP1; no PLX file was written).")
+            << run.Err;
+        EXPECT_FALSE(wxFileExists(Tank / "Block-10.plx"));
+        EXPECT_EQ(ShapeOf(PlxFile::Load(PlxPath)).Spikes, 6);
+    }
+    // Without --all-blocks the tank is no block to convert.
+    const ProgramRun alone = Cli({Str(Tank.Path())});
+    EXPECT_EQ(alone.ExitStatus, 2);
+    EXPECT_EQ(alone.Err,
+              "vorlend-cli: " + Str(Tank.Path()) +
+                  ": not a block but a tank of 2 blocks, which --all-blocks converts.\n");
+    // --list shows the stores the batch takes: those of the first block.
+    const ProgramRun list = Cli({"--all-blocks", "--list", Str(Tank.Path())});
+    EXPECT_EQ(list.ExitStatus, 0) << list.Err;
+    EXPECT_NE(list.Out.find("Block " + Str(Block) + "\n"), std::string::npos) << list.Out;
+}
+
+// Channels no chosen store of the block has are a mistake of the command line, named as the
+// grammar names its others; nothing is written.
+TEST_F(VorlendCli, ChannelsOfNoChosenStoreAreAMistakeOfTheCommandLine) {
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Mistake;
+    } cases[] = {
+        {{"--channels", "5-6"},
+         "channels 5-6 are in no chosen store (Snp1 has 1-3 and LFP1 has 1-3)"},
+        {{"--channels", "2-4,9"},
+         "channels 4,9 are in no chosen store (Snp1 has 1-3 and LFP1 has 1-3)"},
+        {{"--channels", "3-4", "--spike", "none", "--lfp", "Wav1"},
+         "channel 4 is in no chosen store (Wav1 has 1-3)"},
+        {{"--channels", "1", "--spike", "none", "--lfp", "none"},
+         "channel 1 is in no chosen store (no spike or LFP store is chosen)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.Arguments;
+        arguments.push_back(Str(Block));
+        const ProgramRun run = Cli(arguments);
+        EXPECT_EQ(run.ExitStatus, 2) << run.Err;
+        EXPECT_EQ(run.Err,
+                  "vorlend-cli: --channels: " + c.Mistake + ".\nTry 'vorlend-cli --help'.\n");
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_EQ(Names(Tank.Path()), std::vector<std::string>{"Block-1"});
+    // Channels all of which a chosen store has are exported.
+    const ProgramRun run =
+        Cli({"--channels", "2-3", "--spike", "none", "--lfp", "Wav1", Str(Block)});
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(ShapeOf(PlxFile::Load(PlxPath)).Continuous, 4);
+}
+
+// A stream whose records say its samples lie in .sev files, none of which is there, cannot be
+// exported at all: the block fails, exit status 1, and no file is written.
+TEST_F(VorlendCli, AStreamWithoutOneReadableSevFileFailsTheBlock) {
+    TankBuilder tank = StoresBlock();
+    tank.AddRecord(testkit::ChannelFileRecord("Sev1", 1, 1000.5, 0, 4, 4, 40, 1017.25f));
+    const wxString block = tank.WriteBlock(Tank.Path(), "Block-2");
+    const ProgramRun run = Cli({"--lfp", "Sev1", Str(block)});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("vorlend-cli: " + Str(block) +
+                           ": not converted: Sev1's .sev files are missing: no sample of it can "
+                           "be read; no PLX file was written.\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(testkit::LastLine(run.Err),
+              "vorlend-cli: 0 done, 0 skipped, 1 failed; failed " + Str(block) +
+                  " (Sev1's .sev files are missing: no sample of it can be read; no PLX file was "
+                  "written).");
+    EXPECT_FALSE(wxFileExists(block + ".plx"));
 }
 
 TEST_F(VorlendCli, EveryRunEndsWithOneSummaryLineAndAStatusThatSaysWhetherAllWasDone) {

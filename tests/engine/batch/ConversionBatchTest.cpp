@@ -361,7 +361,10 @@ TEST(ConversionBatch, ABlocksUnreadableSevFilesAreWarningsOfTheConvertedBlock) {
     testkit::TempFolder tank;
     testkit::TankBuilder builder;
     builder.AddMark(100.0, 1);
+    builder.AddSnip("eNeu", 1, 0, 100.5, std::vector<float>(16, 0.001f));
+    // Channel 1's file cannot be read; channel 2's can, so the stream is there in part.
     builder.AddRecord(testkit::ChannelFileRecord("LFP1", 1, 101.0, 0, 4, 4, 40, 1017.25f));
+    builder.AddRecord(testkit::ChannelFileRecord("LFP1", 2, 101.0, 0, 4, 4, 40, 1017.25f));
     builder.AddMark(200.0, 2);
     const wxString block = builder.WriteBlock(tank.Path(), "Block-1");
     const std::string tankName = Str(DisplayNameOf(tank.Path()));
@@ -369,9 +372,15 @@ TEST(ConversionBatch, ABlocksUnreadableSevFilesAreWarningsOfTheConvertedBlock) {
     later.Version = 4;
     const std::string name = testkit::SevFileName(tankName, "Block-1", "LFP1", 1);
     testkit::WriteFileBytes(block + "/" + name, testkit::SevFileBytes(later, {1, 2, 3, 4}));
+    testkit::SevFileHeader readable;
+    readable.Channel = 2;
+    testkit::WriteFileBytes(block + "/" + testkit::SevFileName(tankName, "Block-1", "LFP1", 2),
+                            testkit::SevFileBytes(readable, {1e-6, 2e-6, 3e-6, 4e-6}));
     RecordingFrontEnd frontEnd;
+    ConversionSettings choice = ChoiceFor(block, false);
+    choice.ChannelSelection[2] = true;
 
-    const ConversionBatchReport batch = RunConversionBatch(ChoiceFor(block, false), frontEnd);
+    const ConversionBatchReport batch = RunConversionBatch(choice, frontEnd);
 
     ASSERT_EQ(batch.Blocks.size(), 1u);
     EXPECT_EQ(batch.Blocks[0].Fate, BlockFate::Converted);

@@ -107,9 +107,10 @@ TEST_F(Headers, CountsUnitsAndChannelsFromTheAcceptedRecords) {
     tank.AddStream("LFP1", 213, 1.5, 3, std::vector<double>(8, 1.0)); // beyond the counts
     tank.AddStream("LFP1", 212, 1.6, 3, std::vector<double>(8, 1.0)); // 2 words, 8 samples
     tank.AddStream("LFP1", 212, 1.7, 0, {0.1, 0.2});
+    tank.AddStrobe("Strb", 1.8, 5);
     Settings.SpikeStore = SpikeStore();
     Settings.LfpStore = LfpStore();
-    Settings.EventStores = {EventStore()}; // chosen, but no strobe in the block
+    Settings.EventStores = {EventStore()};
     Settings.ConvertAllBlocks = true;
     Settings.SpikeSorter = "findspike";
     ASSERT_TRUE(Convert(tank).Completed);
@@ -122,7 +123,7 @@ TEST_F(Headers, CountsUnitsAndChannelsFromTheAcceptedRecords) {
     EXPECT_EQ(h.PointsPerWaveform, 12);
     EXPECT_EQ(h.PointsBeforeThreshold, 6); // FindSpike, any case: (12 + 1) / 2
     EXPECT_EQ(h.EventCounts[299 + 212], 10);
-    EXPECT_EQ(h.EventCounts[257], 0);
+    EXPECT_EQ(h.EventCounts[257], 1);
     ASSERT_EQ(plx.SpikeChannels.size(), 3u);
     EXPECT_EQ(plx.SpikeChannels[0].Channel, 1);
     EXPECT_EQ(plx.SpikeChannels[1].Channel, 3);
@@ -146,7 +147,7 @@ TEST_F(Headers, CountsUnitsAndChannelsFromTheAcceptedRecords) {
     for (int32_t count : h.EventCounts) {
         eventTotal += count;
     }
-    EXPECT_EQ(eventTotal, 10);
+    EXPECT_EQ(eventTotal, 11); // 10 samples of LFP1 and the strobe
 }
 
 TEST_F(Headers, WithoutWaveformsSpikesAreHeadersAlone) {
@@ -221,6 +222,7 @@ TEST_F(BlockTimes, MarksOrAcceptedRecordsSetStartAndEnd) {
             tank.AddMark(mark, 1);
         }
         tank.AddSnip("Snp2", 1, 0, t - 1000, kWave); // not chosen: no effect on the times
+        tank.AddSnip("eNeu", 9, 0, t - 2000, kWave); // channel 9 is not ticked: no effect either
         for (double spike : c.Spikes) {
             tank.AddSnip("eNeu", 1, 0, spike, kWave);
         }

@@ -100,7 +100,7 @@ TEST_F(OutputFile, AFailedWriteStopsTheBlockAndKeepsTheOlderFile) {
         // reported for the last record, here the strobe's block.
         {"final flush", 100, 10000, "sizeof(PL_DataBlockHeader)==cnt"},
         // Not even the file header reaches the disk; the strobe's block was written last.
-        {"file header", 0, 4096, "sizeof(PL_DataBlockHeader)==cnt"},
+        {"file header", 1, 4096, "sizeof(PL_DataBlockHeader)==cnt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -133,13 +133,14 @@ TEST_F(OutputFile, HeaderRecordsRefusedAtTheEndAreReportedByName) {
     SKIP_ON_WINDOWS("a full disk is made with a file size limit, which Windows lacks");
 #ifndef _WIN32
     TankBuilder tank;
-    tank.AddSnip("Snp2", 1, 0, 1.0, {0.f}); // no data block: only headers are written
-    Settings.LfpStore = LfpStore();
+    tank.AddSnip("Snp2", 1, 0, 1.0, {0.f}); // not chosen
+    tank.AddSnip("eNeu", 9, 0, 1.0, {0.f}); // chosen, on a channel not ticked
+    Settings.EventStores.clear();           // no data block: only the file header is written
     Prepare(tank);
     wxLogNull quiet;
     FileSizeLimit limit(1000);
     EXPECT_FALSE(ConvertPrepared().Completed);
-    EXPECT_EQ(Checks.Conditions(), std::vector<std::string>{"sizeof(PL_EventHeader) == cnt"});
+    EXPECT_EQ(Checks.Conditions(), std::vector<std::string>{"sizeof(PL_FileHeader) == cnt"});
 #endif
 }
 

@@ -1,6 +1,8 @@
 // The within-file gauge: pass 1 moves it to 50, pass 2 to 100, by record positions.
 #include <random>
 
+#include <wx/filefn.h>
+
 #include "engine/progress/ProgressPacer.h"
 #include "tests/engine/conversion/ConversionFixture.h"
 
@@ -38,12 +40,15 @@ TEST_F(FileGauge, EveryWholePercentageOnceInOrder) {
     EXPECT_EQ(Progress.Shown, expected); // 0 is where the gauge stood already
 }
 
-TEST_F(FileGauge, AnEmptyIndexMakesAnEmptyFileWithoutReports) {
+// An empty index has none of the chosen stores: the block fails without a report of progress.
+TEST_F(FileGauge, AnEmptyIndexFailsWithoutReports) {
     Settings.SpikeStore = SpikeStore();
-    ASSERT_TRUE(Convert(TankBuilder{}).Completed);
+    const ConversionResult result = Convert(TankBuilder{});
+    EXPECT_FALSE(result.Completed);
+    EXPECT_EQ(result.Failure, "the block has no store eNeu; no PLX file was written");
     EXPECT_EQ(Progress.ByteTotal, 0u);
     EXPECT_TRUE(Progress.Shown.empty());
-    EXPECT_EQ(PlxBytes().size(), sizeof(PL_FileHeader));
+    EXPECT_FALSE(wxFileExists(Settings.PlxPath));
 }
 
 TEST(ProgressPacer, ShowsExactlyWhatAReportAfterEveryRecordShows) {

@@ -27,6 +27,7 @@ TEST_F(Samples, EachStreamFormatScaledToCounts) {
     tank.AddStream("LFP1", 1, 1.1, 1, {1000, 4000, -4000});            // int32 ÷ 1e6
     tank.AddStream("LFP1", 1, 1.2, 2, std::vector<double>(128, -500)); // Size 74: 128 samples
     tank.AddStream("LFP1", 1, 1.3, 3, std::vector<double>(1024, 1));   // Size 266: the limit
+    Settings.SpikeStore = StoreInfo{};
     ASSERT_TRUE(Convert(tank).Completed);
     const testkit::PlxFile plx = Plx();
     ASSERT_EQ(plx.Blocks.size(), 4u);
@@ -45,6 +46,7 @@ TEST_F(Samples, SpikeWaveformsAreFloatVoltsWithoutTheScaleFactor) {
     tank.AddSnip("eNeu", 1, 0, 1.0, {0.001f, -0.004f, 0.0005f});
     tank.AddSnip("eNeu", 1, 0, 1.1, {0.001f}).DataFormat = 2; // read as float32 all the same
     Settings.ScaleFactor = 0.0;
+    Settings.LfpStore = StoreInfo{};
     ASSERT_TRUE(Convert(tank).Completed);
     const testkit::PlxFile plx = Plx();
     ASSERT_EQ(plx.Blocks.size(), 2u);
@@ -181,6 +183,7 @@ TEST_F(Samples, IndexEndingInAFragmentConvertsTheWholeRecords) {
     tank.AddMark(10.0, 1);
     tank.AddSnip("eNeu", 1, 0, 10.5, {0.001f});
     tank.AddMark(20.0, 2);
+    Settings.LfpStore = StoreInfo{};
     Prepare(tank);
     std::vector<unsigned char> index = tank.IndexBytes();
     index.resize(index.size() + 39, 0x5A); // a torn record

@@ -397,7 +397,7 @@ TEST_F(SevStreams, FilesThatCannotBeReadAreNamedAndTheOthersConverted) {
 }
 
 TEST_F(SevStreams, OnlySelectedChannelsAreExported) {
-    Settings.ChannelSelection[2] = false;
+    Settings.ChannelSelection = {{1, true}, {2, false}};
     SevFileHeader one;
     SevFileHeader two;
     two.Channel = 2;

@@ -390,6 +390,41 @@ TEST_F(BatchDriver, TheChosenBlockAloneIsConvertedWhenNotAllBlocksAreAsked) {
     EXPECT_FALSE(wxFileExists(tank / "Block-3.plx"));
 }
 
+// The options dialog keeps the stores of the block read before: a block of the tank without one
+// of them fails, is named in the report with the reason, and keeps its older PLX file.
+TEST_F(BatchDriver, ABlockWithoutAChosenStoreFailsInTheReportAndKeepsItsOlderFile) {
+    const TankBuilder content = SpikeBlock();
+    const wxString first = content.WriteBlock(tank.Path(), "b1");
+    TankBuilder withoutStream;
+    for (const TankIndexRecord& record : content.Records()) {
+        if (record.Type != Stream) {
+            withoutStream.AddRecord(record);
+        }
+    }
+    const wxString second = withoutStream.WriteBlock(tank.Path(), "b2");
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    testkit::WriteFileBytes(second + ".plx", old);
+    app->Settings.BlockPath = first;
+    app->Settings.ConvertAllBlocks = true;
+    ChooseStoresOf(app->Settings, content);
+
+    bool result = true;
+    wxTEST_DIALOG(result = app->OnInit(), wxExpectDismissableModal<VorlendDlg>(wxID_OK),
+                  ExpectOverwriteQuestion(second + ".plx", wxID_YES),
+                  ExpectReport([&](const std::string& text) {
+                      EXPECT_EQ(text, "1 of 2 blocks was not converted.\n\n"
+                                      "b2 was not converted: the block has no store LFP1; " +
+                                          Path(second + ".plx") + " is as it was.");
+                  }));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(SpikeCount(first + ".plx"), 2u);
+    EXPECT_EQ(testkit::ReadFileBytes(second + ".plx"), old);
+    wxArrayString left;
+    wxDir::GetAllFiles(tank.Path(), &left, "*.plx*", wxDIR_FILES);
+    EXPECT_EQ(left.size(), 2u) << testing::PrintToString(
+        std::vector<wxString>(left.begin(), left.end()));
+}
+
 TEST_F(BatchDriver, EachBlockThatCannotBeConvertedIsNamedWithItsReasonInOneReport) {
     const TankBuilder content = SpikeBlock();
     content.WriteBlock(tank.Path(), "half");
