@@ -56,6 +56,10 @@ std::string TextOf(const char* bytes, size_t count) {
 }
 } // namespace
 
+bool IsRecorderRate(double rate) {
+    return std::isfinite(rate) && rate > 0 && rate <= kSevHighestRate;
+}
+
 uint32_t SevSampleBytes(uint8_t format) {
     switch (format) {
     case SevFloat32:
@@ -131,7 +135,20 @@ SevFileDescription DescribeSevFile(const unsigned char* header, size_t headerByt
         }
         file.Rate =
             std::ldexp(25000000.0, static_cast<int>(fields.RateCode) - 12) / fields.Decimation;
-        file.Channel = fields.Channel;
+        if (!IsRecorderRate(file.Rate)) {
+            file.Problem = wxString::Format(
+                "its header gives a rate no recorder writes (rate code %u, decimation %u: "
+                "%.6g Hz)",
+                static_cast<unsigned>(fields.RateCode), static_cast<unsigned>(fields.Decimation),
+                file.Rate);
+            return file;
+        }
+        if (fields.Channel != name.Channel) {
+            file.Problem = wxString::Format("its header names channel %u, its name channel %u",
+                                            static_cast<unsigned>(fields.Channel),
+                                            static_cast<unsigned>(name.Channel));
+            return file;
+        }
         if (fields.Version >= 3) {
             file.Store = TextOf(fields.StoreName, sizeof fields.StoreName);
         }
@@ -140,10 +157,6 @@ SevFileDescription DescribeSevFile(const unsigned char* header, size_t headerByt
     if (sampleBytes == 0) {
         file.Problem = wxString::Format("its samples are of an unknown format (%u)",
                                         static_cast<unsigned>(file.Format));
-        return file;
-    }
-    if (file.Channel == 0) {
-        file.Problem = "its header names channel 0";
         return file;
     }
     file.SampleCount = (fileLength - kSevHeaderBytes) / sampleBytes;
