@@ -49,6 +49,19 @@ std::string StripHour(const std::string& text, unsigned& hour) {
     return text.substr(0, dash);
 }
 
+// A name's UTF-8 bytes. A listed name may hold a character no conversion to UTF-8 takes (bytes
+// beyond U+10FFFF that the file name encoding let through, or half a surrogate pair), which
+// would fail a check: it becomes U+FFFD, the character that stands for one that cannot be shown.
+std::string NameBytes(const wxString& name) {
+    std::string bytes;
+    for (const wxUniChar c : name) {
+        const wxUniChar::value_type code = c.GetValue();
+        const bool encodable = code < 0xD800 || (code > 0xDFFF && code <= 0x10FFFF);
+        bytes += wxString(encodable ? c : wxUniChar(0xFFFD)).utf8_string();
+    }
+    return bytes;
+}
+
 std::string TextOf(const char* bytes, size_t count) {
     std::string text(bytes, count);
     text.resize(std::strlen(text.c_str()));
@@ -83,7 +96,7 @@ std::string SevFormatName(uint8_t format) {
 }
 
 bool ParseSevFileName(const wxString& name, SevFileName& parsed) {
-    const std::string text = name.utf8_string();
+    const std::string text = NameBytes(name);
     if (text.size() < 4 || Lower(text.substr(text.size() - 4)) != ".sev") {
         return false;
     }
@@ -164,7 +177,7 @@ SevFileDescription DescribeSevFile(const unsigned char* header, size_t headerByt
 }
 
 bool ParseSevLogName(const wxString& name, std::string& store, unsigned& hour) {
-    const std::string text = name.utf8_string();
+    const std::string text = NameBytes(name);
     const std::string suffix = "_log.txt";
     if (text.size() <= suffix.size() || Lower(text.substr(text.size() - suffix.size())) != suffix) {
         return false;

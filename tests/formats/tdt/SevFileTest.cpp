@@ -177,6 +177,21 @@ TEST(SevFileNames, StoreChannelAndHour) {
     }
 }
 
+TEST(SevFileNames, ANameWithACharacterBeyondUnicodeIsReadWithoutAFailedCheck) {
+    // The bytes F4 B1 BE B2 decode to U+131FB2, which no strict conversion back to UTF-8 takes;
+    // a folder may list such a name beside a block's files.
+    const wxString beyond = wxString::FromUTF8("\xF4\xB1\xBE\xB2");
+    ASSERT_FALSE(beyond.empty());
+    SevFileName parsed;
+    EXPECT_FALSE(ParseSevFileName("T_B_LFP1_ch1" + beyond + ".sev", parsed));
+    ASSERT_TRUE(ParseSevFileName("T_B_" + beyond + "_ch2.sev", parsed));
+    EXPECT_EQ(parsed.Channel, 2);
+    std::string store;
+    unsigned hour = 0;
+    EXPECT_TRUE(ParseSevLogName("LFP1" + beyond + "_log.txt", store, hour));
+    EXPECT_EQ(store, "LFP1\xEF\xBF\xBD"); // U+FFFD in its place
+}
+
 TEST(SevLogs, StartAndGapsAsTheRecorderWritesThem) {
     const SevLog log = ParseSevLog("recording started at sample: 2\r\n"
                                    "gap detected. last saved sample: 100, new saved sample: 150\n"
