@@ -10,28 +10,17 @@
 // block; progress stays within 0..100, never goes back, never repeats, and ends at 100 when the
 // index ends on a record it reports; failed checks are only those the conversion states.
 
-#include <map>
-#include <set>
 #include <stdexcept>
 
 #include "ConvertInput.h"
 #include "FuzzSupport.h"
+#include "PlxCounts.h"
 #include "PlxFile.h"
 #include "engine/conversion/CheckedOutput.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/conversion/StoreCatalog.h"
 
 namespace {
-const std::vector<std::string> kConversionChecks = {
-    "sizeof(PL_DataBlockHeader)==cnt",
-    "wxInvalidOffset != i",
-    "nBytesInWaveform==cnt",
-    "0==db.format",
-    "Uknown data format",
-    "nBytesInWaveform<=1024",
-    "pl.NumberOfWordsInWaveform<=256",
-};
-
 // The block, as a user reads its records, lacks what the settings chose: a chosen store has no
 // record of its kind; a chosen stream's records say its samples lie in .sev files, of which the
 // fuzzed block has none; or, with some channels unticked, a ticked one is on no record of the
@@ -87,75 +76,6 @@ bool LacksWhatWasChosen(const ConversionSettings& settings,
     return false;
 }
 
-void CheckCounts(const testkit::PlxFile& plx, const ConversionSettings& settings) {
-    const PL_FileHeader& header = plx.Header;
-    FUZZ_REQUIRE(header.Magic == kPlxMagic && header.FormatVersion == kPlxFormatVersion, "");
-    std::map<std::pair<int, int>, int32_t> spikes;
-    std::set<int> spikeChannels;
-    std::set<int> continuousChannels;
-    std::map<int, int64_t> continuousSamples;
-    std::map<int, int32_t> events; // per event channel
-    for (const testkit::PlxBlock& block : plx.Blocks) {
-        const PL_DataBlockHeader& h = block.Header;
-        switch (h.BlockType) {
-        case PlxSpikeBlock:
-            ++spikes[{static_cast<uint16_t>(h.Channel), static_cast<uint16_t>(h.Unit)}];
-            spikeChannels.insert(static_cast<uint16_t>(h.Channel));
-            FUZZ_REQUIRE(h.WaveformCount == (settings.IncludeWaveforms ? 1 : 0), "");
-            FUZZ_REQUIRE(settings.IncludeWaveforms || h.NumberOfWordsInWaveform == 0, "");
-            break;
-        case PlxEventBlock:
-            ++events[h.Channel];
-            // The strobed channel, or one of a further store or of offsets.
-            FUZZ_REQUIRE((h.Channel == 257 || (h.Channel >= 1 && h.Channel < 257)) &&
-                             h.WaveformCount == 0,
-                         "");
-            FUZZ_REQUIRE(h.NumberOfWordsInWaveform == 0, "");
-            break;
-        case PlxContinuousBlock:
-            FUZZ_REQUIRE(h.WaveformCount == 1 && h.NumberOfWordsInWaveform >= 0, "");
-            // Blocks count channels from 0, headers name the channel counted from 1.
-            continuousChannels.insert(static_cast<uint16_t>(h.Channel + 1));
-            continuousSamples[h.Channel] += h.NumberOfWordsInWaveform;
-            break;
-        default:
-            fuzz::Broken("a data block of an unknown type");
-        }
-    }
-    for (int channel = 1; channel <= kPlxMaxCountedSpikeChannel; ++channel) {
-        for (int unit = 0; unit <= kPlxMaxCountedUnit; ++unit) {
-            const auto found = spikes.find({channel, unit});
-            const int32_t count = found == spikes.end() ? 0 : found->second;
-            FUZZ_REQUIRE(header.SpikeCounts[channel][unit] == count, "spike count");
-            FUZZ_REQUIRE(header.WaveformCounts[channel][unit] ==
-                             (settings.IncludeWaveforms ? count : 0),
-                         "waveform count");
-        }
-    }
-    FUZZ_REQUIRE(header.EventCounts[kPlxStrobedEventCountEntry] == events[257], "event count");
-    for (const auto& [channel, count] : events) {
-        FUZZ_REQUIRE(header.EventCounts[channel] == count, "event count of a channel");
-    }
-    for (int k = 0; k < kPlxMaxCountedContinuousChannel; ++k) {
-        const auto found = continuousSamples.find(k);
-        const int64_t samples = found == continuousSamples.end() ? 0 : found->second;
-        FUZZ_REQUIRE(header.EventCounts[kPlxContinuousCountBase + k] == samples, "sample count");
-    }
-    // One channel header for each channel that has blocks, and none for a channel without.
-    std::set<int> spikeHeaders;
-    for (const PL_ChanHeader& channel : plx.SpikeChannels) {
-        spikeHeaders.insert(channel.Channel);
-    }
-    FUZZ_REQUIRE(spikeHeaders.size() == plx.SpikeChannels.size(), "a spike channel twice");
-    FUZZ_REQUIRE(spikeHeaders == spikeChannels, "spike channel headers and blocks differ");
-    std::set<int> continuousHeaders;
-    for (const PL_SlowChannelHeader& channel : plx.ContinuousChannels) {
-        continuousHeaders.insert(channel.SourceChannel);
-    }
-    FUZZ_REQUIRE(continuousHeaders.size() == plx.ContinuousChannels.size(), "");
-    FUZZ_REQUIRE(continuousHeaders == continuousChannels,
-                 "continuous channel headers and blocks differ");
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -194,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_REQUIRE(!lacking, "a block without what was chosen was converted");
-    fuzz::RequireKnownChecks(kConversionChecks, {kConvertBlockFunction, "GetNPer"});
+    fuzz::RequireKnownChecks(fuzz::kConversionChecks, {kConvertBlockFunction, "GetNPer"});
     FUZZ_REQUIRE(fuzz::FolderEntries(folder) ==
                      (std::vector<std::string>{"Block-1", "Block-1.plx"}),
                  "a file left beside the block");
@@ -215,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception& error) {
         fuzz::Broken("the PLX file does not parse back", error.what());
     }
-    CheckCounts(plx, settings);
+    fuzz::CheckPlxCounts(plx, settings);
 
     // Spike blocks stand for the Snip records of the chosen store and selected channels, in order.
     std::vector<std::pair<uint16_t, uint16_t>> expectedSpikes;

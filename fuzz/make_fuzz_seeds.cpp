@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/init.h>
@@ -16,12 +18,14 @@
 
 #include "ConvertInput.h"
 #include "PlxFile.h"
+#include "SevBlockInput.h"
 #include "TankBuilder.h"
 #include "TransferInput.h"
 #include "engine/conversion/ConversionEngine.h"
 #include "engine/progress/ProgressSink.h"
 #include "formats/tdt/BlockFolder.h"
 #include "formats/tdt/SampleFormat.h"
+#include "formats/tdt/SortResultFile.h"
 
 namespace {
 
@@ -159,6 +163,203 @@ Block DemoBlock(const fs::path& folder) {
     return block;
 }
 
+// A block folder with .sev files, as the .sev block target reads it.
+struct SevBlock {
+    std::string Name;
+    SevBlockInput::Header Options{};
+    Bytes Index;
+    std::vector<std::pair<uint8_t, Bytes>> Files; // by place in SevBlockInput::kNames
+};
+
+Bytes TextBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+uint8_t NameIndex(const std::string& name) {
+    for (size_t i = 0; i < SevBlockInput::kNameCount; ++i) {
+        if (name == SevBlockInput::kNames[i]) {
+            return static_cast<uint8_t>(i);
+        }
+    }
+    std::fprintf(stderr, "make_fuzz_seeds: %s is not a name of the .sev block input\n",
+                 name.c_str());
+    std::exit(1);
+}
+
+std::vector<double> Ramp(size_t count, double step) {
+    std::vector<double> values(count);
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = step * static_cast<double>(i);
+    }
+    return values;
+}
+
+// The bytes of a .Tbk giving each store its rate.
+Bytes TbkBytes(const fs::path& scratch, const std::vector<testkit::TbkStore>& stores) {
+    fs::create_directories(scratch);
+    const wxString path = (scratch / "seed.Tbk").string();
+    testkit::WriteTbk(path, stores);
+    return testkit::ReadFileBytes(path);
+}
+
+testkit::TbkStore TbkStream(const std::string& name, double rate) {
+    testkit::TbkStore store;
+    store.Name = name;
+    store.Type = Stream;
+    store.NumChannels = 2;
+    store.NumPoints = 256;
+    store.Rate = rate;
+    return store;
+}
+
+// The cases of the .sev tests: files alone with logs of several hours, index records pointing
+// into the files, and damaged headers beside good ones.
+std::vector<SevBlock> SevBlocks(const fs::path& scratch) {
+    std::vector<SevBlock> blocks;
+    testkit::TankBuilder marks;
+    marks.AddHeader();
+    marks.AddMark(1000.0, 1);
+    marks.AddMark(1100.0, 2);
+    testkit::SevFileHeader one;
+    testkit::SevFileHeader two;
+    two.Channel = 2;
+    const double volt = 0.004 / 32768;
+    {
+        SevBlock block{"files-and-logs", {}, marks.IndexBytes(), {}};
+        block.Files = {
+            {NameIndex("Tank_Block-1_LFP1_ch1.sev"), testkit::SevFileBytes(one, Ramp(300, volt))},
+            {NameIndex("Tank_Block-1_LFP1_ch2.sev"), testkit::SevFileBytes(two, Ramp(300, -volt))},
+            {NameIndex("Tank_Block-1_LFP1_ch1-1h.sev"),
+             testkit::SevFileBytes(one, Ramp(100, volt))},
+            {NameIndex("Tank_Block-1_LFP1_Ch2-1h.sev"),
+             testkit::SevFileBytes(two, Ramp(100, volt))},
+            {NameIndex("LFP1_log.txt"),
+             TextBytes("recording started at sample: 1\n"
+                       "gap detected. last saved sample: 202, new saved sample: 260\n")},
+            {NameIndex("LFP1-1h_log.txt"),
+             TextBytes("gap detected. last saved sample: 450, new saved sample: 1000\r\n")},
+            {NameIndex("Tank_Block-1.Tbk"),
+             TbkBytes(scratch, {TbkStream("LFP1", 1017.25), TbkStream("RAW2", 6103.515625)})},
+        };
+        blocks.push_back(block);
+    }
+    {
+        testkit::TankBuilder tank;
+        tank.AddHeader();
+        tank.AddMark(1000.0, 1);
+        for (uint16_t channel : {1, 2}) {
+            for (int record = 0; record < 3; ++record) {
+                tank.AddRecord(testkit::ChannelFileRecord("LFP1", channel, 1002.0 + record * 0.5, 0,
+                                                          100, 4, 40 + record * 400, 1017.25f));
+            }
+        }
+        tank.AddMark(1100.0, 2);
+        SevBlock block{"indexed", {}, tank.IndexBytes(), {}};
+        block.Options.ChannelsOff = 2; // channel 2 switched off
+        block.Files = {
+            {NameIndex("Tank_Block-1_LFP1_ch1.sev"), testkit::SevFileBytes(one, Ramp(250, volt))},
+            {NameIndex("Tank_Block-1_LFP1_ch2.sev"), testkit::SevFileBytes(two, Ramp(300, volt))},
+        };
+        blocks.push_back(block);
+    }
+    {
+        testkit::SevFileHeader damagedRate = one;
+        damagedRate.RateCode = 258;
+        testkit::SevFileHeader otherChannel = two;
+        otherChannel.Channel = 42040;
+        testkit::SevFileHeader raw;
+        raw.Store = "RAW2";
+        raw.Format = 2; // int16
+        raw.Decimation = 4;
+        testkit::SevFileHeader rawLater = raw;
+        rawLater.Channel = 4;
+        rawLater.Version = 1;
+        SevBlock block{"damaged-headers", {}, marks.IndexBytes(), {}};
+        block.Options.Flags = 1; // RAW2
+        block.Files = {
+            {NameIndex("Tank_Block-1_LFP1_ch1.sev"),
+             testkit::SevFileBytes(damagedRate, Ramp(30, volt))},
+            {NameIndex("Tank_Block-1_LFP1_ch2.sev"),
+             testkit::SevFileBytes(otherChannel, Ramp(30, volt))},
+            {NameIndex("Tank_Block-1_LFP1_ch3.sev"), testkit::SevFileBytes({}, Ramp(30, volt))},
+            {NameIndex("Tank_Block-1_RAW2_ch1.sev"), testkit::SevFileBytes(raw, Ramp(600, 3))},
+            {NameIndex("Tank_Block-1_RAW2_ch4-1h.sev"),
+             testkit::SevFileBytes(rawLater, Ramp(40, 1))},
+            {NameIndex("RAW2_log.txt"),
+             TextBytes("recording started at sample: 5\n"
+                       "gap detected. last saved sample: 300, new saved sample: 4000\n")},
+            {NameIndex("Tank_Block-1.Tbk"),
+             TbkBytes(scratch, {TbkStream("LFP1", 1017.25),
+                                TbkStream("RAW2", std::numeric_limits<double>::infinity())})},
+        };
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+size_t WriteSevSeeds(const fs::path& corpus, const fs::path& scratch) {
+    size_t seeds = 0;
+    for (const SevBlock& block : SevBlocks(scratch)) {
+        Bytes seed;
+        SevBlockInput::Header options = block.Options;
+        options.IndexBytes = static_cast<uint16_t>(block.Index.size());
+        Append(seed, options);
+        AppendBytes(seed, block.Index);
+        for (const auto& [name, bytes] : block.Files) {
+            Append(seed, SevBlockInput::File{name, 0, static_cast<uint16_t>(bytes.size())});
+            AppendBytes(seed, bytes);
+            // The same file to the texts target: its name and header are read there too.
+            Bytes text;
+            Append(text, uint32_t{700});
+            Append(text, static_cast<uint16_t>(bytes.size() / 2));
+            Append(text, uint8_t{9});
+            AppendBytes(text, bytes);
+            WriteSeed(corpus, "sev_texts", block.Name + "-" + std::to_string(name), text);
+            ++seeds;
+        }
+        WriteSeed(corpus, "sev_block", block.Name, seed);
+        ++seeds;
+    }
+    for (const char* name : SevBlockInput::kNames) {
+        Bytes text;
+        Append(text, uint32_t{0});
+        Append(text, uint16_t{1});
+        Append(text, uint8_t{0});
+        AppendBytes(text, TextBytes(name));
+        WriteSeed(corpus, "sev_texts", std::string("name-") + name, text);
+        ++seeds;
+    }
+    return seeds;
+}
+
+// A sort of each block with spikes, as the conversion reads it: codes -1 to 5 dealt out over
+// the records, and one code short, as a sort made for another index.
+size_t WriteSortSeeds(const fs::path& corpus, const std::vector<Block>& blocks) {
+    size_t seeds = 0;
+    for (const Block& block : blocks) {
+        const size_t records = block.Index.size() / sizeof(TankIndexRecord);
+        SortResult sort;
+        for (size_t i = 0; i < SortCodeCount(records); ++i) {
+            sort.Codes.push_back(static_cast<int8_t>(static_cast<int>(i % 7) - 1));
+        }
+        sort.ChannelMap[1] = 1;
+        for (bool fits : {true, false}) {
+            Bytes sortBytes = SortResultBytes(sort);
+            if (!fits) {
+                sortBytes.pop_back();
+            }
+            Bytes seed;
+            Append(seed, ConvertInput::Settings{});
+            Append(seed, static_cast<uint32_t>(block.Index.size()));
+            AppendBytes(seed, block.Index);
+            AppendBytes(seed, sortBytes);
+            WriteSeed(corpus, "sort_result", block.Name + (fits ? "" : "-other-index"), seed);
+            ++seeds;
+        }
+    }
+    return seeds;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -224,6 +425,8 @@ int main(int argc, char** argv) {
         }
         seeds += 1 + 2 + 3 + 5;
     }
+    seeds += WriteSevSeeds(corpus, scratch);
+    seeds += WriteSortSeeds(corpus, blocks);
     std::error_code error;
     fs::remove_all(scratch, error);
     std::printf("%zu seeds from %zu blocks in %s\n", seeds, blocks.size(), corpus.c_str());

@@ -5,7 +5,7 @@
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 #
-# SECONDS_PER_TARGET defaults to 60 (or $FUZZ_SECONDS); TARGET defaults to all four. The build
+# SECONDS_PER_TARGET defaults to 60 (or $FUZZ_SECONDS); TARGET defaults to all of them. The build
 # goes to $FUZZ_BUILD_DIR (default build-fuzz); corpora grow there between runs, and an input
 # that breaks a target is kept there under artifacts/ and named in the output. Exit status 0
 # when no target found anything.
@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
-all_targets=(fuzz_block_scan fuzz_convert fuzz_plx_walk fuzz_transfer)
+all_targets=(fuzz_block_scan fuzz_convert fuzz_plx_walk fuzz_transfer fuzz_sev_block fuzz_sev_texts
+    fuzz_sort_result)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 # The targets not named on the command line, said at the start and in the summary.

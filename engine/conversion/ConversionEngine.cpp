@@ -269,7 +269,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                 return Stopped(output);
             }
         }
-        pacer.Report(indexLength + reader.Position() + channelFiles.BytesRead());
+        pacer.Report(indexLength + reader.Position() + channelFiles.BytesDone());
     }
     if (recordsAgain < recordCount) {
         return IndexReadFailed(settings, reader.Failure());

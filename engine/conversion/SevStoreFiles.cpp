@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/filename.h>
@@ -107,27 +108,41 @@ std::vector<SevFoundFile> DescribeSevFiles(FileSystem& files, const wxString& bl
     return found;
 }
 
-// The rates of the block's .Tbk, the first one among the names. One that cannot be read gives
-// none, and is named among the problems of every store found.
-std::vector<TbkStoreRate> ReadTbkRates(FileSystem& files, const wxString& blockFolder,
-                                       const std::vector<wxString>& names, SevBlockFiles& block) {
+// The block's .Tbk, the first one among the names, as read.
+struct TbkReading {
+    wxString Name; // empty where the block has none
+    Result Read;
+    std::vector<TbkStoreRate> Rates;
+};
+
+TbkReading ReadTbk(FileSystem& files, const wxString& blockFolder,
+                   const std::vector<wxString>& names) {
+    TbkReading tbk;
     for (const wxString& name : names) {
         if (name.Lower().EndsWith(".tbk")) {
+            tbk.Name = name;
             std::string bytes;
-            if (const Result read = ReadText(files, PathIn(blockFolder, name), bytes); !read) {
-                for (const auto& [code, store] : block.Stores) {
-                    block.Problems.push_back(
-                        {store.Name,
-                         wxString::Format("%s cannot be read, so %s keeps the rate of its .sev "
-                                          "headers (%s)",
-                                          name, store.Name, read.Words())});
-                }
-                return {};
+            tbk.Read = ReadText(files, PathIn(blockFolder, name), bytes);
+            if (tbk.Read) {
+                tbk.Rates = ParseTbkRates(bytes);
             }
-            return ParseTbkRates(bytes);
+            break;
         }
     }
-    return {};
+    return tbk;
+}
+
+// A .Tbk that cannot be read is named among the problems of every store found.
+void NameUnreadTbk(const TbkReading& tbk, SevBlockFiles& block) {
+    if (tbk.Read) {
+        return;
+    }
+    for (const auto& [code, store] : block.Stores) {
+        block.Problems.push_back(
+            {store.Name, wxString::Format("%s cannot be read, so %s keeps the rate of its .sev "
+                                          "headers (%s)",
+                                          tbk.Name, store.Name, tbk.Read.Words())});
+    }
 }
 
 // Each store's logs, read and joined; a store without logs keeps an empty log.
@@ -164,11 +179,15 @@ void ReadSevLogs(FileSystem& files, const wxString& blockFolder, const std::vect
 SevBlockFiles FindSevFiles(FileSystem& files, const wxString& blockFolder) {
     SevBlockFiles block;
     const std::vector<wxString> names = BlockFileNames(files, blockFolder, block);
-    GroupSevFiles(DescribeSevFiles(files, blockFolder, names, block.Problems), block);
-    if (block.Stores.empty()) {
+    std::vector<SevFoundFile> found = DescribeSevFiles(files, blockFolder, names, block.Problems);
+    if (found.empty()) {
         return block;
     }
-    ApplyTbkRates(ReadTbkRates(files, blockFolder, names, block), block);
+    // Read before the files are grouped: where it gives a store's rate, it is the rate the
+    // store's files are held to.
+    const TbkReading tbk = ReadTbk(files, blockFolder, names);
+    GroupSevFiles(std::move(found), tbk.Rates, block);
+    NameUnreadTbk(tbk, block);
     ReadSevLogs(files, blockFolder, names, block);
     return block;
 }

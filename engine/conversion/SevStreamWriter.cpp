@@ -153,6 +153,13 @@ SevStreamWriter::SevStreamWriter(const ConversionSettings& settings, FileSystem&
     }
     m_found = FindSevFiles(files, wxFileName(settings.TsqPath).GetPath());
     m_store = m_found.Find(settings.LfpStore.Code);
+    if (m_store != nullptr) {
+        for (const auto& [channel, channelFiles] : m_store->Channels) {
+            if (m_acceptance.PassesChannelTest(channel)) {
+                m_bytesToRead += channelFiles.SampleCount * SevSampleBytes(m_store->Format);
+            }
+        }
+    }
 }
 
 SevStreamWriter::~SevStreamWriter() = default;
@@ -196,6 +203,7 @@ void SevStreamWriter::Count(const TankIndexRecord& record, BlockSummary& summary
     }
     if (extent.Count > 0) {
         summary.AddContinuousBlock(record.Channel, extent.Count, record.TimeStamp);
+        m_bytesCounted += static_cast<uint64_t>(extent.Count) * SevSampleBytes(m_store->Format);
     }
 }
 
@@ -225,8 +233,9 @@ template <typename EachBlock> void SevStreamWriter::ForEachUnindexedBlock(EachBl
 }
 
 void SevStreamWriter::CountUnindexed(BlockSummary& summary) {
-    ForEachUnindexedBlock([&summary](uint16_t channel, int64_t, const Extent& extent) {
+    ForEachUnindexedBlock([this, &summary](uint16_t channel, int64_t, const Extent& extent) {
         summary.AddContinuousBlock(channel, extent.Count, std::numeric_limits<double>::quiet_NaN());
+        m_bytesCounted += static_cast<uint64_t>(extent.Count) * SevSampleBytes(m_store->Format);
         return true;
     });
 }
@@ -269,16 +278,13 @@ bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, Che
     return PutBlock(record.Channel, TickCount(record.TimeStamp, startTime), extent, out);
 }
 
-uint64_t SevStreamWriter::BytesToRead() const {
-    uint64_t bytes = 0;
-    if (m_store != nullptr) {
-        for (const auto& [channel, files] : m_store->Channels) {
-            if (m_acceptance.PassesChannelTest(channel)) {
-                bytes += files.SampleCount * SevSampleBytes(m_store->Format);
-            }
-        }
+uint64_t SevStreamWriter::BytesDone() const {
+    if (m_bytesCounted == 0) {
+        return 0;
     }
-    return bytes;
+    const uint64_t read = std::min(m_bytesRead, m_bytesCounted);
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(read) * BytesToRead() /
+                                 m_bytesCounted);
 }
 
 bool SevStreamWriter::WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, uint64_t base) {
@@ -290,10 +296,13 @@ bool SevStreamWriter::WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, u
             reading = channel;
         }
         written = PutBlock(channel, ticks, extent, out);
-        pacer.Report(base + m_bytesRead);
+        pacer.Report(base + BytesDone());
         return written;
     });
     m_readers.clear();
+    if (written && m_bytesToRead > 0) {
+        pacer.Report(base + m_bytesToRead);
+    }
     return written;
 }
 

@@ -55,14 +55,19 @@ public:
     void CountUnindexed(BlockSummary& summary);
 
     // Pass 2, the same way; false when the output refused a write. The second form tells the
-    // pacer, block by block, base plus the bytes of .sev samples read so far.
+    // pacer, block by block, base plus BytesDone(), and at its end, where there were samples to
+    // read, base plus BytesToRead(): it comes last, when every one of them has been read.
     bool Write(const TankIndexRecord& record, double startTime, CheckedOutput& out);
     bool WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, uint64_t base);
 
-    // The bytes of samples the selected channels' files hold: the most pass 2 reads of them.
-    uint64_t BytesToRead() const;
-    // The bytes of samples read so far.
-    uint64_t BytesRead() const { return m_bytesRead; }
+    // The bytes of samples the selected channels' files hold, known before pass 1: the .sev
+    // files' share of the gauge's total.
+    uint64_t BytesToRead() const { return m_bytesToRead; }
+    // The part of BytesToRead() that the samples read so far stand for. Pass 2 reads the
+    // samples pass 1 counted, which are fewer than the files hold where the index names part
+    // of them (or more, where its records overlap): read in that proportion, the share grows
+    // with every block and is full exactly when the last counted sample is read.
+    uint64_t BytesDone() const;
 
     // What the block's report names: unreadable files and samples that are missing, one line
     // each.
@@ -103,5 +108,7 @@ private:
     std::vector<unsigned char> m_raw;
     std::vector<int16_t> m_counts;
     Result m_readFailure;
+    uint64_t m_bytesToRead = 0;
+    uint64_t m_bytesCounted = 0; // in pass 1: what pass 2 reads
     uint64_t m_bytesRead = 0;
 };

@@ -49,12 +49,29 @@ std::string StripHour(const std::string& text, unsigned& hour) {
     return text.substr(0, dash);
 }
 
+// A name's UTF-8 bytes. A listed name may hold a character no conversion to UTF-8 takes (bytes
+// beyond U+10FFFF that the file name encoding let through, or half a surrogate pair), which
+// would fail a check: it becomes U+FFFD, the character that stands for one that cannot be shown.
+std::string NameBytes(const wxString& name) {
+    std::string bytes;
+    for (const wxUniChar c : name) {
+        const wxUniChar::value_type code = c.GetValue();
+        const bool encodable = code < 0xD800 || (code > 0xDFFF && code <= 0x10FFFF);
+        bytes += wxString(encodable ? c : wxUniChar(0xFFFD)).utf8_string();
+    }
+    return bytes;
+}
+
 std::string TextOf(const char* bytes, size_t count) {
     std::string text(bytes, count);
     text.resize(std::strlen(text.c_str()));
     return text;
 }
 } // namespace
+
+bool IsRecorderRate(double rate) {
+    return std::isfinite(rate) && rate > 0 && rate <= kSevHighestRate;
+}
 
 uint32_t SevSampleBytes(uint8_t format) {
     switch (format) {
@@ -79,7 +96,7 @@ std::string SevFormatName(uint8_t format) {
 }
 
 bool ParseSevFileName(const wxString& name, SevFileName& parsed) {
-    const std::string text = name.utf8_string();
+    const std::string text = NameBytes(name);
     if (text.size() < 4 || Lower(text.substr(text.size() - 4)) != ".sev") {
         return false;
     }
@@ -131,7 +148,20 @@ SevFileDescription DescribeSevFile(const unsigned char* header, size_t headerByt
         }
         file.Rate =
             std::ldexp(25000000.0, static_cast<int>(fields.RateCode) - 12) / fields.Decimation;
-        file.Channel = fields.Channel;
+        if (!IsRecorderRate(file.Rate)) {
+            file.Problem = wxString::Format(
+                "its header gives a rate no recorder writes (rate code %u, decimation %u: "
+                "%.6g Hz)",
+                static_cast<unsigned>(fields.RateCode), static_cast<unsigned>(fields.Decimation),
+                file.Rate);
+            return file;
+        }
+        if (fields.Channel != name.Channel) {
+            file.Problem = wxString::Format("its header names channel %u, its name channel %u",
+                                            static_cast<unsigned>(fields.Channel),
+                                            static_cast<unsigned>(name.Channel));
+            return file;
+        }
         if (fields.Version >= 3) {
             file.Store = TextOf(fields.StoreName, sizeof fields.StoreName);
         }
@@ -142,16 +172,12 @@ SevFileDescription DescribeSevFile(const unsigned char* header, size_t headerByt
                                         static_cast<unsigned>(file.Format));
         return file;
     }
-    if (file.Channel == 0) {
-        file.Problem = "its header names channel 0";
-        return file;
-    }
     file.SampleCount = (fileLength - kSevHeaderBytes) / sampleBytes;
     return file;
 }
 
 bool ParseSevLogName(const wxString& name, std::string& store, unsigned& hour) {
-    const std::string text = name.utf8_string();
+    const std::string text = NameBytes(name);
     const std::string suffix = "_log.txt";
     if (text.size() <= suffix.size() || Lower(text.substr(text.size() - suffix.size())) != suffix) {
         return false;

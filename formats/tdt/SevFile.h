@@ -19,6 +19,11 @@ constexpr size_t kSevHeaderBytes = 40;
 constexpr uint8_t kSevNewestKnownVersion = 3;
 // A version 0 file has an empty header: float32 samples at this rate.
 constexpr double kSevVersion0Rate = 24414.0625;
+// Recorders divide their rates down from a 25 MHz clock: a header or .Tbk giving a faster rate
+// (one flipped bit of a rate code makes 1.2e80 Hz) describes no recording.
+constexpr double kSevHighestRate = 25000000.0;
+// Whether a rate is one a recorder can have written: finite, above 0 and at most the clock's.
+bool IsRecorderRate(double rate);
 
 // The sample formats a .sev header names in the low 3 bits of its format byte.
 enum SevSampleFormat : uint8_t {
@@ -85,8 +90,9 @@ struct SevFileDescription {
 };
 
 // Describes a file from the first bytes read of it (headerBytes of them, fewer than 40 when the
-// file is shorter), its length and what its name said. The store and channel of the header hold
-// where the header can be trusted for them: the store from version 3, the channel from version 1.
+// file is shorter), its length and what its name said. The store of the header holds where the
+// header can be trusted for it (from version 3); a header channel (from version 1) that is not
+// the name's makes the file one that cannot be read, as neither says which channel it holds.
 SevFileDescription DescribeSevFile(const unsigned char* header, size_t headerBytes,
                                    uint64_t fileLength, const SevFileName& name);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "formats/tdt/StoreCode.h"
@@ -25,28 +27,61 @@ wxString OutOfTurnWords(const SevFoundFile& file, const SevStoreFiles& store, si
         file.Name, store.Name, static_cast<unsigned>(file.File.Channel));
 }
 
+// The words of a .Tbk rate that cannot be a recorder's.
+wxString NoRecorderTbkRateWords(const SevStoreFiles& store, const TbkStoreRate& given) {
+    return wxString::Format("the block's .Tbk gives %s a rate no recorder writes (%.6g Hz), so "
+                            "%s keeps the rate of its .sev headers",
+                            store.Name, given.Rate, store.Name);
+}
+
 void DropChannelsWithoutFirstHour(SevStoreFiles& store) {
     for (auto channel = store.Channels.begin(); channel != store.Channels.end();) {
         channel =
             channel->second.Segments.empty() ? store.Channels.erase(channel) : std::next(channel);
     }
 }
+
+// The rate the first group naming each store gives, where it gives one (not 0).
+std::map<uint32_t, TbkStoreRate> FirstTbkRates(const std::vector<TbkStoreRate>& rates) {
+    std::map<uint32_t, TbkStoreRate> first;
+    for (const TbkStoreRate& rate : rates) {
+        first.emplace(StoreCodeFromBytes(rate.Store), rate);
+    }
+    for (auto rate = first.begin(); rate != first.end();) {
+        rate = rate->second.Rate == 0 ? first.erase(rate) : std::next(rate);
+    }
+    return first;
+}
 } // namespace
 
-void GroupSevFiles(std::vector<SevFoundFile> files, SevBlockFiles& block) {
+void GroupSevFiles(std::vector<SevFoundFile> files, const std::vector<TbkStoreRate>& tbkRates,
+                   SevBlockFiles& block) {
     std::sort(files.begin(), files.end(), [](const SevFoundFile& a, const SevFoundFile& b) {
         return std::tie(a.File.Store, a.File.Channel, a.File.Hour, a.Name) <
                std::tie(b.File.Store, b.File.Channel, b.File.Hour, b.Name);
     });
+    const std::map<uint32_t, TbkStoreRate> tbk = FirstTbkRates(tbkRates);
+    std::set<uint32_t> timedByTbk;
     for (const SevFoundFile& file : files) {
-        auto [entry, isNew] = block.Stores.try_emplace(StoreCodeFromBytes(file.File.Store));
+        const uint32_t code = StoreCodeFromBytes(file.File.Store);
+        auto [entry, isNew] = block.Stores.try_emplace(code);
         SevStoreFiles& store = entry->second;
         if (isNew) {
             store.Name = file.File.Store;
             store.Format = file.File.Format;
             store.Rate = file.File.Rate;
+            if (const auto given = tbk.find(code); given != tbk.end()) {
+                if (IsRecorderRate(given->second.Rate)) {
+                    store.Rate = SevStoreRate(file.File.Rate, given->second.Rate);
+                    timedByTbk.insert(code);
+                } else {
+                    block.Problems.push_back(
+                        {store.Name, NoRecorderTbkRateWords(store, given->second)});
+                }
+            }
         }
-        if (file.File.Format != store.Format || file.File.Rate != store.Rate) {
+        const bool otherRate = timedByTbk.count(code) == 0 && file.File.Rate != store.Rate;
+        if (file.File.Format != store.Format || otherRate) {
             block.Problems.push_back({store.Name, OtherSamplesWords(file, store)});
             continue;
         }
@@ -67,19 +102,6 @@ void GroupSevFiles(std::vector<SevFoundFile> files, SevBlockFiles& block) {
 double SevStoreRate(double headerRate, double tbkRate) {
     return tbkRate > 0 && std::fabs(tbkRate - headerRate) > kTbkRateToleranceHertz ? tbkRate
                                                                                    : headerRate;
-}
-
-void ApplyTbkRates(const std::vector<TbkStoreRate>& rates, SevBlockFiles& block) {
-    std::map<uint32_t, double> firstRates;
-    for (const TbkStoreRate& rate : rates) {
-        firstRates.emplace(StoreCodeFromBytes(rate.Store), rate.Rate);
-    }
-    for (const auto& [code, rate] : firstRates) {
-        const auto store = block.Stores.find(code);
-        if (store != block.Stores.end()) {
-            store->second.Rate = SevStoreRate(store->second.Rate, rate);
-        }
-    }
 }
 
 SevLog JoinSevLogs(const std::vector<SevHourLog>& logs) {

@@ -70,20 +70,22 @@ struct SevFoundFile {
     SevFileDescription File;
 };
 
-// Puts the files into their stores and channels, each channel's segments in the order of their
-// hours' numbers (-2h before -10h). A store's first file, of its lowest channel, sets the format
-// and rate; a file of another format or rate, a second file of the same hour, or a file after a
-// missing hour is left out and named in block.Problems. A channel whose first hour is missing has
-// nothing to join its later hours to and is dropped.
-void GroupSevFiles(std::vector<SevFoundFile> files, SevBlockFiles& block);
-
 // The .Tbk's rate replaces the headers' only where the two differ by more than this: the
 // headers give a rate rounded to what the recorder's clock can divide down to.
 constexpr double kTbkRateToleranceHertz = 1.0;
 // The rate of a store whose headers give headerRate and the .Tbk tbkRate (0 for none).
 double SevStoreRate(double headerRate, double tbkRate);
-// Gives each store the .Tbk's rate where it holds; the first group naming a store counts.
-void ApplyTbkRates(const std::vector<TbkStoreRate>& rates, SevBlockFiles& block);
+
+// Puts the files into their stores and channels, each channel's segments in the order of their
+// hours' numbers (-2h before -10h). A store's first file, of its lowest channel, sets the format;
+// its rate is the .Tbk's where the first group of tbkRates naming the store gives one (see
+// SevStoreRate), and then the headers' rates are not compared, as the .Tbk times every file of
+// the store; without one, the first file's rate is the store's. A file of another format (or,
+// without a .Tbk rate, of another rate), a second file of the same hour, or a file after a
+// missing hour is left out and named in block.Problems, as is a .Tbk rate no recorder writes. A
+// channel whose first hour is missing has nothing to join its later hours to and is dropped.
+void GroupSevFiles(std::vector<SevFoundFile> files, const std::vector<TbkStoreRate>& tbkRates,
+                   SevBlockFiles& block);
 
 // A store's log of one hour segment (0 for <store>_log.txt).
 struct SevHourLog {

@@ -28,8 +28,10 @@ wxString SortFolderPath(const wxString& blockFolder, const wxString& sortName) {
 
 wxString SortResultPath(const wxString& blockFolder, const wxString& sortName,
                         const wxString& storeName) {
-    return wxFileName(SortFolderPath(blockFolder, sortName), storeName + ".SortResult")
-        .GetFullPath();
+    // Joined as text, as TDT's readers join it: a store named with a separator ("TIG/") names
+    // a file in a folder below, where no sort of it lies, instead of failing a check.
+    return SortFolderPath(blockFolder, sortName) + wxFileName::GetPathSeparator() + storeName +
+           ".SortResult";
 }
 
 size_t SortCodeCount(uint64_t indexRecords) {

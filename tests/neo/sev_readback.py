@@ -1,8 +1,11 @@
 """A block whose stream lies in .sev files, written here as TDT's recorders write one (index
 records of the stream pointing into each channel's .sev file), converted by vorlend-cli and read
 back twice: the block with neo's TDT reader (neo.rawio.TdtRawIO) and the PLX file with its PLX
-reader (neo.rawio.PlexonRawIO). Both must give the same samples and times. Exits 77 (skipped) when
-neo or numpy is not installed, except on a CI machine (CI set), where that fails the test.
+reader (neo.rawio.PlexonRawIO). Both must give the same samples and times. Then a block without
+index records of the stream whose first channel's header gives a rate no recorder writes and
+whose last channel's header names another channel: the PLX reader finds the two good channels,
+timed by the .Tbk's rate. Exits 77 (skipped) when neo or numpy is not installed, except on a CI
+machine (CI set), where that fails the test.
 
 neo 0.11 finds a block's .sev files only when given the tank folder, and then looks for them in
 the last entry of that folder: the tank holds the block alone while neo reads it.
@@ -49,7 +52,7 @@ def counts(volts):
     return (whole + (rest >= 0.5) - (rest <= -0.5)).astype(np.int16)
 
 
-def sev_bytes(channel, samples):
+def sev_bytes(channel, samples, rate_code=RATE_CODE):
     header = np.zeros(40, dtype=np.uint8)
     header[0:8] = np.frombuffer(np.uint64(40 + samples.nbytes).tobytes(), dtype=np.uint8)
     header[8:11] = np.frombuffer(b"SEV", dtype=np.uint8)
@@ -60,7 +63,7 @@ def sev_bytes(channel, samples):
     header[20:22] = np.frombuffer(np.uint16(2).tobytes(), dtype=np.uint8)
     header[24] = 2  # int16
     header[25] = DECIMATION
-    header[26:28] = np.frombuffer(np.uint16(RATE_CODE).tobytes(), dtype=np.uint8)
+    header[26:28] = np.frombuffer(np.uint16(rate_code).tobytes(), dtype=np.uint8)
     return header.tobytes() + samples.astype("<i2").tobytes()
 
 
@@ -95,6 +98,27 @@ def write_block(tank):
     for c, values in samples.items():
         with open("%s_%s_ch%d.sev" % (stem, STORE, c), "wb") as sev:
             sev.write(sev_bytes(c, values))
+    return block, samples
+
+
+def write_damaged_block(tank):
+    """Channels 1 to 4 of the stream in .sev files and no index records of it: channel 1's rate
+    code has bit 8 set (1.2e80 Hz), channel 4's file holds channel 42040 by its header."""
+    block = os.path.join(tank, "Block-2")
+    os.makedirs(block)
+    stem = os.path.join(block, "Tank_Block-2")
+    records = [(10, HEADER, 0, 0, 0, 0.0, 0, 0, 0.0), (10, MARK, 1, 0, 0, START, 0, 0, 0.0),
+               (10, MARK, 2, 0, 0, START + 60, 0, 0, 0.0)]
+    np.array(records, dtype=RECORD).tofile(stem + ".tsq")
+    open(stem + ".tev", "wb").close()
+    with open(stem + ".Tbk", "w") as tbk:
+        tbk.write(tbk_text())
+    random = np.random.default_rng(11)
+    samples = {c: random.integers(-6000, 6000, 700) for c in range(1, 5)}
+    headers = {1: (1, RATE_CODE + 256), 2: (2, RATE_CODE), 3: (3, RATE_CODE), 4: (42040, RATE_CODE)}
+    for c, (header_channel, rate_code) in headers.items():
+        with open("%s_%s_ch%d.sev" % (stem, STORE, c), "wb") as sev:
+            sev.write(sev_bytes(header_channel, samples[c], rate_code))
     return block, samples
 
 
@@ -157,6 +181,29 @@ def main():
         again = PlexonRawIO(filename=from_tank)
         again.parse_header()
         check(again.get_signal_size(0, 0, 0) == length, "PLX samples per channel from the tank")
+
+        damaged, damaged_samples = write_damaged_block(tank)
+        converted = subprocess.run([vorlend_cli, "--lfp", STORE, damaged], check=True,
+                                   capture_output=True, text=True)
+        check("_ch1.sev is left out: its header gives a rate no recorder writes"
+              in converted.stderr, "vorlend-cli's report: %s" % converted.stderr)
+        check("_ch4.sev is left out: its header names channel 42040, its name channel 4"
+              in converted.stderr, "vorlend-cli's report: %s" % converted.stderr)
+        reader = PlexonRawIO(filename=converted.stdout.strip())
+        reader.parse_header()
+        names = [str(name) for name in reader.header["signal_channels"]["name"]]
+        check(len(names) == 2, "PLX continuous channels of the damaged block: %s" % names)
+        length = reader.get_signal_size(0, 0, 0)
+        check(length == 700, "PLX samples per channel of the damaged block: %d" % length)
+        signals = reader.get_analogsignal_chunk(0, 0, 0, length - 1, 0, None)
+        for column, c in enumerate((2, 3)):
+            check(np.array_equal(signals[:, column], counts(damaged_samples[c] / 1e6)[:-1]),
+                  "PLX samples of the damaged block's channel %d" % c)
+            ticks = reader._data_blocks[5][c - 1]["timestamp"]  # by the PLX channel, from 0
+            times = np.arange(len(ticks)) * 256 / RATE
+            check(np.array_equal(ticks, np.trunc(times * 1e6 + 0.5).astype(np.int64)),
+                  "block times of the damaged block's channel %d: %s" % (c, ticks))
+        print("the damaged block's good channels read back alike")
     for failure in failures:
         print("mismatch:", failure)
     return 1 if failures else 0

@@ -232,30 +232,51 @@ TEST_F(SevStreams, ALoggedGapStartsANewBlockLaterWithoutMadeUpSamples) {
 }
 
 TEST_F(SevStreams, TheGapsOfEveryHoursLogApplyInTheOrderOfTheirSamples) {
-    Prepare([] {
-        TankBuilder tank = MarkedBlock();
-        tank.AddMark(kStart + 100, 2);
-        return tank;
-    }());
-    WriteSev({}, Ramp(600, kVoltsPerCount));
-    // The folder lists "LFP1-1h_log.txt" first; its gap comes later in the recording.
-    WriteInBlock("LFP1_log.txt", std::string("recording started at sample: 1\n"
-                                             "gap detected. last saved sample: 202, new saved "
-                                             "sample: 302\n"));
-    WriteInBlock("LFP1-1h_log.txt", std::string("gap detected. last saved sample: 450, new "
-                                                "saved sample: 1000\n"));
-    ASSERT_TRUE(ConvertPrepared().Completed);
-    const testkit::PlxFile plx = Plx();
-    const auto blocks = ChannelBlocks(plx, 0);
-    // Samples 1 to 202, 302 to 450 (149) and 1000 on (600 - 202 - 149 = 249).
-    ASSERT_EQ(blocks.size(), 3u);
-    EXPECT_EQ(blocks[0]->Samples.size(), 202u);
-    EXPECT_EQ(Ticks(*blocks[0]), 0);
-    EXPECT_EQ(blocks[1]->Samples.size(), 149u);
-    EXPECT_EQ(Ticks(*blocks[1]), 295895); // 301 x 983.04 = 295 895.04 µs
-    EXPECT_EQ(blocks[2]->Samples.size(), 249u);
-    EXPECT_EQ(Ticks(*blocks[2]), 982057); // 999 x 983.04 = 982 056.96 µs
-    EXPECT_EQ(JoinedSamples(blocks), Counts(600));
+    // The folder lists a later hour's log ("LFP1-1h_log.txt", "LFP1-10h_log.txt") before
+    // "LFP1_log.txt" and "-10h" before "-2h"; the gaps they log come in the order of their
+    // samples all the same. 600 samples are saved.
+    const struct {
+        const char* Case;
+        std::vector<std::pair<std::string, std::string>> Logs;
+        std::vector<size_t> Sizes;  // of the blocks
+        std::vector<int64_t> Ticks; // (first sample number - 1) x 983.04 µs
+    } cases[] = {
+        // Samples 1 to 202, 260 to 450 (191) and 1000 on (600 - 202 - 191 = 207). Were the
+        // first gap missed, the samples after it would be 57 samples early and 57 more of them
+        // would come before the second gap.
+        {"gaps in hour 0 and hour 1",
+         {{"LFP1_log.txt", "recording started at sample: 1\n"
+                           "gap detected. last saved sample: 202, new saved sample: 260\n"},
+          {"LFP1-1h_log.txt", "gap detected. last saved sample: 450, new saved sample: 1000\n"}},
+         {202, 191, 207},
+         {0, 254607, 982057}}, // 259 x 983.04 = 254 607.36, 999 x 983.04 = 982 056.96
+        {"gaps in hours 2 and 10, the recording started at sample 11",
+         {{"LFP1-10h_log.txt", "gap detected. last saved sample: 500, new saved sample: 700\n"},
+          {"LFP1-2h_log.txt", "gap detected. last saved sample: 110, new saved sample: 150\n"},
+          {"LFP1_log.txt", "recording started at sample: 11\n"}},
+         {100, 256, 95, 149}, // 11 to 110; 150 to 500 (351, cut at 256); 700 on (149)
+         {9830, 146473, 398131, 687145}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::string blockName = std::string("Gaps") + std::to_string(&c - cases);
+        PrepareWithFiles(MarkedBlock(), {{SevFileHeader{}, Ramp(600, kVoltsPerCount)}}, blockName);
+        for (const auto& [name, text] : c.Logs) {
+            WriteInBlock(name, text);
+        }
+        ASSERT_TRUE(ConvertPrepared().Completed);
+        const testkit::PlxFile plx = Plx();
+        const auto blocks = ChannelBlocks(plx, 0);
+        std::vector<size_t> sizes;
+        std::vector<int64_t> ticks;
+        for (const testkit::PlxBlock* block : blocks) {
+            sizes.push_back(block->Samples.size());
+            ticks.push_back(Ticks(*block));
+        }
+        EXPECT_EQ(sizes, c.Sizes);
+        EXPECT_EQ(ticks, c.Ticks);
+        EXPECT_EQ(JoinedSamples(blocks), Counts(600));
+    }
 }
 
 TEST_F(SevStreams, TheTbkRateHoldsWhereItDiffersFromTheHeaders) {
@@ -276,6 +297,98 @@ TEST_F(SevStreams, TheTbkRateHoldsWhereItDiffersFromTheHeaders) {
     const auto blocks = ChannelBlocks(plx, 0);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(Ticks(*blocks[1]), 256000); // 256 samples at 1000 Hz
+}
+
+TEST_F(SevStreams, AFirstFilesDamagedRateLeavesTheOtherChannelsTimedByTheTbk) {
+    // Channel 1's header is damaged: one flipped bit of its rate code (2 + 256) says 1.2e80 Hz,
+    // or its decimation says 2034.5 Hz. Channels 2 and 3, and the .Tbk, say 1017.25 Hz.
+    const struct {
+        const char* Case;
+        uint16_t RateCode;
+        uint8_t Decimation;
+        std::vector<int> Channels; // exported, counted from 0
+        const char* Told;          // the report's line, empty for none
+        int64_t SecondBlockTicks;  // 256 samples after the first
+    } cases[] = {
+        // Channel 2's header sets the rate, 1017.2526 Hz, within 1 Hz of the .Tbk's.
+        {"a rate no recorder writes",
+         258,
+         24,
+         {1, 2},
+         "_ch1.sev is left out: its header gives a rate no recorder writes (rate code 258, "
+         "decimation 24: 1.1779e+80 Hz)",
+         251658}, // 256 x 983.04 = 251 658.24 µs
+        // The .Tbk's 1017.25 Hz, more than 1 Hz from channel 1's header.
+        {"a rate the .Tbk corrects", 2, 12, {0, 1, 2}, "", 251659}, // 251 658.88 µs
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::string blockName = std::string("Damaged") + std::to_string(&c - cases);
+        SevFileHeader damaged;
+        damaged.RateCode = c.RateCode;
+        damaged.Decimation = c.Decimation;
+        SevFileHeader two;
+        two.Channel = 2;
+        SevFileHeader three;
+        three.Channel = 3;
+        PrepareWithFiles(MarkedBlock(),
+                         {{damaged, Ramp(300, kVoltsPerCount)},
+                          {two, Ramp(300, kVoltsPerCount)},
+                          {three, Ramp(300, kVoltsPerCount)}},
+                         blockName);
+        testkit::TbkStore store;
+        store.Name = "LFP1";
+        store.Type = Stream;
+        store.NumChannels = 3;
+        store.Rate = 1017.25;
+        testkit::WriteTbk(Settings.BlockPath + "/" + TankName() + "_" + blockName + ".Tbk",
+                          {store});
+        const ConversionResult result = ConvertPrepared();
+        ASSERT_TRUE(result.Completed);
+        if (*c.Told == 0) {
+            EXPECT_EQ(result.Warnings, std::vector<wxString>{});
+        } else {
+            ASSERT_EQ(result.Warnings.size(), 1u);
+            EXPECT_TRUE(Mentions(result.Warnings, c.Told)) << result.Warnings[0];
+        }
+        const testkit::PlxFile plx = Plx();
+        std::vector<int> channels;
+        for (const PL_SlowChannelHeader& header : plx.ContinuousChannels) {
+            channels.push_back(header.Channel);
+        }
+        EXPECT_EQ(channels, c.Channels);
+        for (int channel : c.Channels) {
+            const auto blocks = ChannelBlocks(plx, channel);
+            ASSERT_EQ(blocks.size(), 2u) << channel;
+            EXPECT_EQ(Ticks(*blocks[1]), c.SecondBlockTicks) << channel;
+            EXPECT_EQ(JoinedSamples(blocks), Counts(300)) << channel;
+        }
+    }
+}
+
+TEST_F(SevStreams, AHeaderChannelThatIsNotTheNamesIsToldAndItsFileLeftOut) {
+    SevFileHeader contradicting; // in "..._ch1.sev"
+    contradicting.Channel = 42040;
+    SevFileHeader two;
+    two.Channel = 2;
+    PrepareWithFiles(MarkedBlock(), {{two, Ramp(100, -kVoltsPerCount)}});
+    const std::string firstName = testkit::SevFileName(TankName(), "Block-1", "LFP1", 1);
+    WriteInBlock(firstName, testkit::SevFileBytes(contradicting, Ramp(100, kVoltsPerCount)));
+    const ConversionResult result = ConvertPrepared();
+    ASSERT_TRUE(result.Completed);
+    EXPECT_EQ(result.Warnings,
+              std::vector<wxString>{firstName +
+                                    " is left out: its header names channel 42040, its name "
+                                    "channel 1"});
+    const testkit::PlxFile plx = Plx();
+    ASSERT_EQ(plx.ContinuousChannels.size(), 1u);
+    EXPECT_EQ(plx.ContinuousChannels[0].Channel, 1);
+    for (const testkit::PlxBlock& block : plx.Blocks) {
+        EXPECT_EQ(block.Header.Channel, 1); // never 42040 - 1 in 16 bits, -23497
+    }
+    EXPECT_EQ(JoinedSamples(ChannelBlocks(plx, 1)), Counts(100, -1));
+    // Nor is the header's channel offered.
+    EXPECT_EQ(ScanBlockIndex(Settings.TsqPath).Channels, std::vector<uint16_t>{2});
 }
 
 TEST_F(SevStreams, FlaggedIndexRecordsKeepTheirTimesAndReadTheirChannelsFile) {
@@ -442,4 +555,47 @@ TEST_F(SevStreams, TheGaugeCountsTheFilesSamplesAndEndsFull) {
     EXPECT_TRUE(std::is_sorted(Progress.Shown.begin(), Progress.Shown.end()));
     EXPECT_GT(Progress.Shown.size(), 10u); // moves while the samples are read, not at the end
     EXPECT_EQ(Progress.Shown.back(), 100);
+}
+
+TEST_F(SevStreams, TheGaugeEndsFullWhateverShareOfTheFilesTheRecordsName) {
+    struct Named {
+        uint16_t Channel;
+        uint64_t FirstSample;
+        uint32_t Count;
+    };
+    const struct {
+        const char* Case;
+        std::vector<Named> Records;
+    } cases[] = {
+        // Channels 1 and 2 hold 2560 samples each; the records name a few hundred of them.
+        {"part of the files", {{1, 0, 100}, {2, 0, 100}, {1, 1000, 100}, {2, 1000, 100}}},
+        {"one channel of two", {{1, 0, 256}, {1, 256, 256}, {1, 512, 256}}},
+        {"nothing inside the files", {{1, 5000, 100}, {2, 9000, 100}}},
+        // More than the files hold: the whole of channel 1, six times.
+        {"the same samples six times",
+         {{1, 0, 2560}, {1, 0, 2560}, {1, 0, 2560}, {1, 0, 2560}, {1, 0, 2560}, {1, 0, 2560}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        TankBuilder tank = MarkedBlock();
+        double time = kStart + 1;
+        for (const Named& named : c.Records) {
+            tank.AddRecord(testkit::ChannelFileRecord("LFP1", named.Channel, time, 0, named.Count,
+                                                      4, 40 + named.FirstSample * 4,
+                                                      static_cast<float>(kRate)));
+            time += 3;
+        }
+        SevFileHeader two;
+        two.Channel = 2;
+        PrepareWithFiles(tank, {{SevFileHeader{}, Ramp(2560, 1e-6)}, {two, Ramp(2560, 1e-6)}},
+                         std::string("Gauge") + std::to_string(&c - cases));
+        Progress.Shown.clear();
+        Progress.LastPercent = 0;
+        ASSERT_TRUE(ConvertPrepared().Completed);
+        EXPECT_EQ(Progress.ByteTotal, 2 * (3 + c.Records.size()) * 40 + 2 * 2560 * 4u);
+        ASSERT_FALSE(Progress.Shown.empty());
+        EXPECT_TRUE(std::is_sorted(Progress.Shown.begin(), Progress.Shown.end()))
+            << ::testing::PrintToString(Progress.Shown);
+        EXPECT_EQ(Progress.Shown.back(), 100) << ::testing::PrintToString(Progress.Shown);
+    }
 }

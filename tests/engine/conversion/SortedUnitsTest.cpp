@@ -183,6 +183,26 @@ TEST_F(SortedUnitsConversion, ANameThatLeadsOutOfTheBlocksSortsIsRefused) {
     }
 }
 
+TEST_F(SortedUnitsConversion, ASpikeStoreNamedWithASeparatorHasNoSortAndFailsNoCheck) {
+    // A damaged index names its spike store "TI/1"; its sort would be sort/PLX/TI/1.SortResult,
+    // which the block does not have. Said as for any missing sort, without a failed check.
+    TankBuilder tank;
+    tank.AddHeader();
+    tank.AddMark(kStart, 1);
+    tank.AddSnip("TI/1", 1, 0, kStart + 0.1, {1.f, 2.f});
+    tank.AddMark(kStart + 1.0, 2);
+    Settings.SpikeStore = SpikeStore("TI/1");
+    Settings.SortName = "PLX";
+    Prepare(tank);
+    wxLogNull quiet;
+    const ConversionResult result = ConvertPrepared();
+    EXPECT_FALSE(result.Completed);
+    EXPECT_NE(result.Failure.find("the block has no sort \"PLX\" of the spike store TI/1"),
+              wxString::npos)
+        << result.Failure;
+    EXPECT_EQ(TankFiles(), std::vector<std::string>{});
+}
+
 TEST(SortedUnits, RecordsOtherThanTheChosenStoresSpikesKeepTheIndexsCodes) {
     testkit::TempFolder folder;
     TankBuilder tank;

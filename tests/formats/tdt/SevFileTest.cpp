@@ -10,8 +10,9 @@
 
 namespace {
 
+// A file named for channel 1 of a store "NAME": as testkit::SevFileHeader's channel by default.
 SevFileDescription Describe(const std::vector<unsigned char>& bytes,
-                            const SevFileName& name = {"NAME", 7, 0}) {
+                            const SevFileName& name = {"NAME", 1, 0}) {
     return DescribeSevFile(bytes.data(), std::min<size_t>(bytes.size(), 40), bytes.size(), name);
 }
 
@@ -27,15 +28,16 @@ TEST_P(SevFormats, HeaderGivesFormatRateAndSamplesFromTheLength) {
     testkit::SevFileHeader sev;
     sev.Format = GetParam().Format;
     sev.Channel = 3;
-    const SevFileDescription file = Describe(testkit::SevFileBytes(sev, {1, 2, 3, 4, 5}));
+    const SevFileDescription file =
+        Describe(testkit::SevFileBytes(sev, {1, 2, 3, 4, 5}), {"NAME", 3, 0});
     ASSERT_EQ(file.Problem, "");
     EXPECT_EQ(file.Format, GetParam().Format);
     EXPECT_EQ(SevSampleBytes(file.Format), GetParam().SampleBytes);
     EXPECT_EQ(SevFormatName(file.Format), GetParam().Name);
     EXPECT_EQ(file.SampleCount, 5u);
     EXPECT_DOUBLE_EQ(file.Rate, 24414.0625 / 24);
-    EXPECT_EQ(file.Channel, 3); // the header's, not the name's 7
-    EXPECT_EQ(file.Store, "LFP1");
+    EXPECT_EQ(file.Channel, 3);
+    EXPECT_EQ(file.Store, "LFP1"); // the header's, not the name's
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySampleFormat, SevFormats,
@@ -75,9 +77,12 @@ TEST(SevHeader, TheFileLengthCountsNotTheSizeFieldAndAPartSampleIsNone) {
 
 TEST(SevHeader, RateFromCodeAndDecimation) {
     testkit::SevFileHeader sev;
-    sev.RateCode = 14;
+    sev.RateCode = 12;
     sev.Decimation = 1;
-    EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(sev, {0})).Rate, 100000000.0);
+    EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(sev, {0})).Rate, 25000000.0); // the clock's
+    sev.RateCode = 14;
+    sev.Decimation = 8;
+    EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(sev, {0})).Rate, 12500000.0);
     sev.RateCode = 0;
     sev.Decimation = 4;
     EXPECT_DOUBLE_EQ(Describe(testkit::SevFileBytes(sev, {0})).Rate, 25000000.0 / 4096 / 4);
@@ -111,6 +116,17 @@ TEST(SevHeader, UnreadableFilesSayWhy) {
     noRate.Decimation = 0;
     std::vector<unsigned char> unknownFormat = testkit::SevFileBytes({}, {1});
     unknownFormat[24] = 6;
+    testkit::SevFileHeader flippedRateBit; // rate code 2 with its bit 8 set
+    flippedRateBit.RateCode = 2 + 256;
+    testkit::SevFileHeader infiniteRate;
+    infiniteRate.RateCode = 65535;
+    testkit::SevFileHeader fasterThanTheClock;
+    fasterThanTheClock.RateCode = 13;
+    fasterThanTheClock.Decimation = 1;
+    testkit::SevFileHeader otherChannel; // a file named for channel 1
+    otherChannel.Channel = 42040;
+    testkit::SevFileHeader channelZero;
+    channelZero.Channel = 0;
     const struct {
         std::vector<unsigned char> Bytes;
         const char* Reason;
@@ -120,6 +136,14 @@ TEST(SevHeader, UnreadableFilesSayWhy) {
         {testkit::SevFileBytes(later, {1}), "version 4, which this version of Vorlend cannot read"},
         {testkit::SevFileBytes(noRate, {1}), "no sample rate"},
         {unknownFormat, "unknown format (6)"},
+        {testkit::SevFileBytes(flippedRateBit, {1}),
+         "its header gives a rate no recorder writes (rate code 258, decimation 24: 1.1779e+80 "
+         "Hz)"},
+        {testkit::SevFileBytes(infiniteRate, {1}), "rate code 65535, decimation 24: inf Hz)"},
+        {testkit::SevFileBytes(fasterThanTheClock, {1}), "rate code 13, decimation 1: 5e+07 Hz)"},
+        {testkit::SevFileBytes(otherChannel, {1}), "its header names channel 42040, its name "
+                                                   "channel 1"},
+        {testkit::SevFileBytes(channelZero, {1}), "its header names channel 0, its name channel 1"},
     };
     for (const auto& c : cases) {
         const wxString problem = Describe(c.Bytes).Problem;
@@ -151,6 +175,21 @@ TEST(SevFileNames, StoreChannelAndHour) {
         SevFileName parsed;
         EXPECT_FALSE(ParseSevFileName(other, parsed)) << other;
     }
+}
+
+TEST(SevFileNames, ANameWithACharacterBeyondUnicodeIsReadWithoutAFailedCheck) {
+    // The bytes F4 B1 BE B2 decode to U+131FB2, which no strict conversion back to UTF-8 takes;
+    // a folder may list such a name beside a block's files.
+    const wxString beyond = wxString::FromUTF8("\xF4\xB1\xBE\xB2");
+    ASSERT_FALSE(beyond.empty());
+    SevFileName parsed;
+    EXPECT_FALSE(ParseSevFileName("T_B_LFP1_ch1" + beyond + ".sev", parsed));
+    ASSERT_TRUE(ParseSevFileName("T_B_" + beyond + "_ch2.sev", parsed));
+    EXPECT_EQ(parsed.Channel, 2);
+    std::string store;
+    unsigned hour = 0;
+    EXPECT_TRUE(ParseSevLogName("LFP1" + beyond + "_log.txt", store, hour));
+    EXPECT_EQ(store, "LFP1\xEF\xBF\xBD"); // U+FFFD in its place
 }
 
 TEST(SevLogs, StartAndGapsAsTheRecorderWritesThem) {

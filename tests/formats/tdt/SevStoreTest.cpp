@@ -2,6 +2,7 @@
 // do not fit, the .Tbk's rate and the logs of several hours.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ TEST(SevStoreGrouping, SegmentsFollowTheNumberOfTheirHourNotTheirName) {
         files.push_back(Found("LFP1", 1, hour));
     }
     SevBlockFiles block;
-    GroupSevFiles(files, block);
+    GroupSevFiles(files, {}, block);
     EXPECT_TRUE(block.Problems.empty());
     const SevStoreFiles* store = block.Find(StoreCodeFromBytes("LFP1"));
     ASSERT_NE(store, nullptr);
@@ -66,7 +67,7 @@ TEST(SevStoreGrouping, FilesThatDoNotFitAreNamedAndLeftOut) {
     };
     for (const auto& c : cases) {
         SevBlockFiles block;
-        GroupSevFiles({Found("LFP1", 1, 0), c.Odd}, block);
+        GroupSevFiles({Found("LFP1", 1, 0), c.Odd}, {}, block);
         ASSERT_EQ(block.Problems.size(), 1u) << c.Case;
         EXPECT_EQ(block.Problems[0].Store, "LFP1") << c.Case;
         EXPECT_TRUE(block.Problems[0].Words.StartsWith(c.Told)) << block.Problems[0].Words;
@@ -77,7 +78,7 @@ TEST(SevStoreGrouping, FilesThatDoNotFitAreNamedAndLeftOut) {
     SevFoundFile twice = Found("LFP1", 1, 1);
     twice.Name = "T_B_LFP1_Ch1-1h.sev";
     SevBlockFiles block;
-    GroupSevFiles({Found("LFP1", 1, 0), Found("LFP1", 1, 1), twice}, block);
+    GroupSevFiles({Found("LFP1", 1, 0), Found("LFP1", 1, 1), twice}, {}, block);
     ASSERT_EQ(block.Problems.size(), 1u);
     EXPECT_EQ(
         block.Problems[0].Words,
@@ -86,7 +87,7 @@ TEST(SevStoreGrouping, FilesThatDoNotFitAreNamedAndLeftOut) {
 
 TEST(SevStoreGrouping, AChannelWithoutItsFirstHourIsDropped) {
     SevBlockFiles block;
-    GroupSevFiles({Found("LFP1", 1, 0), Found("LFP1", 2, 1)}, block);
+    GroupSevFiles({Found("LFP1", 1, 0), Found("LFP1", 2, 1)}, {}, block);
     const SevStoreFiles* store = block.Find(StoreCodeFromBytes("LFP1"));
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->Channels.count(1), 1u);
@@ -117,12 +118,59 @@ TEST(SevStoreRate, TheTbkHoldsOnlyWhereItDiffersByMoreThanOneHertz) {
 
 TEST(SevStoreRate, EachStoreTakesTheFirstGroupThatNamesIt) {
     SevBlockFiles block;
-    GroupSevFiles({Found("LFP1", 1, 0), Found("RAW1", 1, 0)}, block);
-    ApplyTbkRates({{"eNeu", 24414.0625}, {"LFP1", 500.0}, {"LFP1", 700.0}, {"RAW1", 1000.5}},
+    GroupSevFiles({Found("LFP1", 1, 0), Found("RAW1", 1, 0)},
+                  {{"eNeu", 24414.0625}, {"LFP1", 500.0}, {"LFP1", 700.0}, {"RAW1", 1000.5}},
                   block);
+    EXPECT_TRUE(block.Problems.empty());
     EXPECT_DOUBLE_EQ(block.Find(StoreCodeFromBytes("LFP1"))->Rate, 500.0);
     EXPECT_DOUBLE_EQ(block.Find(StoreCodeFromBytes("RAW1"))->Rate, 1000.0); // within 1 Hz
     EXPECT_EQ(block.Find(StoreCodeFromBytes("eNeu")), nullptr);
+}
+
+TEST(SevStoreRate, TheTbkRateTimesEveryFileSoADamagedFirstHeaderDropsNoChannel) {
+    // Channel 1's header says 2 kHz where channels 2 and 3 and the .Tbk say 1 kHz: channel 1
+    // sets the store's rate from its header only where the .Tbk gives none.
+    const std::vector<SevFoundFile> files = {Found("LFP1", 1, 0, SevFloat32, 2000.0),
+                                             Found("LFP1", 2, 0), Found("LFP1", 3, 0)};
+    SevBlockFiles timed;
+    GroupSevFiles(files, {{"LFP1", 1000.0}}, timed);
+    EXPECT_TRUE(timed.Problems.empty());
+    const SevStoreFiles* store = timed.Find(StoreCodeFromBytes("LFP1"));
+    ASSERT_NE(store, nullptr);
+    EXPECT_DOUBLE_EQ(store->Rate, 1000.0);
+    EXPECT_EQ(store->Channels.size(), 3u);
+
+    SevBlockFiles untimed;
+    GroupSevFiles(files, {{"LFP1", 0.0}}, untimed); // a group without a rate gives none
+    EXPECT_DOUBLE_EQ(untimed.Find(StoreCodeFromBytes("LFP1"))->Rate, 2000.0);
+    EXPECT_EQ(untimed.Find(StoreCodeFromBytes("LFP1"))->Channels.size(), 1u);
+    EXPECT_EQ(untimed.Problems.size(), 2u);
+
+    // The format is still the first file's: a .Tbk says nothing of it.
+    SevBlockFiles formats;
+    GroupSevFiles({Found("LFP1", 1, 0), Found("LFP1", 2, 0, SevInt16)}, {{"LFP1", 1000.0}},
+                  formats);
+    EXPECT_EQ(formats.Find(StoreCodeFromBytes("LFP1"))->Channels.size(), 1u);
+    EXPECT_EQ(formats.Problems.size(), 1u);
+}
+
+TEST(SevStoreRate, ATbkRateNoRecorderWritesIsNamedAndTheHeadersHold) {
+    for (const double given : {std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), 1.2e80, -5.0}) {
+        SevBlockFiles block;
+        GroupSevFiles({Found("LFP1", 1, 0), Found("LFP1", 2, 0)}, {{"LFP1", given}}, block);
+        const SevStoreFiles* store = block.Find(StoreCodeFromBytes("LFP1"));
+        ASSERT_NE(store, nullptr);
+        EXPECT_DOUBLE_EQ(store->Rate, 1000.0) << given;
+        EXPECT_EQ(store->Channels.size(), 2u) << given;
+        ASSERT_EQ(block.Problems.size(), 1u) << given;
+        EXPECT_TRUE(block.Problems[0].Words.StartsWith(
+            "the block's .Tbk gives LFP1 a rate no recorder writes ("))
+            << block.Problems[0].Words;
+        EXPECT_TRUE(
+            block.Problems[0].Words.EndsWith(" Hz), so LFP1 keeps the rate of its .sev headers"))
+            << block.Problems[0].Words;
+    }
 }
 
 TEST(SevLogsJoined, GapsOfEveryHourInTheOrderOfTheirSamples) {

@@ -49,3 +49,15 @@ TEST(SortResultFileTest, LivesInTheSortFolderOfTheBlock) {
     EXPECT_EQ(wxFileName(path).GetPath(), expected.GetPath());
     EXPECT_EQ(SortFolderPath("/data/Tank/Block-1", "PLX"), expected.GetPath());
 }
+
+TEST(SortResultFileTest, AStoreNamedWithASeparatorNamesAFileBelowWithoutAFailedCheck) {
+    // Synapse names an epoc's offset store like its onset store with "\" for "/" ("TIG/" and
+    // "TIG\"); a damaged index may name a spike store so. The path is joined as TDT's readers
+    // join it, and no failed check is raised on the way.
+    const wxString sep = wxFileName::GetPathSeparator();
+    const wxString folder = SortFolderPath("/data/Tank/Block-1", "PLX");
+    EXPECT_EQ(SortResultPath("/data/Tank/Block-1", "PLX", "TI/1"),
+              folder + sep + "TI/1.SortResult");
+    EXPECT_EQ(SortResultPath("/data/Tank/Block-1", "PLX", "TIG\\"),
+              folder + sep + "TIG\\.SortResult");
+}
