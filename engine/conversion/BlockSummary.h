@@ -16,6 +16,10 @@ inline uint32_t BlockSampleCount(uint64_t samples) {
     return samples < kMaxBlockSamples ? static_cast<uint32_t>(samples) : kMaxBlockSamples;
 }
 
+// A continuous data block holds the samples of at most this many bytes of the data file, as
+// readers of PLX files expect: a longer stream record becomes consecutive blocks.
+constexpr uint32_t kContinuousBlockBytes = 1024;
+
 // What the first pass over the index learns of a block: everything the PLX headers state.
 // Memory stays small whatever the number of records: sets of channels and units, fixed count
 // arrays and a few times.

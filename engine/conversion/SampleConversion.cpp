@@ -6,20 +6,41 @@
 #include <type_traits>
 
 namespace {
+// The lowest and highest sample value a loop met, NaN never; Lowest > Highest when it met none.
+// A conversion is a monotonic function of the value, so the two tell whether any sample lies
+// beyond a PLX sample without a test per sample.
+template <typename Sample> struct Extremes {
+    Sample Lowest = std::numeric_limits<Sample>::has_infinity
+                        ? std::numeric_limits<Sample>::infinity()
+                        : std::numeric_limits<Sample>::max();
+    Sample Highest = std::numeric_limits<Sample>::has_infinity
+                         ? -std::numeric_limits<Sample>::infinity()
+                         : std::numeric_limits<Sample>::lowest();
+
+    // Written as selections, so that loops keep converting several samples at once.
+    void Take(Sample sample) {
+        Lowest = sample < Lowest ? sample : Lowest;
+        Highest = sample > Highest ? sample : Highest;
+    }
+};
+
 // The loops below are kept free of branches so that the compiler can convert several samples at
 // once; the zero divisors that need DivideOrLimit's care take the general path.
 template <typename Sample, bool Divided>
-void ConvertSamples(const unsigned char* raw, uint32_t count, double divisor, double halfScale,
-                    double millivolts, int16_t* out) {
+Extremes<Sample> ConvertSamples(const unsigned char* raw, uint32_t count, double divisor,
+                                double halfScale, double millivolts, int16_t* out) {
+    Extremes<Sample> extremes;
     for (uint32_t i = 0; i < count; ++i) {
         Sample sample;
         std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
+        extremes.Take(sample);
         double volts = static_cast<double>(sample);
         if constexpr (Divided) {
             volts = volts / divisor;
         }
         out[i] = RoundToCount(volts * halfScale * 1000.0 / millivolts);
     }
+    return extremes;
 }
 
 // Float samples in volts are most of a block's samples (every snippet). Where the processor has
@@ -29,66 +50,123 @@ void ConvertSamples(const unsigned char* raw, uint32_t count, double divisor, do
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target_clones("avx2", "default")))
 #endif
-void ConvertFloats(const unsigned char* raw, uint32_t count, double halfScale, double millivolts,
-                   int16_t* out) {
-    ConvertSamples<float, false>(raw, count, 1.0, halfScale, millivolts, out);
+Extremes<float>
+ConvertFloats(const unsigned char* raw, uint32_t count, double halfScale, double millivolts,
+              int16_t* out) {
+    return ConvertSamples<float, false>(raw, count, 1.0, halfScale, millivolts, out);
 }
 
 template <typename Sample>
-void ConvertAnyDivisor(const CountScale& scale, const unsigned char* raw, uint32_t count,
-                       bool divided, double divisor, int16_t* out) {
+Extremes<Sample> ConvertAnyDivisor(const CountScale& scale, const unsigned char* raw,
+                                   uint32_t count, bool divided, double divisor, int16_t* out) {
+    Extremes<Sample> extremes;
+    for (uint32_t i = 0; i < count; ++i) {
+        Sample sample;
+        std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
+        extremes.Take(sample);
+        const double value = static_cast<double>(sample);
+        out[i] = scale(divided ? DivideOrLimit(value, divisor) : value);
+    }
+    return extremes;
+}
+
+// The clipped samples, counted one by one only where the extremes say there are some.
+template <typename Sample>
+ClipTally ClippedAmong(const CountScale& scale, const Extremes<Sample>& extremes,
+                       const unsigned char* raw, SampleType type, uint32_t count, double divisor) {
+    if (extremes.Lowest > extremes.Highest ||
+        (!scale.Clips(static_cast<double>(extremes.Lowest), divisor) &&
+         !scale.Clips(static_cast<double>(extremes.Highest), divisor))) {
+        return {};
+    }
+    return scale.CountClipped(raw, type, count, divisor);
+}
+
+template <typename Sample>
+ClipTally ConvertType(const CountScale& scale, double halfScale, double millivolts,
+                      const unsigned char* raw, SampleType type, uint32_t count, double divisor,
+                      int16_t* out) {
+    const bool divided = divisor != 1.0;
+    Extremes<Sample> extremes;
+    if (millivolts == 0.0 || (divided && divisor == 0.0)) {
+        extremes = ConvertAnyDivisor<Sample>(scale, raw, count, divided, divisor, out);
+    } else if (divided) {
+        extremes = ConvertSamples<Sample, true>(raw, count, divisor, halfScale, millivolts, out);
+    } else if constexpr (std::is_same_v<Sample, float>) {
+        extremes = ConvertFloats(raw, count, halfScale, millivolts, out);
+    } else {
+        extremes = ConvertSamples<Sample, false>(raw, count, 1.0, halfScale, millivolts, out);
+    }
+    return ClippedAmong(scale, extremes, raw, type, count, divisor);
+}
+
+template <typename Sample>
+ClipTally CountClippedOf(const CountScale& scale, const unsigned char* raw, uint32_t count,
+                         double divisor) {
+    ClipTally clipped;
     for (uint32_t i = 0; i < count; ++i) {
         Sample sample;
         std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
         const double value = static_cast<double>(sample);
-        out[i] = scale(divided ? DivideOrLimit(value, divisor) : value);
+        if (scale.Clips(value, divisor)) {
+            ++clipped.Count;
+            const double volts = divisor != 1.0 ? DivideOrLimit(value, divisor) : value;
+            clipped.LargestVolts = std::max(clipped.LargestVolts, std::fabs(volts));
+        }
     }
-}
-
-template <typename Sample>
-void ConvertType(const CountScale& scale, double halfScale, double millivolts,
-                 const unsigned char* raw, uint32_t count, bool divided, double divisor,
-                 int16_t* out) {
-    if (millivolts == 0.0 || (divided && divisor == 0.0)) {
-        ConvertAnyDivisor<Sample>(scale, raw, count, divided, divisor, out);
-    } else if (divided) {
-        ConvertSamples<Sample, true>(raw, count, divisor, halfScale, millivolts, out);
-    } else if constexpr (std::is_same_v<Sample, float>) {
-        ConvertFloats(raw, count, halfScale, millivolts, out);
-    } else {
-        ConvertSamples<Sample, false>(raw, count, 1.0, halfScale, millivolts, out);
-    }
+    return clipped;
 }
 } // namespace
 
-void CountScale::Convert(const unsigned char* raw, SampleType type, uint32_t count,
-                         int16_t* out) const {
-    ConvertDivided(raw, type, count, 1.0, out);
+ClipTally CountScale::Convert(const unsigned char* raw, SampleType type, uint32_t count,
+                              int16_t* out) const {
+    return ConvertDivided(raw, type, count, 1.0, out);
 }
 
-void CountScale::ConvertDivided(const unsigned char* raw, SampleType type, uint32_t count,
-                                double divisor, int16_t* out) const {
-    const bool divided = divisor != 1.0;
+ClipTally CountScale::ConvertDivided(const unsigned char* raw, SampleType type, uint32_t count,
+                                     double divisor, int16_t* out) const {
+    const double h = m_halfScale;
+    const double mv = m_millivolts;
     switch (type) {
     case SampleType::Float32:
-        ConvertType<float>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
-        break;
+        return ConvertType<float>(*this, h, mv, raw, type, count, divisor, out);
     case SampleType::Int32:
-        ConvertType<int32_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
-        break;
+        return ConvertType<int32_t>(*this, h, mv, raw, type, count, divisor, out);
     case SampleType::Int16:
-        ConvertType<int16_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
-        break;
+        return ConvertType<int16_t>(*this, h, mv, raw, type, count, divisor, out);
     case SampleType::Int8:
-        ConvertType<int8_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
-        break;
+        return ConvertType<int8_t>(*this, h, mv, raw, type, count, divisor, out);
     case SampleType::Float64:
-        ConvertType<double>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
-        break;
+        return ConvertType<double>(*this, h, mv, raw, type, count, divisor, out);
     case SampleType::Int64: // beyond 2^53 a sample is rounded to float64 first, as any reader does
-        ConvertType<int64_t>(*this, m_halfScale, m_millivolts, raw, count, divided, divisor, out);
-        break;
+        return ConvertType<int64_t>(*this, h, mv, raw, type, count, divisor, out);
     }
+    return {};
+}
+
+bool CountScale::Clips(double value, double divisor) const {
+    // The same operations in the same order as the conversion's, so the two never disagree.
+    const double counts = Unrounded(divisor != 1.0 ? DivideOrLimit(value, divisor) : value);
+    return counts > 32767.0 || counts < -32768.0;
+}
+
+ClipTally CountScale::CountClipped(const unsigned char* raw, SampleType type, uint32_t count,
+                                   double divisor) const {
+    switch (type) {
+    case SampleType::Float32:
+        return CountClippedOf<float>(*this, raw, count, divisor);
+    case SampleType::Int32:
+        return CountClippedOf<int32_t>(*this, raw, count, divisor);
+    case SampleType::Int16:
+        return CountClippedOf<int16_t>(*this, raw, count, divisor);
+    case SampleType::Int8:
+        return CountClippedOf<int8_t>(*this, raw, count, divisor);
+    case SampleType::Float64:
+        return CountClippedOf<double>(*this, raw, count, divisor);
+    case SampleType::Int64:
+        return CountClippedOf<int64_t>(*this, raw, count, divisor);
+    }
+    return {};
 }
 
 std::vector<int16_t> CountScale::DividedTable(SampleType type, double divisor) const {
@@ -106,8 +184,8 @@ std::vector<int16_t> CountScale::DividedTable(SampleType type, double divisor) c
     return table;
 }
 
-int64_t TickCount(double timeStamp, double startTime) {
-    const double ticks = (timeStamp - startTime) * 1000000.0 + 0.5;
+int64_t TickCount(double timeStamp, double startTime, double ticksPerSecond, double later) {
+    const double ticks = ((timeStamp - startTime) + later) * ticksPerSecond + 0.5;
     if (std::isnan(ticks)) {
         return 0;
     }
@@ -130,34 +208,34 @@ int16_t StrobeUnit(double strobeValue) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(low)));
 }
 
-void StreamCountScale::Convert(const unsigned char* raw, SampleType type, uint32_t count,
-                               int16_t* out) {
+ClipTally StreamCountScale::Convert(const unsigned char* raw, SampleType type, uint32_t count,
+                                    int16_t* out) {
     switch (type) {
     case SampleType::Float32:
     case SampleType::Float64: // volts as they are
-        m_toCounts.Convert(raw, type, count, out);
-        break;
+        return m_toCounts.Convert(raw, type, count, out);
     case SampleType::Int16:
-        LookUp<uint16_t>(m_int16Table, type, raw, count, out);
-        break;
+        return LookUp<int16_t>(m_int16Table, type, raw, count, out);
     case SampleType::Int8:
-        LookUp<uint8_t>(m_int8Table, type, raw, count, out);
-        break;
+        return LookUp<int8_t>(m_int8Table, type, raw, count, out);
     default:
-        m_toCounts.ConvertDivided(raw, type, count, m_scaleFactor, out);
-        break;
+        return m_toCounts.ConvertDivided(raw, type, count, m_scaleFactor, out);
     }
 }
 
-template <typename Bits>
-void StreamCountScale::LookUp(std::vector<int16_t>& table, SampleType type,
-                              const unsigned char* raw, uint32_t count, int16_t* out) {
+template <typename Value>
+ClipTally StreamCountScale::LookUp(std::vector<int16_t>& table, SampleType type,
+                                   const unsigned char* raw, uint32_t count, int16_t* out) {
+    using Bits = std::make_unsigned_t<Value>;
     if (table.empty()) {
         table = m_toCounts.DividedTable(type, m_scaleFactor);
     }
+    Extremes<Value> extremes;
     for (uint32_t i = 0; i < count; ++i) {
-        Bits bits;
-        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
-        out[i] = table[bits];
+        Value value;
+        std::memcpy(&value, raw + static_cast<size_t>(i) * sizeof value, sizeof value);
+        extremes.Take(value);
+        out[i] = table[static_cast<Bits>(value)];
     }
+    return ClippedAmong(m_toCounts, extremes, raw, type, count, m_scaleFactor);
 }
