@@ -1,6 +1,5 @@
 #include "engine/conversion/DataBlockWriter.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -89,22 +88,13 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     m_clipped.Add(ClippedSamples::Store::Stream, record.Channel, count,
                   m_streamCounts.Convert(raw, type, count, m_counts.data()));
 
-    // Each block is timed at its own first sample; a record whose rate is no rate gives every
-    // block its own time.
-    const uint32_t perBlock = kContinuousBlockBytes / sampleBytes;
-    const double rate = record.Frequency;
-    const bool timed = std::isfinite(rate) && rate > 0.0;
-    for (uint32_t first = 0; first < count; first += perBlock) {
-        const uint32_t samples = std::min(perBlock, count - first);
-        const double later = timed && first > 0 ? first / rate : 0.0;
-        const PL_DataBlockHeader header =
-            MakeContinuousBlockHeader(record.Channel, Ticks(record.TimeStamp, later), samples);
-        if (!m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten) ||
-            !m_out.PutSamples(m_counts.data() + first, samples)) {
-            return false;
-        }
-    }
-    return true;
+    return ForEachContinuousBlock(
+        count, sampleBytes, record.Frequency, [&](uint32_t first, uint32_t samples, double later) {
+            const PL_DataBlockHeader header =
+                MakeContinuousBlockHeader(record.Channel, Ticks(record.TimeStamp, later), samples);
+            return m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten) &&
+                   m_out.PutSamples(m_counts.data() + first, samples);
+        });
 }
 
 bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {

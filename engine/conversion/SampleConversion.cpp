@@ -6,6 +6,11 @@
 #include <type_traits>
 
 namespace {
+// A sample value in volts: divided by divisor first, unless that is 1.
+double VoltsOf(double value, double divisor) {
+    return divisor != 1.0 ? DivideOrLimit(value, divisor) : value;
+}
+
 // The lowest and highest sample value a loop met, NaN never; Lowest > Highest when it met none.
 // A conversion is a monotonic function of the value, so the two tell whether any sample lies
 // beyond a PLX sample without a test per sample.
@@ -108,11 +113,11 @@ ClipTally CountClippedOf(const CountScale& scale, const unsigned char* raw, uint
         Sample sample;
         std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
         const double value = static_cast<double>(sample);
-        if (scale.Clips(value, divisor)) {
-            ++clipped.Count;
-            const double volts = divisor != 1.0 ? DivideOrLimit(value, divisor) : value;
-            clipped.LargestVolts = std::max(clipped.LargestVolts, std::fabs(volts));
-        }
+        clipped.Count += scale.Clips(value, divisor) ? 1 : 0;
+        clipped.LargestVolts = std::max(clipped.LargestVolts, std::fabs(VoltsOf(value, divisor)));
+    }
+    if (clipped.Count == 0) {
+        return {};
     }
     return clipped;
 }
@@ -146,7 +151,7 @@ ClipTally CountScale::ConvertDivided(const unsigned char* raw, SampleType type, 
 
 bool CountScale::Clips(double value, double divisor) const {
     // The same operations in the same order as the conversion's, so the two never disagree.
-    const double counts = Unrounded(divisor != 1.0 ? DivideOrLimit(value, divisor) : value);
+    const double counts = Unrounded(VoltsOf(value, divisor));
     return counts > 32767.0 || counts < -32768.0;
 }
 
@@ -223,19 +228,44 @@ ClipTally StreamCountScale::Convert(const unsigned char* raw, SampleType type, u
     }
 }
 
+std::vector<uint32_t> StreamCountScale::CountAndClipTable(SampleType type) const {
+    const std::vector<int16_t> counts = m_toCounts.DividedTable(type, m_scaleFactor);
+    std::vector<uint32_t> table(counts.size());
+    for (size_t bits = 0; bits < counts.size(); ++bits) {
+        // The value whose bits these are, little-endian and signed.
+        const double value =
+            type == SampleType::Int8 ? static_cast<int8_t>(bits) : static_cast<int16_t>(bits);
+        table[bits] = static_cast<uint16_t>(counts[bits]) |
+                      (m_toCounts.Clips(value, m_scaleFactor) ? uint32_t{1} << 16 : 0);
+    }
+    return table;
+}
+
 template <typename Value>
-ClipTally StreamCountScale::LookUp(std::vector<int16_t>& table, SampleType type,
+ClipTally StreamCountScale::LookUp(std::vector<uint32_t>& table, SampleType type,
                                    const unsigned char* raw, uint32_t count, int16_t* out) {
     using Bits = std::make_unsigned_t<Value>;
     if (table.empty()) {
-        table = m_toCounts.DividedTable(type, m_scaleFactor);
+        table = CountAndClipTable(type);
     }
     Extremes<Value> extremes;
+    uint64_t clipped = 0;
     for (uint32_t i = 0; i < count; ++i) {
         Value value;
         std::memcpy(&value, raw + static_cast<size_t>(i) * sizeof value, sizeof value);
         extremes.Take(value);
-        out[i] = table[static_cast<Bits>(value)];
+        const uint32_t entry = table[static_cast<Bits>(value)];
+        out[i] = static_cast<int16_t>(static_cast<uint16_t>(entry));
+        clipped += entry >> 16;
     }
-    return ClippedAmong(m_toCounts, extremes, raw, type, count, m_scaleFactor);
+    if (clipped == 0) {
+        return {};
+    }
+    // The volts of a value are monotonic in it: the largest magnitude is at one of the ends (a
+    // value that gives no number, 0 divided by 0, is passed over as the one by one count does).
+    ClipTally tally{clipped, 0.0};
+    for (const Value end : {extremes.Lowest, extremes.Highest}) {
+        tally.LargestVolts = std::max(tally.LargestVolts, std::fabs(VoltsOf(end, m_scaleFactor)));
+    }
+    return tally;
 }

@@ -41,8 +41,8 @@ inline int16_t RoundToCount(double counts) {
 enum class SampleType { Float32, Int32, Int16, Int8, Float64, Int64 };
 
 // The samples of a conversion that lay beyond what a PLX sample holds (below −32768 or above
-// 32767 counts before rounding) and were written at its limits, with the largest magnitude among
-// them in volts (after the scale factor, for integer stream samples).
+// 32767 counts before rounding) and were written at its limits; where there are any, the largest
+// magnitude of the samples seen, in volts (after the scale factor, for integer stream samples).
 struct ClipTally {
     uint64_t Count = 0;
     double LargestVolts = 0.0;
@@ -84,7 +84,8 @@ public:
     // Whether a sample value (divided by divisor first, unless that is 1) lies beyond a PLX
     // sample.
     bool Clips(double value, double divisor) const;
-    // The samples among count of the raw bytes that lie beyond a PLX sample, one by one.
+    // The samples among count of the raw bytes that lie beyond a PLX sample, one by one, and
+    // the largest magnitude among all of them.
     ClipTally CountClipped(const unsigned char* raw, SampleType type, uint32_t count,
                            double divisor) const;
 
@@ -100,7 +101,7 @@ private:
 
 // A stream's samples to counts as the options ask: floating samples are volts as they are,
 // integer samples are divided by the scale factor first, narrow ones through a table of every
-// value's count, made at the first use (once per conversion).
+// value's count and whether it is clipped, made at the first use (once per conversion).
 class StreamCountScale {
 public:
     StreamCountScale(int32_t adcBits, int32_t maxPreampMillivolts, double scaleFactor)
@@ -110,14 +111,17 @@ public:
     ClipTally Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out);
 
 private:
+    // A narrow type's table: each value's count in the low 16 bits, and 1 << 16 where it is
+    // clipped, so that one look-up gives both.
+    std::vector<uint32_t> CountAndClipTable(SampleType type) const;
     template <typename Value>
-    ClipTally LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
+    ClipTally LookUp(std::vector<uint32_t>& table, SampleType type, const unsigned char* raw,
                      uint32_t count, int16_t* out);
 
     CountScale m_toCounts;
     double m_scaleFactor;
-    std::vector<int16_t> m_int16Table;
-    std::vector<int16_t> m_int8Table;
+    std::vector<uint32_t> m_int16Table;
+    std::vector<uint32_t> m_int8Table;
 };
 
 // Ticks of an event since the block's start: ((timeStamp − start) + later) × ticksPerSecond +

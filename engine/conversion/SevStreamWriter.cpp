@@ -1,7 +1,6 @@
 #include "engine/conversion/SevStreamWriter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -281,20 +280,12 @@ bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, Che
         return true; // counted as missing in pass 1
     }
     const int16_t* counts = Load(record.Channel, extent);
-    // Each block is timed at its own first sample; a record whose rate is no rate gives every
-    // block its own time.
-    const uint32_t perBlock = kContinuousBlockBytes / SevSampleBytes(m_store->Format);
-    const double rate = record.Frequency;
-    const bool timed = std::isfinite(rate) && rate > 0.0;
-    for (uint32_t first = 0; first < extent.Count; first += perBlock) {
-        const double later = timed && first > 0 ? first / rate : 0.0;
-        if (!PutBlock(record.Channel,
-                      TickCount(record.TimeStamp, startTime, m_ticksPerSecond, later),
-                      counts + first, std::min(perBlock, extent.Count - first), out)) {
-            return false;
-        }
-    }
-    return true;
+    return ForEachContinuousBlock(
+        extent.Count, SevSampleBytes(m_store->Format), record.Frequency,
+        [&](uint32_t first, uint32_t samples, double later) {
+            const int64_t ticks = TickCount(record.TimeStamp, startTime, m_ticksPerSecond, later);
+            return PutBlock(record.Channel, ticks, counts + first, samples, out);
+        });
 }
 
 uint64_t SevStreamWriter::BytesToRead() const {

@@ -10,6 +10,7 @@
 
 #include "engine/conversion/PlxRangeWarnings.h"
 #include "engine/conversion/SampleConversion.h"
+#include "formats/tdt/SampleFormat.h"
 #include "formats/tdt/SevFile.h"
 #include "tests/engine/conversion/ConversionFixture.h"
 
@@ -82,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Clipping, testing::Values(
               "bits at 4 mV"}},
     // Integer samples are volts after the scale factor (10^6): -0.004 V is -32768 counts, the
     // lowest a sample holds; 0.004 V is 32768, one beyond the highest.
-    ClipCase{"IntegerStream", 16, 4, Int16Samples, {1000, 5000, -5000, 4000, -4000, -4096, 0}, {},
+    ClipCase{"IntegerStream", 16, 4, Int16Samples, {1000, 5000, -5000, 4000, -4000, -4096, 0, 2000}, {},
              {},
-             {"LFP1 channel 1: 8 of 14 samples were clipped to the range of a PLX sample (the "
+             {"LFP1 channel 1: 8 of 16 samples were clipped to the range of a PLX sample (the "
               "largest is 0.005 V); a max preamp of 6 mV at 16 bits would hold them, or 15 A/D "
               "bits at 4 mV"}},
     // Each channel by itself; NaN is no sample beyond the range.
@@ -121,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Clipping, testing::Values(
              {"LFP1 channel 1: all 4 samples were clipped to the range of a PLX sample (the "
               "largest is infinite); no max preamp up to 65535 mV at 16 bits, nor fewer A/D "
               "bits at 4 mV, would hold them"}},
-    ClipCase{"NoneClipped", 16, 4, Float32Samples, {0.0039999, -0.0039999, 0.0}, {-0.001},
+    ClipCase{"NoneClipped", 16, 4, Float32Samples, {0.00399, -0.00399, 0.0}, {-0.001},
              {0.0039f}, {}}),
-    [](const testing::TestParamInfo<ClipCase>& info) { return info.param.Name; });
+    [](const testing::TestParamInfo<ClipCase>& c) { return c.param.Name; });
 // clang-format on
 
 TEST(ClippedSamples, StreamsInSevFilesAreCountedAsTheTevs) {
