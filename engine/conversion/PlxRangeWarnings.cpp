@@ -62,10 +62,14 @@ ClippedSamples::ClippedSamples(const ConversionSettings& settings)
 std::vector<wxString> ClippedSamples::Warnings() const {
     std::vector<wxString> lines;
     for (const Store store : {Store::Spike, Store::Stream}) {
-        const Channels& channels = m_stores[static_cast<int>(store)];
+        const std::vector<ChannelSamples>& channels = m_stores[static_cast<int>(store)];
         const char* const samples = store == Store::Spike ? "waveform samples" : "samples";
-        for (const auto& [channel, clipped] : channels.Clipped) {
-            const uint64_t all = channels.Samples[channel];
+        for (size_t channel = 0; channel < channels.size(); ++channel) {
+            const ClipTally& clipped = channels[channel].Clipped;
+            if (clipped.Count == 0) {
+                continue;
+            }
+            const uint64_t all = channels[channel].Converted;
             const wxString howMany = clipped.Count == all
                                          ? wxString::Format("all %s %s", Counted(all), samples)
                                          : wxString::Format("%s of %s %s", Counted(clipped.Count),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include <wx/string.h>
@@ -22,14 +21,13 @@ public:
 
     // count samples of a channel of the store were converted, and `clipped` of them clipped.
     void Add(Store store, uint16_t channel, uint32_t count, const ClipTally& clipped) {
-        Channels& channels = m_stores[static_cast<int>(store)];
-        if (channels.Samples.empty()) {
-            channels.Samples.resize(65536); // once per store: a look-up per record stays flat
+        std::vector<ChannelSamples>& channels = m_stores[static_cast<int>(store)];
+        if (channels.empty()) {
+            channels.resize(65536); // once per store: a record costs an index, not a look-up
         }
-        channels.Samples[channel] += count;
-        if (clipped.Count > 0) {
-            channels.Clipped[channel].Add(clipped);
-        }
+        ChannelSamples& samples = channels[channel];
+        samples.Converted += count;
+        samples.Clipped.Add(clipped);
     }
 
     // One line for each channel with clipped samples, the spike store's first, each store's
@@ -37,11 +35,12 @@ public:
     std::vector<wxString> Warnings() const;
 
 private:
-    struct Channels {
-        std::vector<uint64_t> Samples; // by channel; empty until the store's first samples
-        std::map<uint16_t, ClipTally> Clipped;
+    struct ChannelSamples {
+        uint64_t Converted = 0;
+        ClipTally Clipped;
     };
-    Channels m_stores[2];
+    // By channel; empty until the store's first samples.
+    std::vector<ChannelSamples> m_stores[2];
     wxString m_storeNames[2];
     int32_t m_adcBits;
     int32_t m_maxPreampMillivolts;

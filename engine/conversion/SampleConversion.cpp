@@ -11,41 +11,20 @@ double VoltsOf(double value, double divisor) {
     return divisor != 1.0 ? DivideOrLimit(value, divisor) : value;
 }
 
-// The lowest and highest sample value a loop met, NaN never; Lowest > Highest when it met none.
-// A conversion is a monotonic function of the value, so the two tell whether any sample lies
-// beyond a PLX sample without a test per sample.
-template <typename Sample> struct Extremes {
-    Sample Lowest = std::numeric_limits<Sample>::has_infinity
-                        ? std::numeric_limits<Sample>::infinity()
-                        : std::numeric_limits<Sample>::max();
-    Sample Highest = std::numeric_limits<Sample>::has_infinity
-                         ? -std::numeric_limits<Sample>::infinity()
-                         : std::numeric_limits<Sample>::lowest();
-
-    // Written as selections, so that loops keep converting several samples at once.
-    void Take(Sample sample) {
-        Lowest = sample < Lowest ? sample : Lowest;
-        Highest = sample > Highest ? sample : Highest;
-    }
-};
-
 // The loops below are kept free of branches so that the compiler can convert several samples at
 // once; the zero divisors that need DivideOrLimit's care take the general path.
 template <typename Sample, bool Divided>
-Extremes<Sample> ConvertSamples(const unsigned char* raw, uint32_t count, double divisor,
-                                double halfScale, double millivolts, int16_t* out) {
-    Extremes<Sample> extremes;
+void ConvertSamples(const unsigned char* raw, uint32_t count, double divisor, double halfScale,
+                    double millivolts, int16_t* out) {
     for (uint32_t i = 0; i < count; ++i) {
         Sample sample;
         std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
-        extremes.Take(sample);
         double volts = static_cast<double>(sample);
         if constexpr (Divided) {
             volts = volts / divisor;
         }
         out[i] = RoundToCount(volts * halfScale * 1000.0 / millivolts);
     }
-    return extremes;
 }
 
 // Float samples in volts are most of a block's samples (every snippet). Where the processor has
@@ -55,36 +34,34 @@ Extremes<Sample> ConvertSamples(const unsigned char* raw, uint32_t count, double
 #if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target_clones("avx2", "default")))
 #endif
-Extremes<float>
-ConvertFloats(const unsigned char* raw, uint32_t count, double halfScale, double millivolts,
-              int16_t* out) {
-    return ConvertSamples<float, false>(raw, count, 1.0, halfScale, millivolts, out);
+void ConvertFloats(const unsigned char* raw, uint32_t count, double halfScale, double millivolts,
+                   int16_t* out) {
+    ConvertSamples<float, false>(raw, count, 1.0, halfScale, millivolts, out);
 }
 
 template <typename Sample>
-Extremes<Sample> ConvertAnyDivisor(const CountScale& scale, const unsigned char* raw,
-                                   uint32_t count, bool divided, double divisor, int16_t* out) {
-    Extremes<Sample> extremes;
+void ConvertAnyDivisor(const CountScale& scale, const unsigned char* raw, uint32_t count,
+                       bool divided, double divisor, int16_t* out) {
     for (uint32_t i = 0; i < count; ++i) {
         Sample sample;
         std::memcpy(&sample, raw + static_cast<size_t>(i) * sizeof(Sample), sizeof(Sample));
-        extremes.Take(sample);
         const double value = static_cast<double>(sample);
         out[i] = scale(divided ? DivideOrLimit(value, divisor) : value);
     }
-    return extremes;
 }
 
-// The clipped samples, counted one by one only where the extremes say there are some.
-template <typename Sample>
-ClipTally ClippedAmong(const CountScale& scale, const Extremes<Sample>& extremes,
-                       const unsigned char* raw, SampleType type, uint32_t count, double divisor) {
-    if (extremes.Lowest > extremes.Highest ||
-        (!scale.Clips(static_cast<double>(extremes.Lowest), divisor) &&
-         !scale.Clips(static_cast<double>(extremes.Highest), divisor))) {
-        return {};
+// Whether a count is at a limit of a PLX sample, as every clipped sample is. A pass over the
+// counts made, which the compiler does several at a time, keeps the tests out of the conversion's
+// loops; only counts at a limit make the samples be looked at one by one.
+bool AnyAtALimit(const int16_t* counts, uint32_t count) {
+    int16_t lowest = 0;
+    int16_t highest = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        lowest = std::min(lowest, counts[i]);
+        highest = std::max(highest, counts[i]);
     }
-    return scale.CountClipped(raw, type, count, divisor);
+    return lowest == std::numeric_limits<int16_t>::min() ||
+           highest == std::numeric_limits<int16_t>::max();
 }
 
 template <typename Sample>
@@ -92,17 +69,16 @@ ClipTally ConvertType(const CountScale& scale, double halfScale, double millivol
                       const unsigned char* raw, SampleType type, uint32_t count, double divisor,
                       int16_t* out) {
     const bool divided = divisor != 1.0;
-    Extremes<Sample> extremes;
     if (millivolts == 0.0 || (divided && divisor == 0.0)) {
-        extremes = ConvertAnyDivisor<Sample>(scale, raw, count, divided, divisor, out);
+        ConvertAnyDivisor<Sample>(scale, raw, count, divided, divisor, out);
     } else if (divided) {
-        extremes = ConvertSamples<Sample, true>(raw, count, divisor, halfScale, millivolts, out);
+        ConvertSamples<Sample, true>(raw, count, divisor, halfScale, millivolts, out);
     } else if constexpr (std::is_same_v<Sample, float>) {
-        extremes = ConvertFloats(raw, count, halfScale, millivolts, out);
+        ConvertFloats(raw, count, halfScale, millivolts, out);
     } else {
-        extremes = ConvertSamples<Sample, false>(raw, count, 1.0, halfScale, millivolts, out);
+        ConvertSamples<Sample, false>(raw, count, 1.0, halfScale, millivolts, out);
     }
-    return ClippedAmong(scale, extremes, raw, type, count, divisor);
+    return AnyAtALimit(out, count) ? scale.CountClipped(raw, type, count, divisor) : ClipTally{};
 }
 
 template <typename Sample>
@@ -228,43 +204,70 @@ ClipTally StreamCountScale::Convert(const unsigned char* raw, SampleType type, u
     }
 }
 
-std::vector<uint32_t> StreamCountScale::CountAndClipTable(SampleType type) const {
-    const std::vector<int16_t> counts = m_toCounts.DividedTable(type, m_scaleFactor);
-    std::vector<uint32_t> table(counts.size());
-    for (size_t bits = 0; bits < counts.size(); ++bits) {
-        // The value whose bits these are, little-endian and signed.
-        const double value =
-            type == SampleType::Int8 ? static_cast<int8_t>(bits) : static_cast<int16_t>(bits);
-        table[bits] = static_cast<uint16_t>(counts[bits]) |
-                      (m_toCounts.Clips(value, m_scaleFactor) ? uint32_t{1} << 16 : 0);
+StreamCountScale::NarrowTable StreamCountScale::MakeNarrowTable(SampleType type) const {
+    NarrowTable table;
+    table.Counts = m_toCounts.DividedTable(type, m_scaleFactor);
+    const int32_t lowest = type == SampleType::Int8 ? -128 : -32768;
+    const int32_t highest = -lowest - 1;
+    bool inRange = false;
+    int ranges = 0;
+    for (int32_t value = lowest; value <= highest; ++value) {
+        const bool held = !m_toCounts.Clips(value, m_scaleFactor);
+        if (held && !inRange) {
+            ++ranges;
+            table.HeldLowest = value;
+        }
+        if (held) {
+            table.HeldHighest = value;
+        }
+        inRange = held;
     }
+    table.HeldIsOneRange = ranges == 1;
     return table;
 }
 
 template <typename Value>
-ClipTally StreamCountScale::LookUp(std::vector<uint32_t>& table, SampleType type,
-                                   const unsigned char* raw, uint32_t count, int16_t* out) {
+ClipTally StreamCountScale::LookUp(NarrowTable& table, SampleType type, const unsigned char* raw,
+                                   uint32_t count, int16_t* out) {
     using Bits = std::make_unsigned_t<Value>;
-    if (table.empty()) {
-        table = CountAndClipTable(type);
+    if (table.Counts.empty()) {
+        table = MakeNarrowTable(type);
     }
-    Extremes<Value> extremes;
-    uint64_t clipped = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        Value value;
-        std::memcpy(&value, raw + static_cast<size_t>(i) * sizeof value, sizeof value);
-        extremes.Take(value);
-        const uint32_t entry = table[static_cast<Bits>(value)];
-        out[i] = static_cast<int16_t>(static_cast<uint16_t>(entry));
-        clipped += entry >> 16;
+        Bits bits;
+        std::memcpy(&bits, raw + static_cast<size_t>(i) * sizeof bits, sizeof bits);
+        out[i] = table.Counts[bits];
+    }
+    if (!table.HeldIsOneRange) { // no scaling the options take gives that
+        return AnyAtALimit(out, count) ? m_toCounts.CountClipped(raw, type, count, m_scaleFactor)
+                                       : ClipTally{};
+    }
+    // One pass of the compiler's several at a time, in the samples' own width: the values beyond
+    // the range held, and the lowest and highest, whose volts are the largest magnitude (a value
+    // that gives no number, 0 divided by 0, is passed over as the one by one count does).
+    const auto heldLowest = static_cast<Value>(table.HeldLowest);
+    const auto heldHighest = static_cast<Value>(table.HeldHighest);
+    Value lowest = std::numeric_limits<Value>::max();
+    Value highest = std::numeric_limits<Value>::lowest();
+    uint64_t clipped = 0;
+    constexpr uint32_t kStretch = 32768; // counted in 16 bits
+    for (uint32_t start = 0; start < count; start += kStretch) {
+        const uint32_t end = std::min(count, start + kStretch);
+        uint16_t beyond = 0;
+        for (uint32_t i = start; i < end; ++i) {
+            Value value;
+            std::memcpy(&value, raw + static_cast<size_t>(i) * sizeof value, sizeof value);
+            beyond += static_cast<uint16_t>((value < heldLowest) | (value > heldHighest));
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
+        }
+        clipped += beyond;
     }
     if (clipped == 0) {
         return {};
     }
-    // The volts of a value are monotonic in it: the largest magnitude is at one of the ends (a
-    // value that gives no number, 0 divided by 0, is passed over as the one by one count does).
     ClipTally tally{clipped, 0.0};
-    for (const Value end : {extremes.Lowest, extremes.Highest}) {
+    for (const Value end : {lowest, highest}) {
         tally.LargestVolts = std::max(tally.LargestVolts, std::fabs(VoltsOf(end, m_scaleFactor)));
     }
     return tally;

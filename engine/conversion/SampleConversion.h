@@ -111,17 +111,23 @@ public:
     ClipTally Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out);
 
 private:
-    // A narrow type's table: each value's count in the low 16 bits, and 1 << 16 where it is
-    // clipped, so that one look-up gives both.
-    std::vector<uint32_t> CountAndClipTable(SampleType type) const;
+    // A narrow type's table: each value's count by its bits, and the values that are not
+    // clipped, which for any monotonic scaling are one range that holds 0.
+    struct NarrowTable {
+        std::vector<int16_t> Counts;
+        int32_t HeldLowest = 0;
+        int32_t HeldHighest = 0;
+        bool HeldIsOneRange = false;
+    };
+    NarrowTable MakeNarrowTable(SampleType type) const;
     template <typename Value>
-    ClipTally LookUp(std::vector<uint32_t>& table, SampleType type, const unsigned char* raw,
-                     uint32_t count, int16_t* out);
+    ClipTally LookUp(NarrowTable& table, SampleType type, const unsigned char* raw, uint32_t count,
+                     int16_t* out);
 
     CountScale m_toCounts;
     double m_scaleFactor;
-    std::vector<uint32_t> m_int16Table;
-    std::vector<uint32_t> m_int8Table;
+    NarrowTable m_int16Table;
+    NarrowTable m_int8Table;
 };
 
 // Ticks of an event since the block's start: ((timeStamp − start) + later) × ticksPerSecond +
