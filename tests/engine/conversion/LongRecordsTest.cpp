@@ -87,7 +87,7 @@ TEST_F(LongRecords, EachFormatBecomesBlocksOfAtMost1024BytesTimedAtTheirFirstSam
         {Float32Samples, 257, 24414.0625f, 256},  // 1028 bytes: two
         {Int32Samples, 600, 3051.7578125f, 256},
         {Int16Samples, 4096, 6103.515625f, 512}, // a monitor stream
-        {Int16Samples, 514, 1017.25f, 512}, // 1028 bytes: two
+        {Int16Samples, 514, 1017.25f, 512},      // 1028 bytes: two
         {Int8Samples, 3000, 1017.25f, 1024},
         {Int8Samples, 1024, 1017.25f, 1024},
     };
