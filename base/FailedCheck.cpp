@@ -25,7 +25,6 @@ constexpr CheckText kChecks[kFailedCheckIdCount] = {
     {"spike-waveform-read", "nBytesInWaveform==cnt"},
     {"continuous-samples-found", "wxInvalidOffset != i"},
     {"continuous-samples-read", "nBytesInWaveform==cnt"},
-    {"continuous-samples-fit-buffer", "nBytesInWaveform<=1024"},
     {"spike-waveform-fits-buffer", "pl.NumberOfWordsInWaveform<=256"},
     {"spike-waveform-is-float", "0==db.format"},
     {"sample-format-known", "Uknown data format"},

@@ -25,7 +25,6 @@ enum class FailedCheckId : uint8_t {
     SpikeWaveformRead,
     ContinuousSamplesFound,
     ContinuousSamplesRead,
-    ContinuousSamplesFitBuffer,
     SpikeWaveformFitsBuffer,
     SpikeWaveformIsFloat,
     SampleFormatKnown,

@@ -10,7 +10,9 @@
 #   RUNS       timed runs of each (default 5)
 # SIZES (default "100M 1G") names the data file sizes of the demo blocks; STREAM_SIZES (default
 # "1G") the samples of a stream-only block timed twice, its stream once in the .tev and once in
-# .sev files (an empty value leaves them out).
+# .sev files (an empty value leaves them out); RECORD_SAMPLES (default 256) the int16 samples of
+# each of its .tev records (4096 for records as monitor streams have them today, each written as
+# four continuous blocks).
 #
 # Wall times depend on what else the machine runs; the CPU times (user + system, from
 # /usr/bin/time) of both sides are printed too, as a figure that load changes less.
@@ -25,6 +27,7 @@ BUILD=$(cd "$BUILD" && pwd)
 RUNS=${3:-5}
 SIZES=${SIZES:-100M 1G}
 STREAM_SIZES=${STREAM_SIZES-1G}
+RECORD_SAMPLES=${RECORD_SAMPLES:-256}
 . "$(dirname "$0")/work_folder.sh"
 
 MAKE_DEMO_TANK=$BUILD/tools/make_demo_tank
@@ -103,7 +106,7 @@ for size in $STREAM_SIZES; do
     echo "stream blocks of $size of samples in $WORK ..." >&2
     rm -rf "$WORK/streams-$size"
     bytes=$(numfmt --from=iec "$size")
-    "$MAKE_STREAM_BLOCKS" "$WORK/streams-$size" "$bytes" >"$WORK/blocks"
+    "$MAKE_STREAM_BLOCKS" "$WORK/streams-$size" "$bytes" 16 "$RECORD_SAMPLES" >"$WORK/blocks"
     tev=$(sed -n 1p "$WORK/blocks")
     sev=$(sed -n 2p "$WORK/blocks")
     measure "$size-tev-stream" "$tev" "$tev"/*.tsq "$tev"/*.tev

@@ -1,8 +1,10 @@
 // Writes two blocks whose one stream store holds the same samples: in the .tev, as index records
-// of 256 int16 samples each (Tev/Block-1), and in one .sev file per channel with no index records
-// (Sev/Block-1), so the conversion benchmark can time both ways a recorder keeps a stream.
+// of RECORD_SAMPLES int16 samples each (256 by default; 4096 as a monitor stream is recorded
+// today, each record then four continuous blocks) (Tev/Block-1), and in one .sev file per channel
+// with no index records (Sev/Block-1), so the conversion benchmark can time both ways a recorder
+// keeps a stream.
 //
-// usage: make_stream_blocks OUT_FOLDER SAMPLE_BYTES [CHANNELS]
+// usage: make_stream_blocks OUT_FOLDER SAMPLE_BYTES [CHANNELS [RECORD_SAMPLES]]
 
 #include <cmath>
 #include <cstdint>
@@ -18,7 +20,6 @@
 #include "formats/tdt/TankIndexRecord.h"
 
 namespace {
-constexpr uint32_t kRecordSamples = 256;
 constexpr uint16_t kRateCode = 2;   // 24414.0625 Hz
 constexpr uint8_t kDecimation = 24; // / 24: an LFP's 1017.25 Hz
 constexpr double kStart = 1700000000.0;
@@ -47,14 +48,21 @@ void Write(std::ofstream& out, const void* bytes, size_t count) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: make_stream_blocks OUT_FOLDER SAMPLE_BYTES [CHANNELS]\n");
+        std::fprintf(
+            stderr,
+            "usage: make_stream_blocks OUT_FOLDER SAMPLE_BYTES [CHANNELS [RECORD_SAMPLES]]\n");
         return 2;
     }
     namespace fs = std::filesystem;
     const fs::path out = argv[1];
     const uint64_t bytes = std::strtoull(argv[2], nullptr, 10);
     const uint16_t channels = argc > 3 ? static_cast<uint16_t>(std::atoi(argv[3])) : 16;
-    const uint64_t records = bytes / (kRecordSamples * 2) / channels;
+    const uint32_t recordSamples = argc > 4 ? static_cast<uint32_t>(std::atoi(argv[4])) : 256;
+    if (channels == 0 || recordSamples == 0 || recordSamples % 2 != 0) {
+        std::fprintf(stderr, "make_stream_blocks: CHANNELS above 0, RECORD_SAMPLES even\n");
+        return 2;
+    }
+    const uint64_t records = bytes / (recordSamples * 2) / channels;
     const double rate = std::ldexp(25000000.0, kRateCode - 12) / kDecimation;
     const uint32_t code = 'L' | 'F' << 8 | 'P' << 16 | '1' << 24;
 
@@ -71,7 +79,7 @@ int main(int argc, char** argv) {
         sevFiles.emplace_back(sevBlock / ("Sev_Block-1_LFP1_ch" + std::to_string(channel) + ".sev"),
                               std::ios::binary);
         SevHeader header{};
-        header.FileSize = kSevHeaderBytes + records * kRecordSamples * 2;
+        header.FileSize = kSevHeaderBytes + records * recordSamples * 2;
         std::memcpy(header.FileType, "SEV", 3);
         header.Version = 3;
         std::memcpy(header.StoreName, "LFP1", 4);
@@ -87,29 +95,29 @@ int main(int argc, char** argv) {
     const TankIndexRecord start = MarkRecord(kStart, 1);
     Write(tevIndex, &start, sizeof start);
     Write(sevIndex, &start, sizeof start);
-    std::vector<int16_t> samples(kRecordSamples);
+    std::vector<int16_t> samples(recordSamples);
     uint32_t state = 5;
     uint64_t offset = 0;
     for (uint64_t n = 0; n < records; ++n) {
         for (uint16_t channel = 1; channel <= channels; ++channel) {
             FillSamples(samples, state);
             TankIndexRecord record{};
-            record.Size = 10 + kRecordSamples / 2;
+            record.Size = 10 + recordSamples / 2;
             record.Type = Stream;
             record.Code = static_cast<int32_t>(code);
             record.Channel = channel;
-            record.TimeStamp = kStart + static_cast<double>(n * kRecordSamples) / rate;
+            record.TimeStamp = kStart + static_cast<double>(n * recordSamples) / rate;
             record.DataOffset = offset;
             record.DataFormat = 2;
             record.Frequency = static_cast<float>(rate);
             Write(tevIndex, &record, sizeof record);
-            Write(tevData, samples.data(), kRecordSamples * 2);
-            Write(sevFiles[channel - 1], samples.data(), kRecordSamples * 2);
-            offset += kRecordSamples * 2;
+            Write(tevData, samples.data(), recordSamples * 2);
+            Write(sevFiles[channel - 1], samples.data(), recordSamples * 2);
+            offset += recordSamples * 2;
         }
     }
     const TankIndexRecord stop =
-        MarkRecord(kStart + static_cast<double>(records * kRecordSamples) / rate + 1, 2);
+        MarkRecord(kStart + static_cast<double>(records * recordSamples) / rate + 1, 2);
     Write(tevIndex, &stop, sizeof stop);
     Write(sevIndex, &stop, sizeof stop);
     std::printf("%s\n%s\n", tevBlock.string().c_str(), sevBlock.string().c_str());

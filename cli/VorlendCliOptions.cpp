@@ -124,11 +124,12 @@ bool ParseChannelRanges(const std::string& text,
 namespace {
 
 const OptionSpec kVorlendCliOptions[] = {
-    {"--spike", "CODE|none"}, {"--event", "CODES|none"},   {"--lfp", "CODE|none"},
-    {"--channels", "LIST"},   {"--no-waveforms", nullptr}, {"--all-blocks", nullptr},
-    {"--scale", "F"},         {"--max-preamp", "MV"},      {"--adc-bits", "N"},
-    {"--sorter", "NAME"},     {"--sort", "NAME"},          {"--overwrite", nullptr},
-    {"--list", nullptr},      {"--help", nullptr, "-h"},   {"--version", nullptr},
+    {"--spike", "CODE|none"},   {"--event", "CODES|none"},   {"--lfp", "CODE|none"},
+    {"--channels", "LIST"},     {"--no-waveforms", nullptr}, {"--all-blocks", nullptr},
+    {"--scale", "F"},           {"--max-preamp", "MV"},      {"--adc-bits", "N"},
+    {"--timestamp-rate", "HZ"}, {"--sorter", "NAME"},        {"--sort", "NAME"},
+    {"--overwrite", nullptr},   {"--list", nullptr},         {"--help", nullptr, "-h"},
+    {"--version", nullptr},
 };
 
 // The option's value, checked for form, into its field; false with the mistake.
@@ -170,6 +171,8 @@ bool TakeOption(const std::string& name, const std::string& value, VorlendCliOpt
         return ParseBoundedInt(name, value, kMaxPreampLimits, options.MaxPreampMillivolts, error);
     } else if (name == "--adc-bits") {
         return ParseBoundedInt(name, value, kAdcBitsLimits, options.AdcBits, error);
+    } else if (name == "--timestamp-rate") {
+        return ParseBoundedInt(name, value, kTimestampRateLimits, options.TimestampRate, error);
     } else if (name == "--sorter") {
         options.SpikeSorter.reset();
         for (const SpikeSorter& sorter : kSpikeSorters) {

@@ -40,6 +40,7 @@ struct VorlendCliOptions {
     std::optional<double> ScaleFactor;
     std::optional<int32_t> MaxPreampMillivolts;
     std::optional<int32_t> AdcBits;
+    std::optional<int32_t> TimestampRate;   // ticks per second of the PLX file's times
     std::optional<std::string> SpikeSorter; // one of the known names, spelled as Vorlend does
     std::optional<std::string> SortName;    // a folder name of <block>/sort/, as typed
 };

@@ -262,6 +262,7 @@ bool ChooseSettings(const VorlendCliOptions& options, const BlockIndexScan& scan
     settings.MaxPreampMillivolts =
         options.MaxPreampMillivolts.value_or(settings.MaxPreampMillivolts);
     settings.AdcBits = options.AdcBits.value_or(settings.AdcBits);
+    settings.TimestampRate = options.TimestampRate.value_or(settings.TimestampRate);
     if (options.SpikeSorter) {
         settings.SpikeSorter = wxString::FromUTF8(options.SpikeSorter->c_str());
     }

@@ -21,7 +21,6 @@ inline const std::vector<std::string> kConversionChecks = {
     "nBytesInWaveform==cnt",
     "0==db.format",
     "Uknown data format",
-    "nBytesInWaveform<=1024",
     "pl.NumberOfWordsInWaveform<=256",
 };
 
@@ -54,6 +53,8 @@ inline void CheckPlxCounts(const testkit::PlxFile& plx, const ConversionSettings
             break;
         case PlxContinuousBlock:
             FUZZ_REQUIRE(h.WaveformCount == 1 && h.NumberOfWordsInWaveform >= 0, "");
+            // 1024 int8 samples at most: no block holds more than 1024 bytes of the data file.
+            FUZZ_REQUIRE(h.NumberOfWordsInWaveform <= 1024, "a continuous block too long");
             // Blocks count channels from 0, headers name the channel counted from 1.
             continuousChannels.insert(static_cast<uint16_t>(h.Channel + 1));
             continuousSamples[h.Channel] += h.NumberOfWordsInWaveform;

@@ -68,12 +68,6 @@ const CheckWords kWords[kFailedCheckIdCount] = {
      "1 stretch of continuous samples of %b could not be read in full: its %f ends early",
      "%n stretches of continuous samples of %b could not be read in full: its %f ends early"},
     {CheckedFile::Index,
-     "a stretch of continuous samples is longer than 1 024 bytes, which a PLX file's reader may "
-     "not expect: %b's %f says so; it is written whole",
-     "1 stretch of continuous samples of %b is longer than 1 024 bytes: it was written whole",
-     "%n stretches of continuous samples of %b are longer than 1 024 bytes: they were written "
-     "whole"},
-    {CheckedFile::Index,
      "this spike's waveform is longer than 256 samples, which a PLX file's reader may not "
      "expect: %b's %f says so; it is written whole",
      "1 spike waveform of %b is longer than 256 samples: it was written whole",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -14,6 +16,27 @@ constexpr uint32_t kMaxBlockSamples = 32767;
 
 inline uint32_t BlockSampleCount(uint64_t samples) {
     return samples < kMaxBlockSamples ? static_cast<uint32_t>(samples) : kMaxBlockSamples;
+}
+
+// A continuous data block holds the samples of at most this many bytes of the data file, as
+// readers of PLX files expect: a longer stream record becomes consecutive blocks.
+constexpr uint32_t kContinuousBlockBytes = 1024;
+
+// Cuts a stream record's count samples of sampleBytes each into its continuous blocks, calling
+// each(first, samples, later) for them in order: `later` is the seconds its first sample lies
+// after the record's time at the record's rate (0 for every block where the rate is none). Stops
+// at the first block `each` refuses, and says whether all were taken.
+template <typename EachBlock>
+bool ForEachContinuousBlock(uint32_t count, uint32_t sampleBytes, double rate, EachBlock each) {
+    const uint32_t perBlock = kContinuousBlockBytes / sampleBytes;
+    const bool timed = std::isfinite(rate) && rate > 0.0;
+    for (uint32_t first = 0; first < count; first += perBlock) {
+        const double later = timed && first > 0 ? first / rate : 0.0;
+        if (!each(first, std::min(perBlock, count - first), later)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // What the first pass over the index learns of a block: everything the PLX headers state.

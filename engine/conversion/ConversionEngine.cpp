@@ -1,5 +1,7 @@
 #include "engine/conversion/ConversionEngine.h"
 
+#include <algorithm>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -9,6 +11,7 @@
 #include "engine/conversion/DataBlockWriter.h"
 #include "engine/conversion/EventChannels.h"
 #include "engine/conversion/PlxOutputFile.h"
+#include "engine/conversion/PlxRangeWarnings.h"
 #include "engine/conversion/RecordAcceptance.h"
 #include "engine/conversion/SevStreamWriter.h"
 #include "engine/conversion/SortedUnits.h"
@@ -52,6 +55,7 @@ PlxFileDescription DescribePlxFile(const BlockSummary& summary, const Conversion
     file.EndTime = summary.EndTime();
     file.AdcBits = settings.AdcBits;
     file.MaxPreampMillivolts = settings.MaxPreampMillivolts;
+    file.TimestampRate = settings.TimestampRate;
     return file;
 }
 
@@ -156,7 +160,8 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     }
 
     IndexReader reader(index);
-    SevStreamWriter channelFiles(settings, files);
+    ClippedSamples clipped(settings);
+    SevStreamWriter channelFiles(settings, files, clipped);
     // The index is read twice, and the samples of a stream kept in .sev files once.
     progress.ByteTotal = 2 * reader.Length() + channelFiles.BytesToRead();
     ProgressPacer pacer(progress);
@@ -234,7 +239,7 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
     // Pass 2: one data block per accepted record, in index order. It takes exactly the records
     // pass 1 counted, so the blocks agree with the header even if the index grew meanwhile.
     DataFileReader samples(data);
-    DataBlockWriter blocks(settings, summary.StartTime(), samples, out);
+    DataBlockWriter blocks(settings, summary.StartTime(), samples, out, clipped);
     uint64_t recordsAgain = 0;
     while (recordsAgain < recordCount && reader.Next(record)) {
         units.Apply(recordsAgain, record);
@@ -300,5 +305,12 @@ ConversionResult ConvertBlock(const ConversionSettings& settings, ProgressSink& 
                            streamFileProblems.end());
     const std::vector<wxString> eventProblems = events.Warnings();
     result.Warnings.insert(result.Warnings.end(), eventProblems.begin(), eventProblems.end());
+    const std::vector<wxString> clippedLines = clipped.Warnings();
+    result.Warnings.insert(result.Warnings.end(), clippedLines.begin(), clippedLines.end());
+    if (const wxString ticks = TickRangeWarning(
+            std::max(blocks.LatestTicks(), channelFiles.LatestTicks()), settings.TimestampRate);
+        !ticks.empty()) {
+        result.Warnings.push_back(ticks);
+    }
     return result;
 }

@@ -36,6 +36,8 @@ struct ConversionSettings {
     double ScaleFactor = 1000000.0;
     int32_t AdcBits = 16;
     int32_t MaxPreampMillivolts = 4;
+    // Ticks per second of the PLX file's times (its header's and every data block's).
+    int32_t TimestampRate = 1000000;
     bool IncludeWaveforms = true;
     bool ConvertAllBlocks = false;
     std::map<uint16_t, bool> ChannelSelection;

@@ -1,27 +1,36 @@
 #include "engine/conversion/DataBlockWriter.h"
 
 #include <cstring>
+#include <limits>
 
 #include "base/FailedCheck.h"
 #include "engine/conversion/BlockSummary.h"
 #include "engine/conversion/CheckedOutput.h"
+#include "engine/conversion/PlxRangeWarnings.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/DataFileReader.h"
 #include "formats/tdt/SampleFormat.h"
 
 namespace {
-// The fixed limits of the original buffers; longer events are still written whole, but they are
-// reported.
-constexpr uint64_t kContinuousBufferBytes = 1024;
+// The fixed limit of the original spike buffer; longer waveforms are still written whole, but
+// they are reported.
 constexpr int16_t kSpikeBufferSamples = 256;
 } // namespace
 
 DataBlockWriter::DataBlockWriter(const ConversionSettings& settings, double startTime,
-                                 DataFileReader& data, CheckedOutput& out)
-    : m_startTime(startTime), m_includeWaveforms(settings.IncludeWaveforms),
+                                 DataFileReader& data, CheckedOutput& out, ClippedSamples& clipped)
+    : m_startTime(startTime), m_ticksPerSecond(settings.TimestampRate),
+      m_latestTicks(std::numeric_limits<int64_t>::min()),
+      m_includeWaveforms(settings.IncludeWaveforms),
       m_toCounts(settings.AdcBits, settings.MaxPreampMillivolts),
       m_streamCounts(settings.AdcBits, settings.MaxPreampMillivolts, settings.ScaleFactor),
-      m_data(data), m_out(out), m_counts(kContinuousBufferBytes) {}
+      m_data(data), m_out(out), m_clipped(clipped), m_counts(kContinuousBlockBytes) {}
+
+int64_t DataBlockWriter::Ticks(double timeStamp, double later) {
+    const int64_t ticks = TickCount(timeStamp, m_startTime, m_ticksPerSecond, later);
+    m_latestTicks = std::max(m_latestTicks, ticks);
+    return ticks;
+}
 
 bool DataBlockWriter::PutSamples(uint32_t count) {
     return m_out.PutSamples(m_counts.data(), count);
@@ -54,8 +63,7 @@ const unsigned char* DataBlockWriter::FetchSamples(const TankIndexRecord& record
 }
 
 bool DataBlockWriter::WriteEvent(const TankIndexRecord& record, int16_t channel, int16_t unit) {
-    const PL_DataBlockHeader header =
-        MakeEventBlockHeader(channel, unit, TickCount(record.TimeStamp, m_startTime));
+    const PL_DataBlockHeader header = MakeEventBlockHeader(channel, unit, Ticks(record.TimeStamp));
     return m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten);
 }
 
@@ -64,26 +72,28 @@ bool DataBlockWriter::WriteContinuous(const TankIndexRecord& record) {
     const int32_t perWord = SamplesPerWord(record.DataFormat);
     const uint32_t words = EventWordCount(record);
     const uint32_t count = BlockSampleCount(static_cast<uint64_t>(perWord) * words);
-
-    const PL_DataBlockHeader header =
-        MakeContinuousBlockHeader(record.Channel, TickCount(record.TimeStamp, m_startTime), count);
-    if (!m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten)) {
-        return false;
-    }
-    if (static_cast<uint64_t>(words) * 4 > kContinuousBufferBytes) {
-        REPORT_FAILED_CHECK(kConvertBlockFunction, FailedCheckId::ContinuousSamplesFitBuffer);
-    }
     if (count == 0) {
-        return true;
+        return m_out.PutRecord(
+            MakeContinuousBlockHeader(record.Channel, Ticks(record.TimeStamp), 0),
+            FailedCheckId::DataBlockHeaderWritten);
     }
+    const auto sampleBytes = static_cast<uint32_t>(4 / perWord);
     const unsigned char* raw =
-        FetchSamples(record, count, static_cast<uint32_t>(4 / perWord),
+        FetchSamples(record, count, sampleBytes,
                      {FailedCheckId::ContinuousSamplesFound, FailedCheckId::ContinuousSamplesRead});
     const SampleType types[] = {SampleType::Float32, SampleType::Int32, SampleType::Int16,
                                 SampleType::Int8};
     const SampleType type = types[record.DataFormat]; // samples to convert: format 0 to 3
-    m_streamCounts.Convert(raw, type, count, m_counts.data());
-    return PutSamples(count);
+    m_clipped.Add(ClippedSamples::Store::Stream, record.Channel, count,
+                  m_streamCounts.Convert(raw, type, count, m_counts.data()));
+
+    return ForEachContinuousBlock(
+        count, sampleBytes, record.Frequency, [&](uint32_t first, uint32_t samples, double later) {
+            const PL_DataBlockHeader header =
+                MakeContinuousBlockHeader(record.Channel, Ticks(record.TimeStamp, later), samples);
+            return m_out.PutRecord(header, FailedCheckId::DataBlockHeaderWritten) &&
+                   m_out.PutSamples(m_counts.data() + first, samples);
+        });
 }
 
 bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
@@ -91,7 +101,7 @@ bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
 
     const PL_DataBlockHeader header =
         MakeSpikeBlockHeader(record.Channel, static_cast<int16_t>(record.SortCode),
-                             TickCount(record.TimeStamp, m_startTime), m_includeWaveforms, count);
+                             Ticks(record.TimeStamp), m_includeWaveforms, count);
     if (m_includeWaveforms && header.NumberOfWordsInWaveform > kSpikeBufferSamples) {
         REPORT_FAILED_CHECK(kConvertBlockFunction, FailedCheckId::SpikeWaveformFitsBuffer);
     }
@@ -111,6 +121,7 @@ bool DataBlockWriter::WriteSpike(const TankIndexRecord& record) {
     const unsigned char* raw =
         FetchSamples(record, count, sizeof(float),
                      {FailedCheckId::SpikeWaveformFound, FailedCheckId::SpikeWaveformRead});
-    m_toCounts.Convert(raw, SampleType::Float32, count, m_counts.data());
+    m_clipped.Add(ClippedSamples::Store::Spike, record.Channel, count,
+                  m_toCounts.Convert(raw, SampleType::Float32, count, m_counts.data()));
     return PutSamples(count);
 }

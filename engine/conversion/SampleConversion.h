@@ -40,6 +40,19 @@ inline int16_t RoundToCount(double counts) {
 // Sample types as they lie in a data file, little-endian.
 enum class SampleType { Float32, Int32, Int16, Int8, Float64, Int64 };
 
+// The samples of a conversion that lay beyond what a PLX sample holds (below −32768 or above
+// 32767 counts before rounding) and were written at its limits; where there are any, the largest
+// magnitude of the samples seen, in volts (after the scale factor, for integer stream samples).
+struct ClipTally {
+    uint64_t Count = 0;
+    double LargestVolts = 0.0;
+
+    void Add(const ClipTally& other) {
+        Count += other.Count;
+        LargestVolts = std::max(LargestVolts, other.LargestVolts);
+    }
+};
+
 // Scales sample values in volts to A/D counts: x = v × 0.5 × 2^AdcBits × 1000 ÷
 // MaxPreampMillivolts, in float64 and in this order, then RoundToCount. A full-range input
 // (±MaxPreampMillivolts mV) maps to ±2^(AdcBits − 1) before the limits.
@@ -55,11 +68,26 @@ public:
         return RoundToCount(DivideOrLimit(scaled, m_millivolts));
     }
 
+    // The counts of a value in volts before they are limited and rounded.
+    double Unrounded(double volts) const {
+        return DivideOrLimit(volts * m_halfScale * 1000.0, m_millivolts);
+    }
+
     // Converts count samples of a data file's raw bytes, each divided by divisor first when
-    // that is asked for (integer stream samples by the scale factor).
-    void Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out) const;
-    void ConvertDivided(const unsigned char* raw, SampleType type, uint32_t count, double divisor,
-                        int16_t* out) const;
+    // that is asked for (integer stream samples by the scale factor); returns the samples that
+    // were clipped.
+    ClipTally Convert(const unsigned char* raw, SampleType type, uint32_t count,
+                      int16_t* out) const;
+    ClipTally ConvertDivided(const unsigned char* raw, SampleType type, uint32_t count,
+                             double divisor, int16_t* out) const;
+
+    // Whether a sample value (divided by divisor first, unless that is 1) lies beyond a PLX
+    // sample.
+    bool Clips(double value, double divisor) const;
+    // The samples among count of the raw bytes that lie beyond a PLX sample, one by one, and
+    // the largest magnitude among all of them.
+    ClipTally CountClipped(const unsigned char* raw, SampleType type, uint32_t count,
+                           double divisor) const;
 
     // The count of every value of a narrow integer type (Int16 or Int8) divided by divisor,
     // indexed by the value's bits read as unsigned. Looking samples up in it gives the very
@@ -73,28 +101,40 @@ private:
 
 // A stream's samples to counts as the options ask: floating samples are volts as they are,
 // integer samples are divided by the scale factor first, narrow ones through a table of every
-// value's count, made at the first use (once per conversion).
+// value's count and whether it is clipped, made at the first use (once per conversion).
 class StreamCountScale {
 public:
     StreamCountScale(int32_t adcBits, int32_t maxPreampMillivolts, double scaleFactor)
         : m_toCounts(adcBits, maxPreampMillivolts), m_scaleFactor(scaleFactor) {}
 
-    void Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out);
+    // Returns the samples that were clipped.
+    ClipTally Convert(const unsigned char* raw, SampleType type, uint32_t count, int16_t* out);
 
 private:
-    template <typename Bits>
-    void LookUp(std::vector<int16_t>& table, SampleType type, const unsigned char* raw,
-                uint32_t count, int16_t* out);
+    // A narrow type's table: each value's count by its bits, and the values that are not
+    // clipped, which for any monotonic scaling are one range that holds 0.
+    struct NarrowTable {
+        std::vector<int16_t> Counts;
+        int32_t HeldLowest = 0;
+        int32_t HeldHighest = 0;
+        bool HeldIsOneRange = false;
+    };
+    NarrowTable MakeNarrowTable(SampleType type) const;
+    template <typename Value>
+    ClipTally LookUp(NarrowTable& table, SampleType type, const unsigned char* raw, uint32_t count,
+                     int16_t* out);
 
     CountScale m_toCounts;
     double m_scaleFactor;
-    std::vector<int16_t> m_int16Table;
-    std::vector<int16_t> m_int8Table;
+    NarrowTable m_int16Table;
+    NarrowTable m_int8Table;
 };
 
-// Microsecond ticks of an event since the block's start: (timeStamp − start) × 1000000 + 0.5,
-// truncated toward zero, limited to the signed 64-bit range; 0 when not a number.
-int64_t TickCount(double timeStamp, double startTime);
+// Ticks of an event since the block's start: ((timeStamp − start) + later) × ticksPerSecond +
+// 0.5, truncated toward zero, limited to the signed 64-bit range; 0 when not a number. `later`
+// is what a sample lies after its record's time (its index over the store's rate); adding 0
+// leaves the record's own ticks as they were.
+int64_t TickCount(double timeStamp, double startTime, double ticksPerSecond, double later = 0.0);
 
 // A strobe word as a PLX event unit: truncated toward zero, low 16 bits (70000 gives 4464,
 // −1 gives −1). NaN and infinities give 0.

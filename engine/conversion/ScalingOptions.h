@@ -18,6 +18,8 @@ struct IntegerLimits {
 constexpr IntegerLimits kMaxPreampLimits{1, 65535};
 // The A/D resolution in bits: samples are scaled by 2 to that power within 32-bit arithmetic.
 constexpr IntegerLimits kAdcBitsLimits{1, 32};
+// The ticks per second of a PLX file's times: from millisecond ticks to 1 MHz, the default.
+constexpr IntegerLimits kTimestampRateLimits{1000, 1000000};
 
 // A whole number within the limits, or nothing.
 std::optional<int32_t> ParseBoundedInteger(const std::string& text, IntegerLimits limits);

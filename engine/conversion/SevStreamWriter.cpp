@@ -8,6 +8,7 @@
 
 #include "engine/conversion/BlockSummary.h"
 #include "engine/conversion/CheckedOutput.h"
+#include "engine/conversion/PlxRangeWarnings.h"
 #include "engine/progress/ProgressPacer.h"
 #include "formats/plx/PlxHeaders.h"
 #include "formats/tdt/DataFileReader.h"
@@ -45,6 +46,11 @@ wxString Counted(uint64_t count, const char* one, const char* many) {
 }
 
 } // namespace
+
+uint32_t SevBlockSamples(uint8_t format) {
+    const uint32_t sampleBytes = std::max<uint32_t>(SevSampleBytes(format), 1);
+    return std::min(kSevBlockSamples, kContinuousBlockBytes / sampleBytes);
+}
 
 // Reads samples of one channel across its hour segments, one segment open at a time, through a
 // read-ahead window.
@@ -144,8 +150,11 @@ private:
     std::unique_ptr<DataFileReader> m_reader;
 };
 
-SevStreamWriter::SevStreamWriter(const ConversionSettings& settings, FileSystem& files)
-    : m_files(files), m_code(static_cast<int32_t>(settings.LfpStore.Code)), m_acceptance(settings),
+SevStreamWriter::SevStreamWriter(const ConversionSettings& settings, FileSystem& files,
+                                 ClippedSamples& clipped)
+    : m_files(files), m_clipped(clipped), m_ticksPerSecond(settings.TimestampRate),
+      m_latestTicks(std::numeric_limits<int64_t>::min()),
+      m_code(static_cast<int32_t>(settings.LfpStore.Code)), m_acceptance(settings),
       m_streamCounts(settings.AdcBits, settings.MaxPreampMillivolts, settings.ScaleFactor),
       m_storeName(StoreCodeBytes(settings.LfpStore.Code)) {
     if (m_code == 0) {
@@ -215,16 +224,17 @@ template <typename EachBlock> void SevStreamWriter::ForEachUnindexedBlock(EachBl
         if (!m_acceptance.PassesChannelTest(channel)) {
             continue;
         }
+        const uint32_t perBlock = SevBlockSamples(m_store->Format);
         for (const SevRun& run : SevRuns(m_store->Log, files.SampleCount)) {
-            for (uint64_t done = 0; done < run.Count; done += kSevBlockSamples) {
+            for (uint64_t done = 0; done < run.Count; done += perBlock) {
                 Extent extent;
                 extent.Channel = &files;
                 extent.FirstSample = run.FirstSaved + done;
                 extent.Count =
-                    static_cast<uint32_t>(std::min<uint64_t>(kSevBlockSamples, run.Count - done));
+                    static_cast<uint32_t>(std::min<uint64_t>(perBlock, run.Count - done));
                 const double seconds =
                     static_cast<double>(run.FirstNumber + done - 1) / m_store->Rate;
-                if (!each(channel, TickCount(seconds, 0.0), extent)) {
+                if (!each(channel, TickCount(seconds, 0.0, m_ticksPerSecond), extent)) {
                     return;
                 }
             }
@@ -249,12 +259,7 @@ SevChannelReader& SevStreamWriter::ReaderFor(uint16_t channel, const SevChannelF
     return *reader;
 }
 
-bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const Extent& extent,
-                               CheckedOutput& out) {
-    if (!out.PutRecord(MakeContinuousBlockHeader(channel, ticks, extent.Count),
-                       FailedCheckId::DataBlockHeaderWritten)) {
-        return false;
-    }
+const int16_t* SevStreamWriter::Load(uint16_t channel, const Extent& extent) {
     const uint32_t sampleBytes = SevSampleBytes(m_store->Format);
     m_raw.resize(std::max<size_t>(m_raw.size(), static_cast<size_t>(extent.Count) * sampleBytes));
     m_counts.resize(std::max<size_t>(m_counts.size(), extent.Count));
@@ -263,8 +268,17 @@ bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const Extent& ex
             .Fetch(extent.FirstSample, extent.Count, sampleBytes, m_raw.data(), m_readFailure);
     m_bytesRead += static_cast<uint64_t>(extent.Count) * sampleBytes;
     const SampleType type = SampleTypeOf(m_store->Format);
-    m_streamCounts.Convert(raw, type, extent.Count, m_counts.data());
-    return out.PutSamples(m_counts.data(), extent.Count);
+    m_clipped.Add(ClippedSamples::Store::Stream, channel, extent.Count,
+                  m_streamCounts.Convert(raw, type, extent.Count, m_counts.data()));
+    return m_counts.data();
+}
+
+bool SevStreamWriter::PutBlock(uint16_t channel, int64_t ticks, const int16_t* counts,
+                               uint32_t count, CheckedOutput& out) {
+    m_latestTicks = std::max(m_latestTicks, ticks);
+    return out.PutRecord(MakeContinuousBlockHeader(channel, ticks, count),
+                         FailedCheckId::DataBlockHeaderWritten) &&
+           out.PutSamples(counts, count);
 }
 
 bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, CheckedOutput& out) {
@@ -275,7 +289,13 @@ bool SevStreamWriter::Write(const TankIndexRecord& record, double startTime, Che
     if (extent.Channel == nullptr || extent.Count == 0) {
         return true; // counted as missing in pass 1
     }
-    return PutBlock(record.Channel, TickCount(record.TimeStamp, startTime), extent, out);
+    const int16_t* counts = Load(record.Channel, extent);
+    return ForEachContinuousBlock(
+        extent.Count, SevSampleBytes(m_store->Format), record.Frequency,
+        [&](uint32_t first, uint32_t samples, double later) {
+            const int64_t ticks = TickCount(record.TimeStamp, startTime, m_ticksPerSecond, later);
+            return PutBlock(record.Channel, ticks, counts + first, samples, out);
+        });
 }
 
 uint64_t SevStreamWriter::BytesDone() const {
@@ -295,7 +315,7 @@ bool SevStreamWriter::WriteUnindexed(CheckedOutput& out, ProgressPacer& pacer, u
             m_readers.clear(); // one channel after the other: one file open, memory flat
             reading = channel;
         }
-        written = PutBlock(channel, ticks, extent, out);
+        written = PutBlock(channel, ticks, Load(channel, extent), extent.Count, out);
         pacer.Report(base + BytesDone());
         return written;
     });

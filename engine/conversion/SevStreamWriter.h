@@ -17,29 +17,37 @@
 
 class BlockSummary;
 class CheckedOutput;
+class ClippedSamples;
 class FileSystem;
 class ProgressPacer;
 class SevChannelReader;
 
 // Samples of a continuous data block made from a .sev file where the index has no records for
 // it: what a .tev stream record holds, so every reader of these PLX files sees the blocks it
-// knows.
+// knows; fewer where they would be more than kContinuousBlockBytes of the file.
 constexpr uint32_t kSevBlockSamples = 256;
+
+// The samples of each continuous data block of a .sev file's format: at most kSevBlockSamples and
+// kContinuousBlockBytes of the file (128 of float64 or int64).
+uint32_t SevBlockSamples(uint8_t format);
 
 // Exports the chosen stream store when its samples lie in .sev files of the block: the store has
 // such files, or its index records carry the unique channel files flag. Its records are then
 // this writer's, never read from the .tev.
 //
-// Where the index has records of the store, each becomes one continuous data block at its time,
-// its samples read from its channel's files at its DataOffset (bytes from the start of the first
-// segment, header counted, the later segments' samples following on). Where it has none, the
-// files are cut into blocks of kSevBlockSamples at the times their sample numbers give: the
-// block's start plus (number - 1) over the rate, a logged gap starting a new block.
+// Where the index has records of the store, each becomes continuous data blocks of at most
+// kContinuousBlockBytes of the files, the first at the record's time and each other at its first
+// sample's (the record's time plus the sample's index over the record's rate), the samples read
+// from its channel's files at its DataOffset (bytes from the start of the first segment, header
+// counted, the later segments' samples following on). Where it has none, the files are cut into
+// blocks of SevBlockSamples at the times their sample numbers give: the block's start plus
+// (number - 1) over the rate, a logged gap starting a new block.
 //
 // Both passes of the conversion go through it, so the header's counts are those of the blocks.
 class SevStreamWriter {
 public:
-    SevStreamWriter(const ConversionSettings& settings, FileSystem& files);
+    // The samples it clips are counted in `clipped`.
+    SevStreamWriter(const ConversionSettings& settings, FileSystem& files, ClippedSamples& clipped);
     ~SevStreamWriter();
     SevStreamWriter(const SevStreamWriter&) = delete;
     SevStreamWriter& operator=(const SevStreamWriter&) = delete;
@@ -68,6 +76,8 @@ public:
     // of them (or more, where its records overlap): read in that proportion, the share grows
     // with every block and is full exactly when the last counted sample is read.
     uint64_t BytesDone() const;
+    // The ticks of the latest data block written so far; the lowest int64 before the first.
+    int64_t LatestTicks() const { return m_latestTicks; }
 
     // What the block's report names: unreadable files and samples that are missing, one line
     // each.
@@ -89,10 +99,16 @@ private:
     };
     Extent ExtentOf(const TankIndexRecord& record) const;
     template <typename EachBlock> void ForEachUnindexedBlock(EachBlock each) const;
-    bool PutBlock(uint16_t channel, int64_t ticks, const Extent& extent, CheckedOutput& out);
+    // The extent's samples as counts, their clipped ones counted.
+    const int16_t* Load(uint16_t channel, const Extent& extent);
+    bool PutBlock(uint16_t channel, int64_t ticks, const int16_t* counts, uint32_t count,
+                  CheckedOutput& out);
     SevChannelReader& ReaderFor(uint16_t channel, const SevChannelFiles& files);
 
     FileSystem& m_files;
+    ClippedSamples& m_clipped;
+    double m_ticksPerSecond;
+    int64_t m_latestTicks;
     int32_t m_code;
     RecordAcceptance m_acceptance;
     StreamCountScale m_streamCounts; // as for the .tev

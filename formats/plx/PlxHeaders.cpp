@@ -115,7 +115,7 @@ void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file) {
     header.Magic = kPlxMagic;
     header.FormatVersion = kPlxFormatVersion;
     CopyText(header.FileComment, "converted by Vorlend");
-    header.TimestampRate = 1000000;
+    header.TimestampRate = file.TimestampRate;
     header.SpikeChannelCount = file.HasSpikes ? static_cast<int32_t>(file.SpikeChannelCount) : 0;
     header.EventChannelCount = static_cast<int32_t>(file.EventChannelCount);
     header.ContinuousChannelCount =
@@ -124,7 +124,8 @@ void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file) {
     header.PointsBeforeThreshold = file.HasSpikes ? sorter.PointsBeforeThreshold : 0;
     FillBlockDate(header, file.EndTime);
     header.WaveformRate = file.IncludeWaveforms ? RoundedRate(file.WaveformRate) : 0;
-    header.DurationTicks = (file.EndTime - file.StartTime) * 1000000.0 + 0.5;
+    header.DurationTicks =
+        (file.EndTime - file.StartTime) * static_cast<double>(file.TimestampRate) + 0.5;
     header.SpikeGrouping = 1;
     header.DataGrouping = 1;
     // The narrow fields keep the low bits of the settings.

@@ -65,6 +65,7 @@ struct PlxFileDescription {
     double EndTime = 0;
     int32_t AdcBits = 0;
     int32_t MaxPreampMillivolts = 0;
+    int32_t TimestampRate = 1000000; // ticks per second of every time in the file
 };
 
 // Fills every field of the file header that its blocks' counts do not: the magic and version,
@@ -75,7 +76,7 @@ void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file);
 uint32_t TickLow(int64_t ticks);
 uint16_t TickHigh(int64_t ticks);
 
-// The header of each data block Vorlend writes, at `ticks` microseconds since the block's start;
+// The header of each data block Vorlend writes, at `ticks` since the block's start;
 // sampleCount samples follow it. A spike without its waveform has none.
 PL_DataBlockHeader MakeSpikeBlockHeader(uint16_t channel, int16_t unit, int64_t ticks,
                                         bool withWaveform, uint32_t sampleCount);

@@ -98,7 +98,7 @@ std::vector<IndexCase> Cases() {
         {"StreamSize10", stream([](TankIndexRecord& r) { r.Size = 10; }), 1,
          "converted: lfp/0; checks: none", "completed"},
         {"StreamSizeLargest", stream([](TankIndexRecord& r) { r.Size = kLargestSize; }), 1,
-         "converted: lfp/32767; checks: nBytesInWaveform<=1024, nBytesInWaveform==cnt",
+         "converted: lfp/512, 62 × lfp/512 zeros, lfp/511 zeros; checks: nBytesInWaveform==cnt",
          "completed"},
         {"SnipDataOffsetBeyondTheDataFile",
          snip([](TankIndexRecord& r) { r.DataOffset += 1 << 20; }), 1,

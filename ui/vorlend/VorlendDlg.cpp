@@ -56,6 +56,7 @@ const long VorlendDlg::ID_SPIKE_SORTER = wxNewId();
 const long VorlendDlg::ID_MAX_PREAMP = wxNewId();
 const long VorlendDlg::ID_ADC_BITS = wxNewId();
 const long VorlendDlg::ID_UNITS_FROM = wxNewId();
+const long VorlendDlg::ID_TIMESTAMP_RATE = wxNewId();
 
 namespace {
 
@@ -132,6 +133,10 @@ bool IsMaxPreamp(const wxString& text) {
 
 bool IsAdcBits(const wxString& text) {
     return ParseBoundedInteger(Narrow(text), kAdcBitsLimits).has_value();
+}
+
+bool IsTimestampRate(const wxString& text) {
+    return ParseBoundedInteger(Narrow(text), kTimestampRateLimits).has_value();
 }
 
 bool IsScaleFactor(const wxString& text) {
@@ -279,7 +284,7 @@ void VorlendDlg::AddRowLabel(wxSizer* grid, const wxString& text) {
 
 wxSizer* VorlendDlg::MakeSystemBox() {
     auto* systemBox = new wxStaticBoxSizer(wxVERTICAL, this, _("TDT system information"));
-    auto* systemGrid = new wxFlexGridSizer(3, 2, 0, 0);
+    auto* systemGrid = new wxFlexGridSizer(4, 2, 0, 0);
 
     AddRowLabel(systemGrid, _("Spike sorter :"));
     auto* sorterRow = new wxBoxSizer(wxHORIZONTAL);
@@ -314,6 +319,23 @@ wxSizer* VorlendDlg::MakeSystemBox() {
     bitsRow->Add(AdcBitsChoice, 0, wxALIGN_CENTER, 5);
     bitsRow->Add(MakeLabel(this, _("bits")), 0, wxALL | wxALIGN_CENTER, 5);
     systemGrid->Add(bitsRow, 1, wxALIGN_CENTER_VERTICAL, 5);
+
+    // At 1 MHz a PLX file's ticks pass 2^31 after 35.8 minutes, which some readers read wrong;
+    // 40 kHz keeps 14.9 hours under it.
+    AddRowLabel(systemGrid, _("PLX tick rate :"));
+    auto* rateRow = new wxBoxSizer(wxHORIZONTAL);
+    TimestampRateText = new wxTextCtrl(
+        this, ID_TIMESTAMP_RATE, wxEmptyString, wxDefaultPosition, WidthOnly(70), wxTE_RIGHT,
+        OptionValueValidator(kDigits, IsTimestampRate, DescribeLimits(kTimestampRateLimits)),
+        "TimestampRate");
+    WidenToFit(TimestampRateText, "10000000");
+    TimestampRateText->SetToolTip(
+        _("Ticks per second of the PLX file's times: 1000000 (the default) counts microseconds "
+          "and passes 2^31 ticks after 35.8 minutes, which some readers read wrong; 40000, "
+          "Plexon's own rate, keeps 14.9 hours under it."));
+    rateRow->Add(TimestampRateText, 0, wxALIGN_CENTER, 5);
+    rateRow->Add(MakeLabel(this, _("Hz")), 0, wxALL | wxALIGN_CENTER, 5);
+    systemGrid->Add(rateRow, 1, wxALIGN_CENTER_VERTICAL, 5);
 
     systemBox->Add(systemGrid, 0, wxTOP | wxBOTTOM | wxALIGN_CENTER, 5);
     return systemBox;
@@ -355,6 +377,7 @@ void VorlendDlg::BindHandlers() {
     Bind(wxEVT_TEXT, &VorlendDlg::OnMaxPreampChanged, this, ID_MAX_PREAMP);
     Bind(wxEVT_TEXT, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
     Bind(wxEVT_COMBOBOX, &VorlendDlg::OnAdcBitsSelected, this, ID_ADC_BITS);
+    Bind(wxEVT_TEXT, &VorlendDlg::OnTimestampRateChanged, this, ID_TIMESTAMP_RATE);
     Bind(wxEVT_INIT_DIALOG, &VorlendDlg::OnInitDialog, this);
     Bind(wxEVT_SIZE, &VorlendDlg::OnSize, this);
     Bind(wxEVT_SHOW, &VorlendDlg::OnShow, this);
@@ -388,6 +411,7 @@ void VorlendDlg::OnInitDialog(wxInitDialogEvent&) {
     const wxString commonResolutions[] = {"12", "16", "24", "32"};
     AdcBitsChoice->Set(WXSIZEOF(commonResolutions), commonResolutions);
     AdcBitsChoice->SetValue(wxString::Format("%d", Settings->AdcBits));
+    TimestampRateText->SetValue(wxString::Format("%d", Settings->TimestampRate));
     // Shown again (the toolkit initialises a dialog each time it is shown), it offers what its
     // path holds.
     TakeBlockPath();
@@ -411,6 +435,7 @@ void VorlendDlg::UpdateControlStates(bool enable) {
     UnitsChoice->Enable(spike && enable && !m_sortNames.empty());
     MaxPreampText->Enable((spike || lfp) && enable);
     AdcBitsChoice->Enable((spike || lfp) && enable);
+    TimestampRateText->Enable((spike || event || lfp) && enable);
 
     MarkInvalidFields();
     bool convertible = false;
@@ -422,7 +447,8 @@ void VorlendDlg::UpdateControlStates(bool enable) {
 std::vector<VorlendDlg::OptionField> VorlendDlg::OptionFields() const {
     return {{ScaleFactorText, ScaleFactorText, _("Scale factor")},
             {MaxPreampText, MaxPreampText, _("Max preamp volt input")},
-            {AdcBitsChoice, AdcBitsChoice, _("Preamp A/D resolution")}};
+            {AdcBitsChoice, AdcBitsChoice, _("Preamp A/D resolution")},
+            {TimestampRateText, TimestampRateText, _("PLX tick rate")}};
 }
 
 // The field's own validator is the judge, so what is marked is what the field takes.
@@ -815,6 +841,14 @@ void VorlendDlg::OnMaxPreampChanged(wxCommandEvent&) {
 void VorlendDlg::OnAdcBitsSelected(wxCommandEvent& event) {
     if (const auto value = ParseBoundedInteger(Narrow(event.GetString()), kAdcBitsLimits)) {
         Settings->AdcBits = *value;
+    }
+    UpdateControlStates(m_blockAtHand);
+}
+
+void VorlendDlg::OnTimestampRateChanged(wxCommandEvent&) {
+    if (const auto value =
+            ParseBoundedInteger(Narrow(TimestampRateText->GetValue()), kTimestampRateLimits)) {
+        Settings->TimestampRate = *value;
     }
     UpdateControlStates(m_blockAtHand);
 }

@@ -49,6 +49,7 @@ public:
     static const long ID_MAX_PREAMP;
     static const long ID_ADC_BITS;
     static const long ID_UNITS_FROM;
+    static const long ID_TIMESTAMP_RATE;
 
     // What the About box shows.
     static wxAboutDialogInfo AboutInfo();
@@ -68,7 +69,8 @@ public:
     wxStaticText* EventChannelsText;
     wxButton* SelectChannelsButton;
     wxTextCtrl* MaxPreampText;
-    wxComboBox* AdcBitsChoice; // the common resolutions, or any other typed
+    wxComboBox* AdcBitsChoice;     // the common resolutions, or any other typed
+    wxTextCtrl* TimestampRateText; // ticks per second of the PLX file's times
     wxChoice* SpikeSorterChoice;
     wxTextCtrl* BlockPathText;
     wxChoice* SpikeStoreChoice;
@@ -104,6 +106,7 @@ public:
     void OnMaxPreampChanged(wxCommandEvent& event);
     // A resolution chosen from the list or typed.
     void OnAdcBitsSelected(wxCommandEvent& event);
+    void OnTimestampRateChanged(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
 #ifdef __WXMSW__
     // Shows the About box for the system menu's entry, before the system takes the command.

@@ -181,6 +181,9 @@ TEST_F(VorlendCli, BadInputIsRefusedBeforeAnythingIsWritten) {
         {{"--max-preamp", "4.5", Str(Block)}, "--max-preamp takes a whole number from 1 to 65535"},
         {{"--max-preamp", "0", Str(Block)}, "--max-preamp takes"},
         {{"--adc-bits", "33", Str(Block)}, "--adc-bits takes a whole number from 1 to 32"},
+        {{"--timestamp-rate", "999", Str(Block)},
+         "--timestamp-rate takes a whole number from 1000 to 1000000, not '999'"},
+        {{"--timestamp-rate", "40kHz", Str(Block)}, "--timestamp-rate takes"},
         {{"--channels", "0-3", Str(Block)}, "--channels takes"},
         {{"--channels", "4-2", Str(Block)}, "--channels takes"},
         {{"--channels", "1,,2", Str(Block)}, "--channels takes"},
@@ -766,4 +769,48 @@ TEST_F(VorlendCli, StreamsInSevFilesAreListedConvertedAndTheirUnreadableFilesWar
     EXPECT_EQ(plx.ContinuousChannels[0].Channel, 1); // channel 2, counted from 0
     ASSERT_EQ(plx.Blocks.size(), 1u);
     EXPECT_EQ(plx.Blocks[0].Samples, (std::vector<int16_t>{8192, 16384}));
+}
+
+// A block as recorded today: a neural stream of 2048 float32 samples a record, a 1.0 V constant
+// "wave" on a second channel, and spikes for more than 35.8 minutes.
+TEST_F(VorlendCli, LongRecordsAreCutClippedSamplesToldAndTheTickRateChosen) {
+    TankBuilder tank;
+    tank.AddHeader();
+    tank.AddMark(1000.0, 1);
+    tank.AddStream("RAW1", 1, 1001.0, 0, std::vector<double>(2048, 0.001), 24414.0625f);
+    tank.AddStream("RAW1", 2, 1001.0, 0, std::vector<double>(2048, 1.0), 24414.0625f);
+    tank.AddSnip("eNeu", 1, 0, 1002.0, std::vector<float>(30, 0.001f));
+    tank.AddSnip("eNeu", 1, 0, 1000.0 + 2400.0, std::vector<float>(30, 0.001f));
+    tank.AddMark(1000.0 + 2500.0, 2);
+    const wxString block = tank.WriteBlock(Tank.Path(), "Block-2");
+    const std::string warning = "vorlend-cli: warning: Block-2: ";
+
+    ProgramRun run = Cli({Str(block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_NE(run.Err.find(warning + "RAW1 channel 2: all 2048 samples were clipped to the range "
+                                     "of a PLX sample (the largest is 1 V); a max preamp of 1001 "
+                                     "mV at 16 bits would hold them, or 8 A/D bits at 4 mV.\n"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find(warning + "the PLX file's times pass 2^31 ticks after 35.8 minutes"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Err.find("1 024"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("RAW1 channel 1"), std::string::npos) << run.Err;
+    PlxFile plx = PlxFile::Load(block + ".plx");
+    EXPECT_EQ(plx.Header.TimestampRate, 1000000);
+    EXPECT_EQ(ShapeOf(plx).Continuous, 16); // 8 blocks of 256 samples for each channel
+    EXPECT_EQ(plx.Header.EventCounts[300], 2048);
+    ASSERT_EQ(plx.Blocks.size(), 18u);
+    EXPECT_EQ(plx.Blocks[1].Header.TimeStampLow, 1010486u); // 256 samples later
+    EXPECT_EQ(plx.Blocks.back().Header.TimeStampLow, 2400000000u);
+
+    run = Cli({"--overwrite", "--timestamp-rate", "40000", Str(block)});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(run.Err.find("2^31"), std::string::npos) << run.Err;
+    plx = PlxFile::Load(block + ".plx");
+    EXPECT_EQ(plx.Header.TimestampRate, 40000);
+    EXPECT_EQ(plx.Header.DurationTicks, 2500 * 40000 + 0.5);
+    EXPECT_EQ(plx.Blocks[1].Header.TimeStampLow, 40419u); // 1 s + 419.4304 ticks of 25 µs
+    EXPECT_EQ(plx.Blocks.back().Header.TimeStampLow, 96000000u);
 }

@@ -11,6 +11,7 @@
 namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
+constexpr double kMicroseconds = 1e6; // ticks per second
 } // namespace
 
 TEST(RoundToCount, NearestCountWithHalvesAwayFromZeroWithinTheInt16Range) {
@@ -86,25 +87,39 @@ TEST(TickCount, MicrosecondsSinceTheStartSplitInto48Bits) {
         {4295.0, 1, 32704}, {-1.0, 0xFFFF, 0xFFF0BDC1}, // -999999: two's complement bits
     };
     for (const auto& c : cases) {
-        const int64_t ticks = TickCount(start + c.Offset, start);
+        const int64_t ticks = TickCount(start + c.Offset, start, kMicroseconds);
         EXPECT_EQ(TickHigh(ticks), c.High) << c.Offset;
         EXPECT_EQ(TickLow(ticks), c.Low) << c.Offset;
     }
     // Offsets that are exact in float64: 0.4 µs rounds to 0, 1.7 µs before the start to -1.
-    EXPECT_EQ(TickCount(0.4e-6, 0.0), 0);
-    EXPECT_EQ(TickCount(-1.7e-6, 0.0), -1);
+    EXPECT_EQ(TickCount(0.4e-6, 0.0, kMicroseconds), 0);
+    EXPECT_EQ(TickCount(-1.7e-6, 0.0, kMicroseconds), -1);
     EXPECT_EQ(TickHigh(-1), 0xFFFF);
     EXPECT_EQ(TickLow(-1), 0xFFFFFFFFu);
-    EXPECT_EQ(TickCount(std::ldexp(1.0, 32) / 1e6, 0.0), int64_t{1} << 32);
+    EXPECT_EQ(TickCount(std::ldexp(1.0, 32) / 1e6, 0.0, kMicroseconds), int64_t{1} << 32);
 }
 
 TEST(TickCount, TimesNoIntegerHoldsStayDefined) {
-    EXPECT_EQ(TickCount(kNaN, 0.0), 0);
-    EXPECT_EQ(TickCount(0.0, kNaN), 0);
-    EXPECT_EQ(TickCount(kInf, 0.0), std::numeric_limits<int64_t>::max());
-    EXPECT_EQ(TickCount(-kInf, 0.0), std::numeric_limits<int64_t>::min());
-    EXPECT_EQ(TickCount(1e300, 0.0), std::numeric_limits<int64_t>::max());
-    EXPECT_EQ(TickCount(kInf, kInf), 0);
+    EXPECT_EQ(TickCount(kNaN, 0.0, kMicroseconds), 0);
+    EXPECT_EQ(TickCount(0.0, kNaN, kMicroseconds), 0);
+    EXPECT_EQ(TickCount(kInf, 0.0, kMicroseconds), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(TickCount(-kInf, 0.0, kMicroseconds), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(TickCount(1e300, 0.0, kMicroseconds), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(TickCount(kInf, kInf, kMicroseconds), 0);
+    EXPECT_EQ(TickCount(1.0, 0.0, kNaN), 0);
+    EXPECT_EQ(TickCount(1.0, 0.0, kMicroseconds, kNaN), 0);
+}
+
+TEST(TickCount, OtherRatesAndSamplesLaterThanTheirRecord) {
+    const double start = 1700000000.0;
+    // 40 kHz ticks are 25 µs: 1.00001 s is 40000.4 of them.
+    EXPECT_EQ(TickCount(start + 1.00001, start, 40000.0), 40000);
+    // The 256th sample at 24414.0625 Hz lies 10485.76 µs after its record: 419.4304 ticks at
+    // 40 kHz. Added to the difference of the times, not to the absolute time, whose float64
+    // keeps only a quarter of a microsecond.
+    EXPECT_EQ(TickCount(start + 2.0, start, kMicroseconds, 256 / 24414.0625), 2010486);
+    EXPECT_EQ(TickCount(start + 1.0, start, 40000.0, 256 / 24414.0625), 40419);
+    EXPECT_EQ(TickCount(start + 2.0, start, kMicroseconds, 0.0), 2000000);
 }
 
 TEST(StrobeUnit, TruncatedLow16Bits) {

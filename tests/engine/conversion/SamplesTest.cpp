@@ -56,7 +56,7 @@ TEST_F(Samples, SpikeWaveformsAreFloatVoltsWithoutTheScaleFactor) {
     EXPECT_EQ(Checks.Checks()[0].Function, "ConvertBlock");
 }
 
-TEST_F(Samples, EventsLongerThanTheOldBuffersAreWrittenWholeAndReported) {
+TEST_F(Samples, WaveformsLongerThanTheOldBufferAreWrittenWholeAndReported) {
     ExpectFailedChecks();
     TankBuilder tank;
     std::vector<float> wave(300);
@@ -67,13 +67,14 @@ TEST_F(Samples, EventsLongerThanTheOldBuffersAreWrittenWholeAndReported) {
     tank.AddStream("LFP1", 1, 1.1, 2, std::vector<double>(600, 2000)); // 1200 bytes
     ASSERT_TRUE(Convert(tank).Completed);
     const testkit::PlxFile plx = Plx();
-    ASSERT_EQ(plx.Blocks.size(), 2u);
+    ASSERT_EQ(plx.Blocks.size(), 3u);
     ASSERT_EQ(plx.Blocks[0].Samples.size(), 300u);
     EXPECT_EQ(plx.Blocks[0].Samples[299], 299);
-    EXPECT_EQ(plx.Blocks[1].Samples, std::vector<int16_t>(600, 16384));
     EXPECT_EQ(plx.Header.PointsPerWaveform, 300);
-    EXPECT_EQ(Checks.Conditions(), (std::vector<std::string>{"pl.NumberOfWordsInWaveform<=256",
-                                                             "nBytesInWaveform<=1024"}));
+    // The stream record is two blocks of at most 1024 bytes of its samples, without a report.
+    EXPECT_EQ(plx.Blocks[1].Samples, std::vector<int16_t>(512, 16384));
+    EXPECT_EQ(plx.Blocks[2].Samples, std::vector<int16_t>(88, 16384));
+    EXPECT_EQ(Checks.Conditions(), (std::vector<std::string>{"pl.NumberOfWordsInWaveform<=256"}));
 }
 
 TEST_F(Samples, EventsBeyondTheSixteenBitCountAreCutToIt) {
@@ -83,15 +84,14 @@ TEST_F(Samples, EventsBeyondTheSixteenBitCountAreCutToIt) {
     tank.AddSnip("eNeu", 1, 0, 1.1, std::vector<float>(33000, 0.001f));
     ASSERT_TRUE(Convert(tank).Completed);
     const testkit::PlxFile plx = Plx(); // parses only when every block holds what it announces
-    ASSERT_EQ(plx.Blocks.size(), 2u);
-    EXPECT_EQ(plx.Blocks[0].Header.NumberOfWordsInWaveform, 32767);
-    EXPECT_EQ(plx.Blocks[1].Header.NumberOfWordsInWaveform, 32767);
-    EXPECT_EQ(plx.Blocks[1].Samples.back(), 8192);
+    ASSERT_EQ(plx.Blocks.size(), 33u);  // 32 continuous blocks of up to 1024 int8 samples
+    EXPECT_EQ(plx.Blocks[31].Header.NumberOfWordsInWaveform, 32767 - 31 * 1024);
+    EXPECT_EQ(plx.Blocks[32].Header.NumberOfWordsInWaveform, 32767);
+    EXPECT_EQ(plx.Blocks[32].Samples.back(), 8192);
     EXPECT_EQ(plx.Header.EventCounts[300], 32767);
     EXPECT_EQ(plx.Header.PointsPerWaveform, 32767);
-    // Longer than the old buffers as well: each is reported, as the shorter ones are.
-    EXPECT_EQ(Checks.Conditions(), (std::vector<std::string>{"nBytesInWaveform<=1024",
-                                                             "pl.NumberOfWordsInWaveform<=256"}));
+    // Longer than the old spike buffer as well: it is reported, as the shorter ones are.
+    EXPECT_EQ(Checks.Conditions(), (std::vector<std::string>{"pl.NumberOfWordsInWaveform<=256"}));
 }
 
 TEST_F(Samples, RecordsWithoutSamples) {

@@ -119,6 +119,7 @@ TEST_F(OptionsDialog, ControlsCarryTheirIdentifiersInAllocationOrderAndAreNamedA
         {VorlendDlg::ID_SPIKE_SORTER, "ID_CHOICE2"},
         {VorlendDlg::ID_MAX_PREAMP, "ID_TEXTCTRL3"},
         {VorlendDlg::ID_ADC_BITS, "ID_CHOICE3"},
+        {VorlendDlg::ID_TIMESTAMP_RATE, "TimestampRate"},
     };
     long previous = 0;
     for (const auto& [id, name] : identifiers) {
@@ -145,7 +146,7 @@ TEST_F(OptionsDialog, StartsWithOnlyThePathBrowseAndCancelEnabledAndTheDefaultsS
              dialog.SpikeStoreChoice, dialog.EventStoreList, dialog.LfpStoreChoice,
              dialog.IncludeWaveformsCheck, dialog.ScaleFactorText, dialog.ConvertAllCheck,
              dialog.SelectChannelsButton, dialog.SpikeSorterChoice, dialog.MaxPreampText,
-             dialog.AdcBitsChoice, dialog.ConvertButton}) {
+             dialog.AdcBitsChoice, dialog.TimestampRateText, dialog.ConvertButton}) {
         EXPECT_FALSE(control->IsEnabled()) << control->GetName();
     }
     EXPECT_TRUE(dialog.IncludeWaveformsCheck->GetValue());
@@ -158,6 +159,7 @@ TEST_F(OptionsDialog, StartsWithOnlyThePathBrowseAndCancelEnabledAndTheDefaultsS
     EXPECT_EQ(dialog.MaxPreampText->GetValue(), "4");
     EXPECT_EQ(Entries(dialog.AdcBitsChoice), (std::vector<std::string>{"12", "16", "24", "32"}));
     EXPECT_EQ(dialog.AdcBitsChoice->GetValue(), "16");
+    EXPECT_EQ(dialog.TimestampRateText->GetValue(), "1000000");
     EXPECT_EQ(Status(), "Type the path of a block folder, or pick one with \"...\": a block "
                         "folder holds the block's index (.tsq) and data file (.tev).");
     EXPECT_TRUE(dialog.GetIcon().IsOk());
@@ -165,6 +167,7 @@ TEST_F(OptionsDialog, StartsWithOnlyThePathBrowseAndCancelEnabledAndTheDefaultsS
     EXPECT_EQ(settings.ScaleFactor, 1000000.0);
     EXPECT_EQ(settings.MaxPreampMillivolts, 4);
     EXPECT_EQ(settings.AdcBits, 16);
+    EXPECT_EQ(settings.TimestampRate, 1000000);
     EXPECT_TRUE(settings.BlockPath.empty());
 }
 
@@ -173,11 +176,14 @@ TEST(OptionsDialogStart, SpikeSorterIsFoundWhateverItsCaseAndLeftUnselectedWhenU
     settings.SpikeSorter = "boxSORT";
     settings.IncludeWaveforms = false;
     settings.ConvertAllBlocks = true;
+    settings.TimestampRate = 40000; // as a dialog shown before left it
     VorlendDlg dialog(&settings, nullptr);
     dialog.InitDialog();
     EXPECT_EQ(dialog.SpikeSorterChoice->GetStringSelection(), "BoxSort");
     EXPECT_FALSE(dialog.IncludeWaveformsCheck->GetValue());
     EXPECT_TRUE(dialog.ConvertAllCheck->GetValue());
+    EXPECT_EQ(dialog.TimestampRateText->GetValue(), "40000");
+    EXPECT_EQ(settings.TimestampRate, 40000);
 
     ConversionSettings unknown;
     unknown.SpikeSorter = "Kilosort";
@@ -323,6 +329,8 @@ TEST_P(ControlStates, FollowTheChosenStoresAndTheAllBlocksBox) {
     EXPECT_EQ(dialog.SpikeSorterChoice->IsEnabled(), c.Sorter);
     EXPECT_EQ(dialog.MaxPreampText->IsEnabled(), c.Preamp);
     EXPECT_EQ(dialog.AdcBitsChoice->IsEnabled(), c.Bits);
+    // The tick rate times every kind of block: in use wherever a conversion is.
+    EXPECT_EQ(dialog.TimestampRateText->IsEnabled(), c.Convert);
     EXPECT_EQ(dialog.ConvertButton->IsEnabled(), c.Convert);
     EXPECT_TRUE(dialog.BlockPathText->IsEnabled());
     EXPECT_TRUE(BrowseButton()->IsEnabled());
@@ -543,6 +551,9 @@ protected:
         if (field == "ID_TEXTCTRL2") {
             return settings.ScaleFactor;
         }
+        if (field == "TimestampRate") {
+            return settings.TimestampRate;
+        }
         return field == "ID_TEXTCTRL3" ? settings.MaxPreampMillivolts : settings.AdcBits;
     }
     // Marked: not in the colour it had with its valid value at the start.
@@ -568,7 +579,8 @@ TEST_P(FieldValues, OnlyValidValuesReachTheSettingsAndOthersAreMarkedAndNamed) {
         const std::map<std::string, std::string> labels = {
             {"ID_TEXTCTRL2", "Scale factor: "},
             {"ID_TEXTCTRL3", "Max preamp volt input: "},
-            {"ID_CHOICE3", "Preamp A/D resolution: "}};
+            {"ID_CHOICE3", "Preamp A/D resolution: "},
+            {"TimestampRate", "PLX tick rate: "}};
         EXPECT_EQ(Status().rfind(labels.at(c.Field), 0), 0u) << Status();
         if (*c.Text) {
             EXPECT_NE(Status().find(std::string("not \"") + c.Text + "\""), std::string::npos)
@@ -577,8 +589,9 @@ TEST_P(FieldValues, OnlyValidValuesReachTheSettingsAndOthersAreMarkedAndNamed) {
     }
 
     // Put right, the field is as any other.
-    entry->SetValue("8");
-    EXPECT_EQ(SettingOf(c.Field), 8.0);
+    const bool tickRate = std::string(c.Field) == "TimestampRate";
+    entry->SetValue(tickRate ? "40000" : "8");
+    EXPECT_EQ(SettingOf(c.Field), tickRate ? 40000.0 : 8.0);
     EXPECT_TRUE(dialog.ConvertButton->IsEnabled());
     EXPECT_FALSE(Marked(field));
 }
@@ -605,7 +618,13 @@ INSTANTIATE_TEST_SUITE_P(Table, FieldValues, testing::Values(
     FieldCase{"ID_CHOICE3",   "32",     true,  32},
     FieldCase{"ID_CHOICE3",   "0",      false, 16},
     FieldCase{"ID_CHOICE3",   "33",     false, 16},
-    FieldCase{"ID_CHOICE3",   "x",      false, 16}));
+    FieldCase{"ID_CHOICE3",   "x",      false, 16},
+    FieldCase{"TimestampRate", "1000",    true,  1000},
+    FieldCase{"TimestampRate", "1000000", true,  1000000},
+    FieldCase{"TimestampRate", "999",     false, 1000000},
+    FieldCase{"TimestampRate", "1000001", false, 1000000},
+    FieldCase{"TimestampRate", "4e4",     false, 1000000},
+    FieldCase{"TimestampRate", "",        false, 1000000}));
 // clang-format on
 
 TEST_F(OptionsDialog, AFieldNotInUseDoesNotStopConvertButStaysMarked) {
