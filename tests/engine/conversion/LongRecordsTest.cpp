@@ -182,7 +182,7 @@ TEST_F(LongRecords, ARecordBeyondTheSixteenBitCountIsCutToItAcrossItsBlocks) {
 TEST_F(LongRecords, EveryTimeFollowsTheTickRate) {
     Settings.TimestampRate = 40000;
     Settings.SpikeStore = SpikeStore();
-    Settings.EventStore = EventStore();
+    Settings.EventStores = {EventStore()};
     Settings.LfpStore.Format = Float32Samples;
     TankBuilder tank;
     tank.AddMark(kStart, 1);
