@@ -38,6 +38,7 @@ PlxFileDescription DescribePlxFile(const BlockSummary& summary,
                                    const ConversionSettings& settings) {
     PlxFileDescription file;
     file.HasSpikes = settings.SpikeStore.Code != 0;
+    file.SpikeStoreCode = settings.SpikeStore.Code;
     file.HasEvents = settings.EventStore.Code != 0;
     file.HasContinuous = settings.LfpStore.Code != 0;
     file.SpikeChannelCount = summary.SpikeUnits().size();
