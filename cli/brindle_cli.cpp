@@ -49,9 +49,10 @@ void ReportDryRun(const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
     std::printf("%s: %llu spikes\n", Bytes(paths.PlxFile).c_str(),
                 static_cast<unsigned long long>(result.SpikeCount));
-    std::printf("%s: %llu records, %llu Snip records\n", Bytes(paths.IndexFile).c_str(),
+    std::printf("%s: %llu records, %llu %s\n", Bytes(paths.IndexFile).c_str(),
                 static_cast<unsigned long long>(result.IndexRecordCount),
-                static_cast<unsigned long long>(result.SnipCount));
+                static_cast<unsigned long long>(result.SnipCount),
+                Bytes(PairedSnipRecords(result)).c_str());
     if (!result.Completed) {
         return;
     }
@@ -77,6 +78,7 @@ bool IsWrongInput(const TransferResult& result) {
     const int systemError = result.Problem.SystemError();
     switch (result.Stage) {
     case TransferStage::NoTankFolder:
+    case TransferStage::NotPlx:
         return true;
     case TransferStage::OpenPlx:
     case TransferStage::OpenIndex:
@@ -104,6 +106,12 @@ void PrintFailure(const TransferResult& result) {
     for (const wxString& line : FailureLines(result)) {
         std::fprintf(stderr, "brindle-cli: %s\n", Bytes(line).c_str());
     }
+}
+
+// Not a failure: the file is counted as skipped, and the block is as it was.
+void PrintNothingToWrite(const TransferResult& result) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "brindle-cli: %s\n", Bytes(TransferMessage(result)).c_str());
 }
 
 void PrintRestored(const std::string& given, const TransferResult& result) {
@@ -147,15 +155,20 @@ public:
     void FileSettled(const TransferItem& item) override {
         // Paths are printed as they were given, byte for byte.
         const std::string& given = m_options.Files[m_settled++];
-        if (item.Fate != TransferFate::Done && item.Fate != TransferFate::Failed) {
+        if (item.Fate != TransferFate::Done && item.Fate != TransferFate::Failed &&
+            item.Fate != TransferFate::NothingToWrite) {
             return;
         }
         m_progress.End();
         const TransferResult& result = item.Result;
         // The counts, where both files were read whole.
-        if (m_options.DryRun &&
-            (result.Completed || result.Stage == TransferStage::CountMismatch)) {
+        if (m_options.DryRun && (result.Completed || result.Stage == TransferStage::CountMismatch ||
+                                 result.Stage == TransferStage::TimesDiffer)) {
             ReportDryRun(result);
+        }
+        if (item.Fate == TransferFate::NothingToWrite) {
+            PrintNothingToWrite(result);
+            return;
         }
         if (!result.Completed) {
             PrintFailure(result);
@@ -179,7 +192,8 @@ private:
 };
 
 // The closing line, and the exit status: 2 when a failure was the input's (a file or folder
-// that is not what it must be), 1 for another failure, 0 when every file was done.
+// that is not what it must be), 1 for another failure, 0 when no file failed (a file with no
+// spikes to write back is counted as skipped, with its reason).
 int Summarise(const Options& options, const TransferBatchReport& batch) {
     std::vector<Outcome> skipped;
     std::vector<Outcome> failed;

@@ -27,6 +27,14 @@ TransferResult RunOne(const wxString& file, const TransferBatchOptions& options,
                         : TransferSortCodes(file, progress, transferOptions);
 }
 
+TransferFate FateOf(const TransferResult& result) {
+    if (result.Completed) {
+        return TransferFate::Done;
+    }
+    return result.Stage == TransferStage::NoSpikes ? TransferFate::NothingToWrite
+                                                   : TransferFate::Failed;
+}
+
 } // namespace
 
 TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
@@ -47,9 +55,9 @@ TransferBatchReport RunTransferBatch(const std::vector<wxString>& files,
         } else {
             frontEnd.FileStarting(n, count, item.File);
             item.Result = RunOne(item.File, options, frontEnd.Progress(), fileSystem);
-            item.Fate = item.Result.Completed ? TransferFate::Done : TransferFate::Failed;
+            item.Fate = FateOf(item.Result);
             item.Reason = item.Result.Completed ? wxString() : TransferReason(item.Result);
-            failed = failed || !item.Result.Completed;
+            failed = failed || item.Fate == TransferFate::Failed;
             report.Interruption = frontEnd.Interruption();
         }
         report.Items.push_back(item);

@@ -17,6 +17,7 @@ class ProgressSink;
 
 enum class TransferFate {
     Done,
+    NothingToWrite, // the PLX file has no spikes: the block was left alone, and nothing failed
     Failed,
     NotTriedAfterFailure,
     NotTriedAfterInterruption,

@@ -10,9 +10,13 @@ wxString Files(size_t count) {
 wxString Headline(const TransferBatchReport& batch) {
     const size_t notTried = batch.Count(TransferFate::NotTriedAfterFailure) +
                             batch.Count(TransferFate::NotTriedAfterInterruption);
+    const size_t nothing = batch.Count(TransferFate::NothingToWrite);
     wxString line = wxString::Format("The sort codes of %zu of %s were transferred; %zu failed",
                                      batch.Count(TransferFate::Done), Files(batch.Items.size()),
                                      batch.Count(TransferFate::Failed));
+    if (nothing > 0) {
+        line << wxString::Format(", %zu had no spikes to write back", nothing);
+    }
     if (notTried > 0) {
         line << wxString::Format(
             notTried == 1 ? " and %zu was not tried" : " and %zu were not tried", notTried);
@@ -81,10 +85,12 @@ std::vector<wxString> FailureLines(const TransferResult& result) {
 }
 
 wxString TransferReportText(const TransferBatchReport& batch) {
-    if (batch.Count(TransferFate::Failed) == 0) {
+    if (batch.Count(TransferFate::Failed) == 0 && batch.Count(TransferFate::NothingToWrite) == 0) {
         return wxString();
     }
     return Headline(batch) + Section(batch, TransferFate::Done, "Transferred:", Transferred) +
+           Section(batch, TransferFate::NothingToWrite,
+                   "Nothing to write back (no spikes; the block was left as it is):", nullptr) +
            Section(batch, TransferFate::Failed, "Failed:", Failed) +
            Section(batch, TransferFate::NotTriedAfterFailure,
                    "Not tried after the failure:", nullptr) +

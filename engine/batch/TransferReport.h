@@ -15,7 +15,7 @@
 // stderr: the transfer's message, and for a count mismatch both counts.
 std::vector<wxString> FailureLines(const TransferResult& result);
 
-// The report of a batch in which a file failed: how many files went through, then each file
-// under what became of it, each failure with its reason and the index it left as it was.
-// Empty when no file failed.
+// The report of a batch in which a file failed or had no spikes to write back: how many files
+// went through, then each file under what became of it, each failure with its reason and the
+// index it left as it was. Empty when every file went through.
 wxString TransferReportText(const TransferBatchReport& batch);

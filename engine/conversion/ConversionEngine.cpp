@@ -44,6 +44,7 @@ PlxFileDescription DescribePlxFile(const BlockSummary& summary, const Conversion
     PlxFileDescription file;
     file.HasSpikes = settings.SpikeStore.Code != 0;
     file.EventChannelCount = eventChannelCount;
+    file.SpikeStoreCode = settings.SpikeStore.Code;
     file.HasContinuous = settings.LfpStore.Code != 0;
     file.SpikeChannelCount = summary.SpikeUnits().size();
     file.ContinuousChannelCount = summary.ContinuousChannels().size();

@@ -9,6 +9,7 @@
 #include "engine/transfer/FileSwap.h"
 #include "engine/transfer/TransferPaths.h"
 #include "formats/tdt/BlockFolder.h"
+#include "formats/tdt/StoreCode.h"
 #include "platform/FileSystem.h"
 
 Result FindDataFile(FileSystem& files, const TransferPaths& paths, wxString& dataFile) {
@@ -130,8 +131,8 @@ BlockChange::BlockChange(const wxString& plxPath, UnitsInto into, ProgressSink& 
 
 TransferResult BlockChange::Run() {
     const bool done = Prepare() && FindIndex() && OpenPlxFile() && NameIndex() && ClaimBlock() &&
-                      OpenIndex() && BeforePass() && CollectSpikes() && PairRecords() &&
-                      CountsAgree() && AfterPass() && PutInPlace();
+                      OpenIndex() && ReadPlxHeaders() && FindStart() && BeforePass() &&
+                      PairRecords() && CountsAgree() && TimesAgree() && AfterPass() && PutInPlace();
     if (done) {
         m_result.Completed = true;
         if (!m_linkNote.empty()) {
@@ -223,9 +224,44 @@ bool BlockChange::CreateNewFile(const wxString& prefix,
     return true;
 }
 
-// First pass: the PLX file's spikes. Progress is bytes of the PLX file, then of the index,
-// reported after every record and passed on only when the percentage can have changed.
-bool BlockChange::CollectSpikes() {
+// What the PLX file says of its spikes: their store and channels, the rate of their ticks, and
+// whether it has any. A file without spikes has nothing to write back: the block is left alone,
+// before anything is made.
+bool BlockChange::ReadPlxHeaders() {
+    Result failure;
+    if (!ReadPlxSpikeFile(m_plxFile, m_spikeFile, failure)) {
+        return Fail(TransferStage::ReadPlx, failure);
+    }
+    const SnipSelection& selection = m_spikeFile.Selection;
+    if (!selection.EveryStore()) {
+        m_result.SpikeStore = StoreCodeToText(selection.Store());
+        m_result.SpikeChannelCount = selection.ChannelCount();
+    }
+    m_result.TimestampRate = m_spikeFile.TimestampRate;
+    if (!m_spikeFile.HeadersWhole) {
+        return Fail(TransferStage::NotPlx);
+    }
+    if (!m_spikeFile.HasSpikes) {
+        return Fail(TransferStage::NoSpikes);
+    }
+    if (m_spikeFile.TimestampRate <= 0) {
+        return Fail(TransferStage::NoTickRate);
+    }
+    return true;
+}
+
+bool BlockChange::FindStart() {
+    Result failure;
+    if (!FindBlockStart(m_indexFile, m_spikeFile, m_start, failure)) {
+        return Fail(TransferStage::ReadIndex, failure);
+    }
+    return true;
+}
+
+// The pass: both files side by side, every whole index record in order to the destination, each
+// paired Snip record with its spike. Progress is the bytes of both files read, out of both
+// lengths. The index stays open: a new sort file takes its owner and mode.
+bool BlockChange::PairRecords() {
     const ResultOr<uint64_t> plxBytes = m_plxFile.Length();
     if (!plxBytes) {
         return Fail(TransferStage::ReadPlx, plxBytes.Failure());
@@ -234,28 +270,25 @@ bool BlockChange::CollectSpikes() {
     if (!indexBytes) {
         return Fail(TransferStage::ReadIndex, indexBytes.Failure());
     }
-    m_plxBytes = plxBytes.Value();
-    m_progress.ByteTotal = m_plxBytes + indexBytes.Value();
-    m_pacer.emplace(m_progress);
-    Result failure;
-    const bool read = ReadSpikes(m_plxFile, *m_pacer, m_spikes, failure);
-    m_result.SpikeCount = m_spikes.size();
+    m_progress.ByteTotal = plxBytes.Value() + indexBytes.Value();
+    ProgressPacer pacer(m_progress);
+    const IndexPass pass = PairSnipRecords(m_indexFile, m_plxFile, m_spikeFile, m_start, pacer,
+                                           [&](TankIndexRecord& record, const SpikeSort* spike,
+                                               bool fine) { Take(record, spike, fine); });
     m_plxFile.Close();
-    if (!read) {
-        return Fail(TransferStage::ReadPlx, failure);
-    }
-    return true;
-}
-
-// Second pass: every whole index record in order to the destination, each Snip record with its
-// spike. The index stays open: a new sort file takes its owner and mode.
-bool BlockChange::PairRecords() {
-    const IndexPass pass = PairSnipRecords(
-        m_indexFile, m_spikes, *m_pacer, m_plxBytes,
-        [&](TankIndexRecord& record, const SpikeSort* spike) { Take(record, spike); });
+    m_result.SpikeCount = pass.Spikes;
     m_result.IndexRecordCount = pass.Records;
     m_result.SnipCount = pass.Snips;
     m_result.IndexFragmentBytes = pass.FragmentBytes;
+    const TimeMismatches& times = pass.Times;
+    m_result.TimeMismatchCount = times.Count;
+    m_result.FirstMismatchSpike = times.FirstSpike;
+    m_result.FirstMismatchChannel = times.FirstChannel;
+    m_result.FirstMismatchPlxSeconds = times.FirstPlxSeconds;
+    m_result.FirstMismatchBlockSeconds = times.FirstBlockSeconds;
+    if (pass.PlxReadFailed) {
+        return Fail(TransferStage::ReadPlx, pass.PlxFailure);
+    }
     if (pass.ReadFailed) {
         return Fail(TransferStage::ReadIndex, pass.Failure);
     }
@@ -265,6 +298,13 @@ bool BlockChange::PairRecords() {
 bool BlockChange::CountsAgree() {
     if (m_result.SnipCount != m_result.SpikeCount) {
         return Fail(TransferStage::CountMismatch);
+    }
+    return true;
+}
+
+bool BlockChange::TimesAgree() {
+    if (m_result.TimeMismatchCount > 0) {
+        return Fail(TransferStage::TimesDiffer);
     }
     return true;
 }

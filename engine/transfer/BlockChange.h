@@ -81,8 +81,9 @@ protected:
     virtual bool FollowsIndexLink() const = 0;
     // Before the spikes are read, with the index open.
     virtual bool BeforePass() { return true; }
-    // Every whole index record in order, each Snip record with its spike (null for the others).
-    virtual void Take(TankIndexRecord& record, const SpikeSort* spike) = 0;
+    // Every whole index record in order, each paired Snip record with its spike (null for the
+    // others); fine is false from the moment the change is known to fail.
+    virtual void Take(TankIndexRecord& record, const SpikeSort* spike, bool fine) = 0;
     // After the counts agreed: the new file made and written whole, the target and backup named.
     virtual bool AfterPass() = 0;
 
@@ -109,9 +110,11 @@ private:
     bool NameIndex();
     bool ClaimBlock();
     bool OpenIndex();
-    bool CollectSpikes();
+    bool ReadPlxHeaders();
+    bool FindStart();
     bool PairRecords();
     bool CountsAgree();
+    bool TimesAgree();
     bool PutInPlace();
 
     FileSystem& m_files;
@@ -125,7 +128,6 @@ private:
     File m_indexFile;
     File m_newFile;
     bool m_newFileMade = false;
-    uint64_t m_plxBytes = 0;
-    std::optional<ProgressPacer> m_pacer;
-    SpikeList m_spikes;
+    PlxSpikeFile m_spikeFile;
+    double m_start = 0;
 };

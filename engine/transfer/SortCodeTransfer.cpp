@@ -40,13 +40,13 @@ private:
         return true;
     }
 
-    // Once the index holds more Snip records than there are spikes the transfer has failed, and
+    // Once the transfer is known to fail (a Snip record without its spike, times that differ),
     // the rest is only counted.
-    void Take(TankIndexRecord& record, const SpikeSort* spike) override {
-        if (spike) {
-            SortSnip(record, *spike);
-        } else if (record.Type == Snip) {
+    void Take(TankIndexRecord& record, const SpikeSort* spike, bool fine) override {
+        if (!fine) {
             m_writer = nullptr; // nothing more worth writing
+        } else if (spike) {
+            SortSnip(record, *spike);
         }
         if (m_writer && m_writer->Write(&record, sizeof record) != sizeof record) {
             m_writer = nullptr;

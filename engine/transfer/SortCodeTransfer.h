@@ -7,8 +7,10 @@
 class ProgressSink;
 
 // Writes the channel and unit of the n-th spike data block of the PLX file into the n-th Snip
-// record of its block's index, as a new index that replaces the old one once the counts agree;
-// the old index is kept as a backup. Progress goes to the sink: bytes done of the PLX file's
+// record of its block's index that the file holds (of its store and channels, or every one for a
+// file that does not name them), as a new index that replaces the old one once the counts and
+// every pair's times agree; the old index is kept as a backup. A file without spikes changes
+// nothing. Progress goes to the sink: bytes done of the PLX file's
 // length plus the index's.
 //
 // Whatever happens, the index name holds the whole old or the whole new index, and a failure

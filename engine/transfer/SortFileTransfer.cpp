@@ -107,7 +107,7 @@ private:
         return true;
     }
 
-    void Take(TankIndexRecord& record, const SpikeSort* spike) override {
+    void Take(TankIndexRecord& record, const SpikeSort* spike, bool /*fine*/) override {
         m_codes.Take(record, spike);
     }
 

@@ -9,8 +9,9 @@ class ProgressSink;
 
 // Writes the units of a sorted PLX file into a sort file beside its block,
 // <block>/sort/<sort name>/<store>.SortResult, and leaves the recorded index as it is. Spikes
-// and Snip records are paired as for the index (the n-th spike belongs to the n-th Snip record);
-// every Snip record gets its spike's unit, every other record the code it has in the index.
+// and Snip records are paired and checked as for the index (the n-th spike belongs to the n-th
+// Snip record of the store and channels the file holds); every paired Snip record gets its
+// spike's unit, every other record the code it has in the index.
 // The channel map marks the channels that have a spike of a unit above 0.
 //
 // A sort file holds codes alone, of one store, each in a signed byte, so the file is refused,

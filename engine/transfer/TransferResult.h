@@ -29,8 +29,12 @@ enum class TransferStage {
     BackupTaken,      // the first backup's name is taken (the problem's words say by what)
     SortRefused,      // the units cannot be said in a sort file (the problem's words say why)
     ReadPlx,          // reading the PLX file failed part way
+    NotPlx,           // the PLX file ends inside its headers
     ReadIndex,        // reading the index failed part way
     CountMismatch,    // spikes and Snip records differ in number
+    NoTickRate,       // the PLX file's header gives no rate its ticks could be timed by
+    TimesDiffer,      // spikes and their Snip records differ in time by more than a tick
+    NoSpikes,         // the PLX file has no spikes: nothing to write back, nothing changed
     CreateNewFile,    // no new file (or, for a sort file, its folders) can be made
     OpenTarget,       // the sort file to be replaced cannot be opened for its owner and mode
     WriteNewFile,     // the new file could not be written, flushed or closed whole
@@ -68,11 +72,23 @@ struct TransferResult {
 
     uint64_t SpikeCount = 0;         // spike data blocks in the PLX file
     uint64_t IndexRecordCount = 0;   // whole records in the index
-    uint64_t SnipCount = 0;          // Snip records among them
+    uint64_t SnipCount = 0;          // Snip records among them that the spikes pair with
     uint64_t ChangedSnipCount = 0;   // Snip records given another channel or unit
     uint64_t IndexFragmentBytes = 0; // a cut-short last record, left out of a new index
     uint64_t MovedSpikeCount = 0;    // spikes the sorter put on another channel than their record
     uint64_t LargeUnitCount = 0;     // spikes of a unit above what a sort file holds (127)
+
+    // The store the PLX file says its spikes come from, and how many channels it holds of it;
+    // empty (and 0) for a file that does not say, whose spikes pair with every Snip record.
+    wxString SpikeStore;
+    uint64_t SpikeChannelCount = 0;
+    int32_t TimestampRate = 0; // of the PLX file's ticks
+    // The pairs whose times differ by more than a tick: how many, and the first.
+    uint64_t TimeMismatchCount = 0;
+    uint64_t FirstMismatchSpike = 0; // counted from 1
+    uint16_t FirstMismatchChannel = 0;
+    double FirstMismatchPlxSeconds = 0;   // since the block's start, by the spike's ticks
+    double FirstMismatchBlockSeconds = 0; // by its Snip record's time
 };
 
 struct TransferOptions {
@@ -85,6 +101,10 @@ struct TransferOptions {
 // The result made the failure at the stage, its cause kept as the problem. A stage no system
 // call caused is given the step and path it is about.
 TransferResult FailedTransfer(TransferResult result, TransferStage stage, const Result& cause = {});
+
+// The Snip records the spikes pair with, as the user reads them in a count: "Snip records", or
+// "Snip records of store eNe1 on the PLX file's 4 channels".
+wxString PairedSnipRecords(const TransferResult& result);
 
 // The message for the user of a change that failed (TransferWords.cpp); empty when it did not.
 wxString TransferMessage(const TransferResult& result);

@@ -86,6 +86,26 @@ Words NewFileWords(const TransferResult& result, const wxString& because) {
     }
 }
 
+constexpr char kTimesDiffer[] =
+    "the spikes' times differ from the block's: is this PLX file from another block?";
+
+wxString MismatchCount(const TransferResult& result) {
+    return wxString::Format("%llu of %llu %s by more than a tick",
+                            static_cast<unsigned long long>(result.TimeMismatchCount),
+                            static_cast<unsigned long long>(result.SpikeCount),
+                            result.SpikeCount == 1          ? "spike differs"
+                            : result.TimeMismatchCount == 1 ? "spikes differs"
+                                                            : "spikes differ");
+}
+
+// The first pair whose times differ, both times since the block's start.
+wxString FirstMismatch(const TransferResult& result) {
+    return wxString::Format("spike %llu (channel %u), is at %.6f s in the PLX file and at %.6f s",
+                            static_cast<unsigned long long>(result.FirstMismatchSpike),
+                            static_cast<unsigned>(result.FirstMismatchChannel),
+                            result.FirstMismatchPlxSeconds, result.FirstMismatchBlockSeconds);
+}
+
 Words WordsFor(const TransferResult& result) {
     const TransferPaths& paths = result.Paths;
     const Result& problem = result.Problem;
@@ -135,9 +155,29 @@ Words WordsFor(const TransferResult& result) {
         return {paths.PlxFile + " does not seem to contain the same spike data as\n" +
                     paths.IndexFile +
                     "\nPlease check if the PLX file was exported by Vorlend correctly.",
-                wxString::Format("%llu spikes in the PLX file, %llu Snip records in the index",
+                wxString::Format("%llu spikes in the PLX file, %llu ",
                                  static_cast<unsigned long long>(result.SpikeCount),
-                                 static_cast<unsigned long long>(result.SnipCount))};
+                                 static_cast<unsigned long long>(result.SnipCount)) +
+                    PairedSnipRecords(result) + " in the index"};
+    case TransferStage::NotPlx:
+        return {paths.PlxFile + " is no PLX file: it ends inside its headers. Nothing was changed.",
+                "no PLX file: it ends inside its headers"};
+    case TransferStage::NoTickRate:
+        return {"Could not time the spikes of " + paths.PlxFile +
+                    wxString::Format(": its header gives %d as the rate of its ticks",
+                                     result.TimestampRate) +
+                    ". Nothing was changed.",
+                wxString::Format("no rate of its ticks in its header (%d)", result.TimestampRate)};
+    case TransferStage::TimesDiffer:
+        return {paths.PlxFile + ": " + kTimesDiffer + " " + MismatchCount(result) +
+                    "; the first, " + FirstMismatch(result) + " in " + paths.IndexFile +
+                    ". Nothing was changed.",
+                wxString(kTimesDiffer) + " (" + MismatchCount(result) + "; the first, " +
+                    FirstMismatch(result) + " in the index)"};
+    case TransferStage::NoSpikes:
+        return {paths.PlxFile + " holds no spikes: nothing to write back. The block " +
+                    paths.BlockFolder + " was left as it is.",
+                "nothing to write back: it holds no spikes"};
     case TransferStage::OpenTarget:
         return {"Could not open " + result.TargetFile + because,
                 "cannot open " + result.TargetFile + because};
@@ -182,6 +222,10 @@ wxString PathOf(TransferStage stage, const TransferResult& result) {
     case TransferStage::NothingToRestore:
         return IntoSortFile(result) ? result.SortFolder : result.Paths.FirstBackup;
     case TransferStage::SortRefused:
+    case TransferStage::NoSpikes:
+    case TransferStage::NotPlx:
+    case TransferStage::NoTickRate:
+    case TransferStage::TimesDiffer:
         return result.Paths.PlxFile;
     default:
         return result.Paths.IndexFile;
@@ -204,6 +248,16 @@ TransferResult FailedTransfer(TransferResult result, TransferStage stage, const 
     result.Problem =
         Result::Failure(step, path, told.Words(), systemCaused ? told.SystemError() : 0);
     return result;
+}
+
+wxString PairedSnipRecords(const TransferResult& result) {
+    if (result.SpikeStore.empty()) {
+        return "Snip records";
+    }
+    return "Snip records of store " + result.SpikeStore +
+           wxString::Format(result.SpikeChannelCount == 1 ? " on the PLX file's %llu channel"
+                                                          : " on the PLX file's %llu channels",
+                            static_cast<unsigned long long>(result.SpikeChannelCount));
 }
 
 wxString TransferMessage(const TransferResult& result) {

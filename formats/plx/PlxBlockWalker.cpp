@@ -93,8 +93,16 @@ bool PlxBlockWalker::ReadHeaders() {
         m_ended = true;
         return false;
     }
-    Skip(NonNegative(m_fileHeader.SpikeChannelCount) * sizeof(PL_ChanHeader) +
-         NonNegative(m_fileHeader.EventChannelCount) * sizeof(PL_EventHeader) +
+    for (int32_t n = 0; n < m_fileHeader.SpikeChannelCount; ++n) {
+        PL_ChanHeader channel;
+        if (!Take(&channel, sizeof channel)) {
+            m_cutShort = false; // a channel header cut short is no data block either
+            m_ended = true;
+            return false;
+        }
+        m_spikeChannels.push_back(channel.Channel);
+    }
+    Skip(NonNegative(m_fileHeader.EventChannelCount) * sizeof(PL_EventHeader) +
          NonNegative(m_fileHeader.ContinuousChannelCount) * sizeof(PL_SlowChannelHeader));
     if (m_position > m_length) {
         m_ended = true;

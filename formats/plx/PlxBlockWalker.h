@@ -22,8 +22,9 @@ class PlxBlockWalker {
 public:
     explicit PlxBlockWalker(File& file, size_t bufferBytes = 1024 * 1024);
 
-    // Reads the file header and passes over the channel headers it announces. False when the file
-    // ends inside them or a read fails; the walk then yields no data blocks.
+    // Reads the file header, the Channel of each spike channel header, and passes over the other
+    // channel headers it announces. False when the file ends inside them or a read fails; the
+    // walk then yields no data blocks.
     bool ReadHeaders();
 
     // The next whole data block header; the samples behind it are passed over on the following
@@ -39,6 +40,8 @@ public:
     uint64_t Length() const { return m_length; }
 
     const PL_FileHeader& FileHeader() const { return m_fileHeader; }
+    // The Channel field of each spike channel header, in file order.
+    const std::vector<int32_t>& SpikeChannels() const { return m_spikeChannels; }
 
     // True when the walk ended on a read error rather than at the end of the file.
     bool ReadFailed() const { return m_readFailed; }
@@ -67,6 +70,7 @@ private:
     uint64_t m_pendingSkip = 0; // samples of the last block, passed over on the next call
     uint64_t m_length = 0;
     PL_FileHeader m_fileHeader{};
+    std::vector<int32_t> m_spikeChannels;
     bool m_ended = false;
     bool m_readFailed = false;
     bool m_cutShort = false;

@@ -8,6 +8,8 @@
 
 #include <wx/datetime.h>
 
+#include "formats/plx/PlxSpikeSource.h"
+
 namespace {
 // Latest second wxDateTime and the C library break down reliably: 9999-12-31 23:59:59 UTC.
 constexpr double kLastCalendarSecond = 253402300799.0;
@@ -136,6 +138,11 @@ void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file) {
     header.ContinuousRangeMillivolts =
         file.HasContinuous ? static_cast<uint16_t>(file.MaxPreampMillivolts) : 0;
     header.SpikeAmplifierGain = 1000;
+    if (file.HasSpikes) {
+        if (const auto source = MakePlxSpikeSource(file.SpikeStoreCode, file.StartTime)) {
+            PutPlxSpikeSource(header, *source);
+        }
+    }
 }
 
 uint32_t TickLow(int64_t ticks) {

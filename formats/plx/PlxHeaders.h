@@ -66,10 +66,12 @@ struct PlxFileDescription {
     int32_t AdcBits = 0;
     int32_t MaxPreampMillivolts = 0;
     int32_t TimestampRate = 1000000; // ticks per second of every time in the file
+    uint32_t SpikeStoreCode = 0;     // the store the spikes come from, named in the header's record
 };
 
 // Fills every field of the file header that its blocks' counts do not: the magic and version,
-// the channel counts, the waveform's shape, the date, the duration and the converter's range.
+// the channel counts, the waveform's shape, the date, the duration and the converter's range,
+// and for a file of spikes the record of their store (PlxSpikeSource) in the padding.
 void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file);
 
 // The 48 bits of a tick count a PLX data block keeps.

@@ -57,7 +57,7 @@ std::vector<IndexCase> Cases() {
     };
     return {
         {"EmptyIndexAndDataFile", [](TankBuilder&) {}, 0, "converted: no blocks; checks: none",
-         "completed"},
+         "nothing to write back"},
         {"IndexOfRandomBytes",
          [](TankBuilder& tank) {
              std::mt19937 random(5);
@@ -92,28 +92,28 @@ std::vector<IndexCase> Cases() {
          "converted: spike/32767; checks: nBytesInWaveform==cnt, pl.NumberOfWordsInWaveform<=256",
          "completed"},
         {"StreamSize0", stream([](TankIndexRecord& r) { r.Size = 0; }), 1,
-         "converted: lfp/0; checks: none", "completed"},
+         "converted: lfp/0; checks: none", "nothing to write back"},
         {"StreamSize9", stream([](TankIndexRecord& r) { r.Size = 9; }), 1,
-         "converted: lfp/0; checks: none", "completed"},
+         "converted: lfp/0; checks: none", "nothing to write back"},
         {"StreamSize10", stream([](TankIndexRecord& r) { r.Size = 10; }), 1,
-         "converted: lfp/0; checks: none", "completed"},
+         "converted: lfp/0; checks: none", "nothing to write back"},
         {"StreamSizeLargest", stream([](TankIndexRecord& r) { r.Size = kLargestSize; }), 1,
          "converted: lfp/512, 62 × lfp/512 zeros, lfp/511 zeros; checks: nBytesInWaveform==cnt",
-         "completed"},
+         "nothing to write back"},
         {"SnipDataOffsetBeyondTheDataFile",
          snip([](TankIndexRecord& r) { r.DataOffset += 1 << 20; }), 1,
          "converted: spike/3 zeros; checks: nBytesInWaveform==cnt", "completed"},
         {"SnipDataOffsetAt2To63", snip([](TankIndexRecord& r) { r.DataOffset = kFarOffset; }), 1,
          "converted: spike/3 zeros; checks: wxInvalidOffset != i", "completed"},
         {"StreamDataOffsetAt2To63", stream([](TankIndexRecord& r) { r.DataOffset = kFarOffset; }),
-         1, "converted: lfp/4 zeros; checks: wxInvalidOffset != i", "completed"},
+         1, "converted: lfp/4 zeros; checks: wxInvalidOffset != i", "nothing to write back"},
         {"StreamDataOffsetLargestSeekable",
          stream([](TankIndexRecord& r) { r.DataOffset = kFarOffset - 1; }), 1,
-         "converted: lfp/4 zeros; checks: wxInvalidOffset != i", "completed"},
+         "converted: lfp/4 zeros; checks: wxInvalidOffset != i", "nothing to write back"},
         {"StreamOfAnUnsupportedFormat", stream([](TankIndexRecord& r) { r.DataFormat = 7; }), 1,
-         "converted: lfp/0; checks: Uknown data format", "completed"},
+         "converted: lfp/0; checks: Uknown data format", "nothing to write back"},
         {"StreamOfANegativeFormat", stream([](TankIndexRecord& r) { r.DataFormat = -1; }), 1,
-         "converted: lfp/0; checks: Uknown data format", "completed"},
+         "converted: lfp/0; checks: Uknown data format", "nothing to write back"},
         {"SnipOfAnIntegerFormat", snip([](TankIndexRecord& r) { r.DataFormat = Int16Samples; }), 1,
          "converted: spike/3; checks: 0==db.format", "completed"},
         {"SnipOfAnUnsupportedFormat", snip([](TankIndexRecord& r) { r.DataFormat = 99; }), 1,
@@ -122,7 +122,7 @@ std::vector<IndexCase> Cases() {
              r.Channel = 0;
              r.SortCode = 65535;
          }),
-         1, "converted: no blocks; checks: none", "E"},
+         1, "converted: no blocks; checks: none", "nothing to write back"},
         {"TimeStampNaNAndInfinite",
          [](TankBuilder& tank) {
              tank.AddSnip("eNeu", 1, 0, std::nan(""), kWave);

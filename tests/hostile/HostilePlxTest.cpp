@@ -25,10 +25,11 @@ struct PlxCase {
 };
 
 // The sorted file as it should be: both channel header sets present, an event block, a
-// continuous block and the two spikes with units 3 and 4.
+// continuous block and the two spikes with units 3 and 4, 0.1 s and 0.4 s after the mark.
 PlxFile Sorted() {
     PlxFile plx = PlxFile::WithChannels(1, 1, 1);
     plx.Blocks.push_back(testkit::MakeSpikeBlock(1, 3, {1, 2, 3}));
+    testkit::SetTicks(plx.Blocks.back().Header, 100000);
     testkit::PlxBlock event;
     event.Header.BlockType = PlxEventBlock;
     event.Header.Channel = 257;
@@ -40,6 +41,7 @@ PlxFile Sorted() {
     continuous.Samples = {5, 6, 7, 8};
     plx.Blocks.push_back(continuous);
     plx.Blocks.push_back(testkit::MakeSpikeBlock(1, 4, {1, 2, 3}));
+    testkit::SetTicks(plx.Blocks.back().Header, 400000);
     return plx;
 }
 
@@ -76,20 +78,20 @@ constexpr auto kTwoTo31 = static_cast<int32_t>(uint32_t{1} << 31); // reads back
 std::vector<PlxCase> Cases() {
     return {
         {"AsASorterWritesIt", [] { return Sorted().Bytes(); }, "completed", {3, 4}},
-        {"EmptyFile", [] { return std::vector<unsigned char>{}; }, "E", {}},
+        {"EmptyFile", [] { return std::vector<unsigned char>{}; }, "no PLX file", {}},
         {"ShorterThanItsFileHeader",
          [] {
              std::vector<unsigned char> bytes = Sorted().Bytes();
              bytes.resize(sizeof(PL_FileHeader) - 1);
              return bytes;
          },
-         "E",
+         "no PLX file",
          {}},
-        {"Claims2To31Minus1SpikeChannels", HeaderCounts(kMostChannels, 0, 0), "E", {}},
+        {"Claims2To31Minus1SpikeChannels", HeaderCounts(kMostChannels, 0, 0), "no PLX file", {}},
         {"Claims2To31SpikeChannels", HeaderCounts(kTwoTo31, 0, 0), "completed", {3, 4}},
         {"ClaimsEveryCountAtItsLargest",
          HeaderCounts(kMostChannels, kMostChannels, kMostChannels),
-         "E",
+         "no PLX file",
          {}},
         {"NegativeCounts", HeaderCounts(-1, -5, kTwoTo31), "completed", {3, 4}},
         {"WrongMagicAndVersion",

@@ -136,6 +136,13 @@ std::string DescribeTransfer(const TransferResult& result) {
         return "D: " + message;
     case TransferStage::CountMismatch:
         return "E";
+    case TransferStage::NotPlx:
+        return "no PLX file";
+    case TransferStage::NoSpikes:
+        return "nothing to write back";
+    case TransferStage::NoTickRate:
+    case TransferStage::TimesDiffer:
+        return "times: " + message;
     case TransferStage::ReadPlx:
     case TransferStage::ReadIndex:
         return "read failed: " + message;

@@ -104,18 +104,22 @@ TEST(LargeFiles, ASpikePastFourGibibytesOfPlxFileGetsItsUnit) {
     testkit::PlxFile plx;
     plx.Header.Magic = kPlxMagic;
     plx.Header.FormatVersion = kPlxFormatVersion;
+    plx.Header.TimestampRate = 1000000;
     plx.Save(plxPath);
+    const auto ticksOfSpike = [](int16_t unit) { return 100000 + (unit - 5) * 1000000; };
     const uint64_t wave = uint64_t{32767} * 32767 * 2;
     uint64_t at = sizeof(PL_FileHeader);
     for (int16_t unit = 5; unit <= 7; ++unit) {
         PL_DataBlockHeader huge = testkit::MakeSpikeBlock(1, unit).Header;
         huge.WaveformCount = 32767;
         huge.NumberOfWordsInWaveform = 32767;
+        testkit::SetTicks(huge, ticksOfSpike(unit));
         WriteAt(plxPath, at, &huge, sizeof huge);
         at += sizeof huge + wave;
     }
     ASSERT_GT(at, kFourGiB);
-    const PL_DataBlockHeader last = testkit::MakeSpikeBlock(1, 8).Header;
+    PL_DataBlockHeader last = testkit::MakeSpikeBlock(1, 8).Header;
+    testkit::SetTicks(last, ticksOfSpike(8));
     WriteAt(plxPath, at, &last, sizeof last);
     PL_DataBlockHeader event{};
     event.BlockType = PlxEventBlock;

@@ -2,7 +2,8 @@
 // snippet store of four channels with a stream and strobes between its records, the index's own
 // codes not 0) and beside it Block-1.plx, the block's spikes as a sorter hands them back: one spike
 // block per Snip record in index order, each on its record's channel, with units that depend on
-// VARIANT so that two variants give two different sorts.
+// VARIANT so that two variants give two different sorts. VARIANT 3 adds a second snippet store,
+// eNe2, whose records follow each of eNeu's, as a two-probe rig records them.
 //
 // usage: make_sorted_block TANK_FOLDER VARIANT
 
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     block.AddHeader();
     block.AddMark(1000.0, 1); // the block's start
     testkit::PlxFile sorted = testkit::PlxFile::WithChannels(4, 1, 0);
+    // A sorter's file in its own ticks: its header states their rate, and its spikes are paired
+    // and timed by it.
+    sorted.Header.TimestampRate = 40000;
     const std::vector<float> wave = {0.1f, -0.2f, 0.3f, -0.4f, 0.2f, 0.0f, -0.1f, 0.05f};
     for (int i = 0; i < 60; ++i) {
         const double time = 1000.0 + 0.01 * (i + 1);
@@ -40,6 +44,9 @@ int main(int argc, char** argv) {
             static_cast<int16_t>(channel), static_cast<int16_t>(unit), {1, 2, 3, 4, 5, 6, 7, 8});
         spike.Header.TimeStampLow = static_cast<uint32_t>((i + 1) * 400); // 40 kHz ticks
         sorted.Blocks.push_back(spike);
+        if (variant == 3) {
+            block.AddSnip("eNe2", static_cast<uint16_t>(1 + i % 2), 0, time + 0.004, wave);
+        }
         if (i % 5 == 0) {
             block.AddStrobe("Strb", time + 0.001, i).SortCode = 3;
             block.AddStream("LFP1", 1, time + 0.002, 2, {1, -2, 3, -4});

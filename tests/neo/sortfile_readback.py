@@ -1,10 +1,13 @@
 """Sort files that brindle-cli writes beside a block, read back with neo's TDT reader
 (neo.rawio.TdtRawIO with sortname, in its single-block form) and checked against the sorted PLX
 file they came from: every spike's channel and unit, in order. Two sorts of two names, and one
-sort written over by another (its backup kept), are each read back. Exits 77 (skipped) when neo
-or numpy is not installed, except on a CI machine (CI set), where that fails the test instead.
+sort written over by another (its backup kept), are each read back. Then the round trip of one
+store of a two-store block: vorlend-cli exports it (its PLX file read by neo's Plexon reader),
+its units are changed as a sorter does, brindle-cli writes them into a sort file, and neo reads
+that store's spikes with them. Exits 77 (skipped) when neo or numpy is not installed, except on a
+CI machine (CI set), where that fails the test instead.
 
-usage: sortfile_readback.py MAKE_SORTED_BLOCK BRINDLE_CLI
+usage: sortfile_readback.py MAKE_SORTED_BLOCK BRINDLE_CLI VORLEND_CLI
 """
 import os
 import struct
@@ -14,7 +17,7 @@ import tempfile
 
 try:
     import numpy as np
-    from neo.rawio import TdtRawIO
+    from neo.rawio import PlexonRawIO, TdtRawIO
 except ImportError as missing:
     if "CI" in os.environ:
         print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
@@ -25,6 +28,7 @@ except ImportError as missing:
     sys.exit(77)
 
 PLX_HEADER, SPIKE_CHANNEL, EVENT_CHANNEL, SLOW_CHANNEL = 7504, 1020, 296, 296
+PLX_CHANNEL_COUNTS = 140
 PLX_SPIKE_BLOCK = 1
 
 failures = []
@@ -39,7 +43,8 @@ def plx_spikes(path):
     """(channel, unit) of every spike data block of a PLX file, in file order."""
     with open(path, "rb") as plx:
         data = plx.read()
-    spikes, events, slow = struct.unpack_from("<iii", data, 136)
+    # The channel counts follow the magic, the version, the comment and the tick rate.
+    spikes, events, slow = struct.unpack_from("<iii", data, PLX_CHANNEL_COUNTS)
     position = PLX_HEADER + spikes * SPIKE_CHANNEL + events * EVENT_CHANNEL + slow * SLOW_CHANNEL
     found = []
     while position + 16 <= len(data):
@@ -50,12 +55,42 @@ def plx_spikes(path):
     return found
 
 
-def neo_spikes(tsq, sortname):
-    """(channel, unit) of every spike neo reads with the sort, in time order."""
+def give_units(path):
+    """Gives the n-th spike data block unit 1 + n % 3, as a sorter would; (channel, unit) of each."""
+    with open(path, "rb") as plx:
+        data = bytearray(plx.read())
+    spikes, events, slow = struct.unpack_from("<iii", data, PLX_CHANNEL_COUNTS)
+    position = PLX_HEADER + spikes * SPIKE_CHANNEL + events * EVENT_CHANNEL + slow * SLOW_CHANNEL
+    given = []
+    while position + 16 <= len(data):
+        kind, _, _, channel, _, waves, words = struct.unpack_from("<hHIhhhh", data, position)
+        if kind == PLX_SPIKE_BLOCK:
+            unit = 1 + len(given) % 3
+            struct.pack_into("<h", data, position + 10, unit)
+            given.append((channel, unit))
+        position += 16 + 2 * waves * words
+    with open(path, "wb") as plx:
+        plx.write(data)
+    return given
+
+
+def plexon_spike_count(path):
+    """The spikes neo's Plexon reader finds in a PLX file."""
+    reader = PlexonRawIO(filename=path)
+    reader.parse_header()
+    return sum(reader.spike_count(block_index=0, seg_index=0, spike_channel_index=index)
+               for index in range(reader.spike_channels_count()))
+
+
+def neo_spikes(tsq, sortname, store=None):
+    """(channel, unit) of every spike neo reads with the sort (of one store when named), in time
+    order."""
     reader = TdtRawIO(dirname=tsq, sortname=sortname)
     reader.parse_header()
     spikes = []
-    for index, (_, channel, unit) in sorted(reader.internal_unit_ids.items()):
+    for index, (name, channel, unit) in sorted(reader.internal_unit_ids.items()):
+        if store is not None and (name.decode() if isinstance(name, bytes) else str(name)) != store:
+            continue
         times = reader.get_spike_timestamps(block_index=0, seg_index=0, spike_channel_index=index,
                                             t_start=None, t_stop=None)
         spikes += [(float(time), int(channel), int(unit)) for time in times]
@@ -73,8 +108,32 @@ def read_bytes(path):
         return file.read()
 
 
+def vorlend(vorlend_cli, *arguments):
+    run = subprocess.run([vorlend_cli] + list(arguments), capture_output=True, text=True)
+    check(run.returncode == 0, "vorlend-cli %s: %s" % (" ".join(arguments), run.stderr))
+
+
+def one_store_round_trip(make_sorted_block, brindle_cli, vorlend_cli, work):
+    """One store's spikes of a two-store block go back into its sort file, and neo reads them."""
+    tank = os.path.join(work, "Rat2")
+    subprocess.run([make_sorted_block, tank, "3"], check=True)
+    block = os.path.join(tank, "Block-1")
+    plx = os.path.join(tank, "Block-1.plx")
+    vorlend(vorlend_cli, "--spike", "eNe2", "--lfp", "none", "--event", "none", "--overwrite",
+            block)
+    check(plexon_spike_count(plx) == 60, "neo's Plexon reader does not find the 60 spikes of eNe2")
+    given = give_units(plx)
+    brindle(brindle_cli, "--sort-file", "Two", plx)
+    got = neo_spikes(os.path.join(block, "Rat2_Block-1.tsq"), "Two", "eNe2")
+    check(got == given, "eNe2 with sort Two: neo reads %s, the sorter gave %s" %
+          (got[:6], given[:6]))
+    mixed = neo_spikes(os.path.join(block, "Rat2_Block-1.tsq"), "Two", "eNeu")
+    check(mixed and all(unit == 1 + i % 3 for i, (_, unit) in enumerate(mixed)),
+          "eNeu's spikes lost the index's own codes in sort Two: %s" % mixed[:6])
+
+
 def main():
-    make_sorted_block, brindle_cli = sys.argv[1:3]
+    make_sorted_block, brindle_cli, vorlend_cli = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as work:
         tank = os.path.join(work, "Rat1")
         plx = os.path.join(tank, "Block-1.plx")
@@ -97,6 +156,7 @@ def main():
         check(os.path.exists(os.path.join(tank, "Block-1", "sort", "PLX",
                                           "eNeu.SortResult.backup")),
               "the sort PLX written over kept no backup")
+        one_store_round_trip(make_sorted_block, brindle_cli, vorlend_cli, work)
     if failures:
         print("\n".join(failures), file=sys.stderr)
         return 1

@@ -38,6 +38,7 @@ PlxFile PlxFile::WithChannels(int32_t spikeChannels, int32_t eventChannels,
     PlxFile file;
     file.Header.Magic = kPlxMagic;
     file.Header.FormatVersion = kPlxFormatVersion;
+    file.Header.TimestampRate = 1000000;
     file.Header.SpikeChannelCount = spikeChannels;
     file.Header.EventChannelCount = eventChannels;
     file.Header.ContinuousChannelCount = continuousChannels;
@@ -123,6 +124,11 @@ PlxBlock MakeSpikeBlock(int16_t channel, int16_t unit, std::vector<int16_t> wave
     block.Header.NumberOfWordsInWaveform = static_cast<int16_t>(waveform.size());
     block.Samples = std::move(waveform);
     return block;
+}
+
+void SetTicks(PL_DataBlockHeader& header, int64_t ticks) {
+    header.TimeStampHigh = static_cast<uint16_t>(static_cast<uint64_t>(ticks) >> 32);
+    header.TimeStampLow = static_cast<uint32_t>(static_cast<uint64_t>(ticks));
 }
 
 } // namespace testkit

@@ -24,7 +24,8 @@ struct PlxFile {
     std::vector<PL_SlowChannelHeader> ContinuousChannels;
     std::vector<PlxBlock> Blocks;
 
-    // A file with the magic number, the format version, and as many (cleared) channel headers
+    // A file with the magic number, the format version, a rate of 1 MHz, and as many (cleared)
+    // channel headers
     // as the header announces: the counts and the header lists agree from the start.
     static PlxFile WithChannels(int32_t spikeChannels, int32_t eventChannels,
                                 int32_t continuousChannels);
@@ -43,5 +44,8 @@ struct PlxFile {
 
 // A spike data block for building sorted PLX files by hand.
 PlxBlock MakeSpikeBlock(int16_t channel, int16_t unit, std::vector<int16_t> waveform = {});
+
+// A data block's 48-bit tick count, as the converter writes it.
+void SetTicks(PL_DataBlockHeader& header, int64_t ticks);
 
 } // namespace testkit

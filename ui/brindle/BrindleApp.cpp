@@ -63,14 +63,20 @@ bool AskUnitsDestination(UnitsDestination& destination) {
 }
 
 // What the user could not guess of a batch. After a failure that is one report of every file:
-// which indexes were changed, which one was not and why, which files were never tried. A batch
+// which indexes were changed, which one was not and why, which files were never tried; the same
+// report, as information, when a file had no spikes to write back. A batch
 // that went through is silent, but for what the user could not guess of a file (the file a
 // linked index led to, an owner not kept), in a warning box for each such file. The transfer
 // logs nothing through the toolkit, so nothing else comes up.
 void TellTheUser(const TransferBatchReport& batch) {
     const wxString report = TransferReportText(batch);
     if (!report.empty()) {
-        ShowMessageBox(report, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+        // A file with no spikes to write back is no failure: told, but not as an error.
+        if (batch.Count(TransferFate::Failed) > 0) {
+            ShowMessageBox(report, "Error", wxOK | wxICON_ERROR | wxCENTRE, nullptr);
+        } else {
+            ShowMessageBox(report, "Brindle", wxOK | wxICON_INFORMATION | wxCENTRE, nullptr);
+        }
         return;
     }
     for (const TransferItem& item : batch.Items) {
@@ -141,5 +147,5 @@ bool BrindleApp::OnInit() {
 bool BrindleApp::Copying(const wxString& plxPath, ProgressDialog* progress) {
     const TransferBatchReport batch = RunBatch({plxPath}, *progress);
     TellTheUser(batch);
-    return batch.Items.front().Fate == TransferFate::Done;
+    return batch.Items.front().Fate != TransferFate::Failed;
 }

@@ -17,7 +17,7 @@ public:
     bool OnInit() override;
 
     // Transfers the sort codes of one PLX file into its block's index as a batch of one, driving
-    // the window's gauges. A failure is shown to the user here, in the batch's report; false
-    // when it failed.
+    // the window's gauges. A failure, or a file with no spikes to write back, is shown to the user
+    // here, in the batch's report; false when it failed.
     static bool Copying(const wxString& plxPath, ProgressDialog* progress);
 };

@@ -202,3 +202,26 @@ TEST(TransferBatch, EveryTransferAndUndoGoesThroughTheBatchsFileSystem) {
     EXPECT_EQ(batch.Items[0].Result.Problem.SystemError(), EIO);
     EXPECT_EQ(Snapshot(tank.BlockFolder), transferred);
 }
+
+// A file without spikes is not a failure: the batch goes on to the next file without being told
+// to, and the file's fate says why nothing was written.
+TEST(TransferBatch, AFileWithoutSpikesIsNoFailureAndTheBatchGoesOn) {
+    testkit::TankBuilder block = copiertest::RecordedBlock();
+    testkit::PlxFile empty = copiertest::SortedPlxFor(block, {1});
+    std::erase_if(empty.Blocks, [](const testkit::PlxBlock& data) {
+        return data.Header.BlockType == PlxSpikeBlock;
+    });
+    SortedTank nothing(block, empty);
+    SortedTank sorted;
+    const auto nothingBefore = Snapshot(nothing.BlockFolder);
+    RecordingFrontEnd frontEnd;
+
+    const TransferBatchReport batch =
+        RunTransferBatch({nothing.Plx, sorted.Plx}, TransferBatchOptions{}, frontEnd);
+
+    EXPECT_EQ(Fates(batch),
+              (std::vector<TransferFate>{TransferFate::NothingToWrite, TransferFate::Done}));
+    EXPECT_EQ(batch.Items[0].Reason, "nothing to write back: it holds no spikes");
+    EXPECT_EQ(Snapshot(nothing.BlockFolder), nothingBefore);
+    EXPECT_EQ(testkit::ReadFileBytes(sorted.Index), sorted.NewIndex);
+}

@@ -84,6 +84,10 @@ TEST_F(WholeFile, MatchesTheFileComputedByHand) {
     h.SpikeRangeMillivolts = 1000;
     h.ContinuousRangeMillivolts = 1000;
     h.SpikeAmplifierGain = 1000;
+    // The spike store's record in the padding's last 10 bytes: its tag, "eNeu", and the start's
+    // 1700000000000000 microseconds modulo 2^28 (136200192), 7 bits a byte from the lowest.
+    const uint8_t record[10] = {0x1D, 0x01, 'e', 'N', 'e', 'u', 0x00, 0x00, 0x79, 0x40};
+    std::memcpy(h.Padding + 36, record, sizeof record);
     h.SpikeCounts[2][1] = 1;
     h.SpikeCounts[1][0] = 1;
     h.WaveformCounts[2][1] = 1;

@@ -1,5 +1,6 @@
 #include "tests/engine/transfer/CopierFixture.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -49,8 +50,28 @@ TankBuilder SingleStoreBlock() {
     return block;
 }
 
+double StartOf(const TankBuilder& block) {
+    bool snip = false;
+    double earliest = 0;
+    for (const auto& record : block.Records()) {
+        if (record.Type == Mark) {
+            return record.TimeStamp;
+        }
+        if (record.Type == Snip && (!snip || record.TimeStamp < earliest)) {
+            earliest = record.TimeStamp;
+            snip = true;
+        }
+    }
+    return earliest;
+}
+
+int64_t TicksOf(const TankBuilder& block, double time) {
+    return std::llround((time - StartOf(block)) * 1e6);
+}
+
 PlxFile SortedPlxFor(const TankBuilder& block, const std::vector<int16_t>& units) {
     PlxFile plx = PlxFile::WithChannels(2, 1, 1);
+    const double start = StartOf(block);
     size_t spike = 0;
     for (const auto& record : block.Records()) {
         if (record.Type == Stream) {
@@ -70,6 +91,8 @@ PlxFile SortedPlxFor(const TankBuilder& block, const std::vector<int16_t>& units
             const int16_t unit = units.empty() ? 0 : units[spike % units.size()];
             plx.Blocks.push_back(testkit::MakeSpikeBlock(static_cast<int16_t>(record.Channel), unit,
                                                          {1, 2, 3, 4, 5, 6, 7, 8}));
+            testkit::SetTicks(plx.Blocks.back().Header,
+                              std::llround((record.TimeStamp - start) * 1e6));
             ++spike;
         }
     }

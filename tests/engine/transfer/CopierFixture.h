@@ -22,9 +22,15 @@ testkit::TankBuilder RecordedBlock();
 //   5 strobe whose code field holds 7, 6 Snip ch 3 code 1, 7 Snip ch 2 code 9, 8 mark.
 testkit::TankBuilder SingleStoreBlock();
 
+// The block's start as the converter takes it: its first mark, else its earliest Snip record.
+double StartOf(const testkit::TankBuilder& block);
+// A time of the block in the 1 MHz ticks since its start.
+int64_t TicksOf(const testkit::TankBuilder& block, double time);
+
 // The sorted PLX file a sorter hands back for a block: one spike data block per Snip record of
-// the index, in index order, each with the given unit (by position, cycling) and the record's
-// channel; event and continuous blocks in between, which the transfer must pass over.
+// the index, in index order, each with the given unit (by position, cycling), the record's
+// channel and its time in ticks; event and continuous blocks in between, which the transfer
+// must pass over. The header says nothing of the spikes' store (as files of older converters).
 testkit::PlxFile SortedPlxFor(const testkit::TankBuilder& block, const std::vector<int16_t>& units);
 
 // The index the transfer should write: every Snip record given the channel and unit of the

@@ -244,18 +244,27 @@ TEST(SortCodeTransfer, WhatKilledRunsLeftIsRemovedNeverFollowedAndOtherNamesStay
 #endif
 }
 
-TEST(SortCodeTransfer, ABlockWithoutSpikesIsRewrittenAndSwappedAsWell) {
-    TankBuilder block;
-    block.AddHeader();
-    block.AddStream("LFP1", 1, 1.0, 0, {0.25, 0.5});
-    SortedTank tank(block, copiertest::SortedPlxFor(block, {}));
+// A PLX file without spikes has nothing to write back: no new index, no backup, and it is told
+// as such rather than as a failure.
+TEST(SortCodeTransfer, APlxFileWithoutSpikesLeavesTheBlockAloneAndSaysSo) {
+    TankBuilder block = copiertest::RecordedBlock();
+    PlxFile sorted = copiertest::SortedPlxFor(block, {1});
+    std::erase_if(sorted.Blocks, [](const testkit::PlxBlock& data) {
+        return data.Header.BlockType == PlxSpikeBlock;
+    });
+    SortedTank tank(block, sorted);
+    const auto before = Snapshot(tank.BlockFolder);
 
-    const TransferResult result = Transfer(tank.Plx);
+    for (const bool dryRun : {false, true}) {
+        TransferOptions options;
+        options.DryRun = dryRun;
+        const TransferResult result = Transfer(tank.Plx, options);
 
-    ASSERT_TRUE(result.Completed) << TransferMessage(result);
-    EXPECT_EQ(result.SpikeCount, 0u);
-    EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
-    EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), tank.OldIndex);
+        EXPECT_FALSE(result.Completed);
+        EXPECT_EQ(result.Stage, TransferStage::NoSpikes);
+        EXPECT_EQ(TransferReason(result), "nothing to write back: it holds no spikes");
+        EXPECT_EQ(Snapshot(tank.BlockFolder), before);
+    }
 }
 
 TEST(SortCodeTransfer, CutShortEndsAreNotCountedAndTheIndexFragmentIsDropped) {
@@ -283,7 +292,7 @@ TEST(SortCodeTransfer, CutShortEndsAreNotCountedAndTheIndexFragmentIsDropped) {
     EXPECT_EQ(ReadFileBytes(tank.Index + ".orig"), indexBytes);
 }
 
-TEST(SortCodeTransfer, APlxFileEndingInsideItsHeadersHasNoSpikes) {
+TEST(SortCodeTransfer, APlxFileEndingInsideItsHeadersIsNoPlxFile) {
     SortedTank tank;
     auto bytes = ReadFileBytes(tank.Plx);
     bytes.resize(sizeof(PL_FileHeader) + 1500); // inside the second channel header
@@ -291,12 +300,12 @@ TEST(SortCodeTransfer, APlxFileEndingInsideItsHeadersHasNoSpikes) {
 
     const TransferResult result = Transfer(tank.Plx);
 
-    EXPECT_EQ(result.Stage, TransferStage::CountMismatch);
+    EXPECT_EQ(result.Stage, TransferStage::NotPlx);
     EXPECT_EQ(result.SpikeCount, 0u);
     EXPECT_EQ(ReadFileBytes(tank.Index), tank.OldIndex);
 }
 
-TEST(SortCodeTransfer, ProgressRunsThroughThePlxFileThenTheIndexUpToOneHundred) {
+TEST(SortCodeTransfer, ProgressRunsThroughBothFilesSideBySideUpToOneHundred) {
     SortedTank tank;
     RecordingSink sink;
     sink.LastPercent = 100; // as the previous file left it
@@ -305,11 +314,11 @@ TEST(SortCodeTransfer, ProgressRunsThroughThePlxFileThenTheIndexUpToOneHundred) 
     const uint64_t plxLength = ReadFileBytes(tank.Plx).size();
     EXPECT_EQ(sink.ByteTotal, plxLength + tank.OldIndex.size());
     ASSERT_FALSE(sink.Shown.empty());
-    // The first report comes after the first data block header, past all PLX headers.
-    const uint64_t firstBlockEnd = sizeof(PL_FileHeader) + 2 * sizeof(PL_ChanHeader) +
-                                   sizeof(PL_EventHeader) + sizeof(PL_SlowChannelHeader) +
-                                   sizeof(PL_DataBlockHeader);
-    EXPECT_EQ(sink.Shown.front(), static_cast<int32_t>(firstBlockEnd * 100 / sink.ByteTotal));
+    // The first report comes after the index's first record, with the PLX file's headers read.
+    const uint64_t firstRead = sizeof(PL_FileHeader) + 2 * sizeof(PL_ChanHeader) +
+                               sizeof(PL_EventHeader) + sizeof(PL_SlowChannelHeader) +
+                               sizeof(TankIndexRecord);
+    EXPECT_EQ(sink.Shown.front(), static_cast<int32_t>(firstRead * 100 / sink.ByteTotal));
     EXPECT_TRUE(std::is_sorted(sink.Shown.begin(), sink.Shown.end()));
     EXPECT_EQ(std::adjacent_find(sink.Shown.begin(), sink.Shown.end()), sink.Shown.end());
     EXPECT_EQ(sink.Shown.back(), 100);

@@ -633,3 +633,44 @@ TEST(BrindleApp, ASortNameThatCannotNameAFolderIsToldAndKeepsTheFilesFromBeingCh
     EXPECT_EQ(Snapshot(tank.BlockFolder), before);
     EXPECT_EQ(OpenBrindleConfig()->Read(kUnitsIntoKey, "<none>"), "<none>");
 }
+
+// A PLX file without spikes is no failure: one information box says there was nothing to write
+// back, and the block has no new index and no backup.
+TEST(BrindleApp, AFileWithoutSpikesIsToldAsNothingToWriteBackAndLeavesTheBlockAlone) {
+    testkit::TankBuilder block = copiertest::RecordedBlock();
+    testkit::PlxFile sorted = copiertest::SortedPlxFor(block, {1});
+    std::erase_if(sorted.Blocks, [](const testkit::PlxBlock& data) {
+        return data.Header.BlockType == PlxSpikeBlock;
+    });
+    SortedTank tank(block, sorted);
+    const auto before = copiertest::Snapshot(tank.BlockFolder);
+    ProgressDialog progress("Copying sortcodes...");
+    bool result = false;
+    wxString shown;
+    class ExpectInformation : public wxExpectModalBase<wxMessageDialog> {
+    public:
+        explicit ExpectInformation(wxString& shown) : m_shown(shown) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* box) const override {
+            m_shown = box->GetMessage();
+            EXPECT_TRUE(box->GetMessageDialogStyle() & wxICON_INFORMATION);
+            return wxID_OK;
+        }
+
+    private:
+        wxString& m_shown;
+    };
+    wxTEST_DIALOG(result = BrindleApp::Copying(tank.Plx, &progress), ExpectInformation(shown));
+    progress.Destroy();
+
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(shown.StartsWith("The sort codes of 0 of 1 PLX file were transferred; 0 failed, 1 "
+                                 "had no spikes to write back."))
+        << shown;
+    EXPECT_NE(
+        shown.Find("Nothing to write back (no spikes; the block was left as it is):\n" + tank.Plx),
+        wxNOT_FOUND)
+        << shown;
+    EXPECT_EQ(copiertest::Snapshot(tank.BlockFolder), before);
+}
