@@ -165,21 +165,6 @@ std::vector<int16_t> CountScale::DividedTable(SampleType type, double divisor) c
     return table;
 }
 
-int64_t TickCount(double timeStamp, double startTime, double ticksPerSecond, double later) {
-    const double ticks = ((timeStamp - startTime) + later) * ticksPerSecond + 0.5;
-    if (std::isnan(ticks)) {
-        return 0;
-    }
-    constexpr double kLimit = 9223372036854775808.0; // 2^63
-    if (ticks >= kLimit) {
-        return std::numeric_limits<int64_t>::max();
-    }
-    if (ticks <= -kLimit) {
-        return std::numeric_limits<int64_t>::min();
-    }
-    return static_cast<int64_t>(ticks);
-}
-
 int16_t StrobeUnit(double strobeValue) {
     if (!std::isfinite(strobeValue)) {
         return 0;

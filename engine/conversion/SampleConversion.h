@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "formats/plx/PlxHeaders.h" // TickCount, which every writer of blocks uses
+
 // The numeric steps of a conversion. Every function here gives a defined result for any input,
 // NaN and infinities included, so no setting or sample can make the conversion misbehave.
 
@@ -129,12 +131,6 @@ private:
     NarrowTable m_int16Table;
     NarrowTable m_int8Table;
 };
-
-// Ticks of an event since the block's start: ((timeStamp − start) + later) × ticksPerSecond +
-// 0.5, truncated toward zero, limited to the signed 64-bit range; 0 when not a number. `later`
-// is what a sample lies after its record's time (its index over the store's rate); adding 0
-// leaves the record's own ticks as they were.
-int64_t TickCount(double timeStamp, double startTime, double ticksPerSecond, double later = 0.0);
 
 // A strobe word as a PLX event unit: truncated toward zero, low 16 bits (70000 gives 4464,
 // −1 gives −1). NaN and infinities give 0.

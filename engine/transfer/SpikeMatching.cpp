@@ -1,5 +1,7 @@
 #include "engine/transfer/SpikeMatching.h"
 
+#include "formats/plx/PlxHeaders.h"
+
 #include <cmath>
 #include <limits>
 
@@ -67,21 +69,6 @@ bool FindBlockStart(File& indexFile, const PlxSpikeFile& spikeFile, double& star
     return true;
 }
 
-int64_t ExpectedTicks(double timeStamp, double start, double rate) {
-    const double ticks = (timeStamp - start) * rate + 0.5;
-    if (std::isnan(ticks)) {
-        return 0;
-    }
-    constexpr double kLimit = 9223372036854775808.0; // 2^63
-    if (ticks >= kLimit) {
-        return std::numeric_limits<int64_t>::max();
-    }
-    if (ticks <= -kLimit) {
-        return std::numeric_limits<int64_t>::min();
-    }
-    return static_cast<int64_t>(ticks);
-}
-
 int64_t TickDifference(const PL_DataBlockHeader& spike, int64_t expectedTicks) {
     const uint64_t ticks = (static_cast<uint64_t>(spike.TimeStampHigh) << 32) | spike.TimeStampLow;
     // Modulo 2^48, then read as signed: the nearest difference either way.
@@ -107,7 +94,7 @@ bool SpikeReader::Next(PL_DataBlockHeader& spike) {
 
 bool TimeCheck::Agree(const TankIndexRecord& record, const PL_DataBlockHeader& spike,
                       uint64_t ordinal) {
-    const int64_t expected = ExpectedTicks(record.TimeStamp, m_start, m_rate);
+    const int64_t expected = TickCount(record.TimeStamp, m_start, m_rate);
     const int64_t difference = TickDifference(spike, expected);
     if (difference >= -1 && difference <= 1) {
         return true;

@@ -69,10 +69,6 @@ bool ReadPlxSpikeFile(File& plxFile, PlxSpikeFile& spikeFile, Result& failure);
 // the read's failure, when a read failed.
 bool FindBlockStart(File& indexFile, const PlxSpikeFile& spikeFile, double& start, Result& failure);
 
-// The ticks of a Snip record's time since the start, as the conversion writes them into a spike's
-// data block: (time − start) × rate + 0.5 truncated; 0 when not a number.
-int64_t ExpectedTicks(double timeStamp, double start, double rate);
-
 // The spike's ticks less the expected ones, as far as the 48 bits of a data block tell them:
 // a time before the start was written as its low 48 bits.
 int64_t TickDifference(const PL_DataBlockHeader& spike, int64_t expectedTicks);

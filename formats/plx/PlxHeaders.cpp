@@ -184,3 +184,18 @@ PL_DataBlockHeader MakeContinuousBlockHeader(uint16_t channel, int64_t ticks,
     header.NumberOfWordsInWaveform = static_cast<int16_t>(sampleCount);
     return header;
 }
+
+int64_t TickCount(double timeStamp, double startTime, double ticksPerSecond, double later) {
+    const double ticks = ((timeStamp - startTime) + later) * ticksPerSecond + 0.5;
+    if (std::isnan(ticks)) {
+        return 0;
+    }
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (ticks >= kLimit) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (ticks <= -kLimit) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(ticks);
+}

@@ -74,6 +74,13 @@ struct PlxFileDescription {
 // and for a file of spikes the record of their store (PlxSpikeSource) in the padding.
 void CompleteFileHeader(PL_FileHeader& header, const PlxFileDescription& file);
 
+// Ticks of a time since the block's start, as every data block and every reader of them counts
+// them: ((timeStamp − start) + later) × ticksPerSecond +
+// 0.5, truncated toward zero, limited to the signed 64-bit range; 0 when not a number. `later`
+// is what a sample lies after its record's time (its index over the store's rate); adding 0
+// leaves the record's own ticks as they were.
+int64_t TickCount(double timeStamp, double startTime, double ticksPerSecond, double later = 0.0);
+
 // The 48 bits of a tick count a PLX data block keeps.
 uint32_t TickLow(int64_t ticks);
 uint16_t TickHigh(int64_t ticks);
