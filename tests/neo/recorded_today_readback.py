@@ -134,6 +134,17 @@ def as_unit(values):
     return (np.trunc(np.asarray(values, dtype=np.float64)).astype(np.int64) & 0xFFFF)
 
 
+def epoc_values(block, store):
+    """The values of a store's epoc records, as the block's index holds them (float64)."""
+    tsq = [os.path.join(block, name) for name in os.listdir(block) if name.endswith(".tsq")][0]
+    records = np.fromfile(tsq, dtype=np.dtype([("size", "<i4"), ("type", "<i4"), ("code", "<u4"),
+                                               ("channel", "<u2"), ("sortcode", "<u2"),
+                                               ("time", "<f8"), ("value", "<f8"),
+                                               ("format", "<i4"), ("rate", "<f4")]))
+    return records[(records["code"] == recording.code(store)) &
+                   (records["type"] == recording.STROBE_ON)]["value"]
+
+
 def main():
     cli = sys.argv[1]
     with tempfile.TemporaryDirectory() as work:
@@ -155,23 +166,24 @@ def main():
             spikes = check_spikes(tdt, plx, "eNe1", 40000)
             check(spikes == recording.SPIKES_PER_STORE, "eNe1: %d spikes" % spikes)
             events = plx_events(plx)
-            check(list(events)[:4] == ["Strobed", "Cam1", "Tick", "TIG/"],
+            # Channels in the order of their numbers: further stores from 1, then the strobed.
+            check(list(events) == ["Cam1", "Tick", "TIG/", "TIG off", "Strobed"],
                   "event channels %s" % list(events))
             for plx_name, store in [("Strobed", "Stim"), ("Cam1", "Cam1"), ("Tick", "Tick"),
                                     ("TIG/", "TIG/")]:
                 if plx_name not in events:
                     continue
-                times, labels = tdt_events(tdt, store)
+                times, _ = tdt_events(tdt, store)
                 plx_times, plx_labels = events[plx_name]
                 check(np.array_equal(plx_times, ticks(times, 40000)), "%s: event times" % store)
-                check(list(plx_labels) == [str(v) for v in as_unit(labels.astype(np.float64))],
+                # neo 0.11's TDT reader reads an epoc's float64 value as the integer of its bits,
+                # so the values are the block's own records'.
+                check(list(plx_labels) == [str(v) for v in as_unit(epoc_values(block, store))],
                       "%s: event values %s" % (store, list(plx_labels)[:8]))
             # TIG/'s offsets, kept in TIG\, follow it on a channel of their own, each with its
             # onset's value. neo's TDT reader does not pair them: the block's own records say.
-            offsets = [name for name in events if name not in ("Strobed", "Cam1", "Tick", "TIG/")]
-            check(len(offsets) == 1, "one channel of TIG/'s offsets: %s" % offsets)
-            if len(offsets) == 1:
-                times, labels = events[offsets[0]]
+            if "TIG off" in events:
+                times, labels = events["TIG off"]
                 onsets = 100.0 * np.arange(1, 6)
                 check(np.array_equal(times, ticks(onsets + 0.5, 40000)), "TIG/ offset times")
                 check(list(labels) == [str(n) for n in range(1, 6)], "TIG/ offset values")

@@ -41,8 +41,9 @@ class Clipping : public ConversionTest, public testing::WithParamInterface<ClipC
 
 TEST_P(Clipping, IsCountedPerStoreAndChannelAndToldWithTheSettingThatHolds) {
     const ClipCase& c = GetParam();
-    Settings.SpikeStore = SpikeStore();
-    Settings.LfpStore = LfpStore();
+    // Only what the block holds is chosen: a chosen store the block lacks fails it.
+    Settings.SpikeStore = c.Waveform.empty() ? StoreInfo{} : SpikeStore();
+    Settings.LfpStore = c.Channel1.empty() && c.Channel2.empty() ? StoreInfo{} : LfpStore();
     Settings.AdcBits = c.AdcBits;
     Settings.MaxPreampMillivolts = c.MaxPreampMillivolts;
     TankBuilder tank;

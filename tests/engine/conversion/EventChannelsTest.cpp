@@ -147,7 +147,6 @@ TEST_F(EventChannelsTest, OffsetsPairWithTheirOnsetsAsTdtsReadersPairThem) {
          {{false, 0.1, 5}, {true, 0.2, 0}, {true, 0.3, 0}},
          {5, 0},
          1},
-        {"offsets without any onset: value 0, told", {{true, 0.2, 0}, {true, 0.3, 0}}, {0, 0}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -177,6 +176,18 @@ TEST_F(EventChannelsTest, OffsetsPairWithTheirOnsetsAsTdtsReadersPairThem) {
                 << result.Warnings[0];
         }
     }
+}
+
+// Offsets alone are no epoc the user can have chosen: the block lacks the store.
+TEST_F(EventChannelsTest, AChosenEpocWithOffsetsAloneFailsTheBlock) {
+    TankBuilder tank;
+    tank.AddMark(10.0, 1);
+    AddOffset(tank, "TIG\\", "TIG/", 10.2, 0);
+    tank.AddMark(11.0, 2);
+    Settings.EventStores = {Trigger()};
+    const ConversionResult result = Convert(tank);
+    EXPECT_FALSE(result.Completed);
+    EXPECT_NE(result.Failure.Find("the block has no store TIG/"), wxNOT_FOUND) << result.Failure;
 }
 
 TEST_F(EventChannelsTest, OnlyAStrobeOffStoreNamingTheOnsetStoreHoldsItsOffsets) {
