@@ -13,34 +13,9 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import numpy as np
-    from neo.rawio import PlexonRawIO
-except ImportError as missing:
-    if "CI" in os.environ:
-        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
-              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
-              file=sys.stderr)
-        sys.exit(1)
-    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
-    sys.exit(77)
+from readback import np, PlexonRawIO, RECORD, code, check, failures
 
-RECORD = np.dtype([("size", "<i4"), ("type", "<i4"), ("code", "<u4"), ("channel", "<u2"),
-                   ("sortcode", "<u2"), ("time", "<f8"), ("offset", "<u8"), ("format", "<i4"),
-                   ("frequency", "<f4")])
 MARK, STROBE_ON, STROBE_OFF = 0x8801, 0x101, 0x102
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
-
-def code(text):
-    return int.from_bytes(text.encode("ascii"), "little")
-
 
 def ticks(times, start):
     return np.trunc((times - start) * 1e6 + 0.5).astype(np.int64)

@@ -18,21 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import numpy as np
-    from neo.rawio import PlexonRawIO
-except ImportError as missing:
-    if "CI" in os.environ:
-        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
-              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
-              file=sys.stderr)
-        sys.exit(1)
-    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
-    sys.exit(77)
+from readback import np, PlexonRawIO, RECORD, code, counts, check, failures
 
-RECORD = np.dtype([("size", "<i4"), ("type", "<i4"), ("code", "<u4"), ("channel", "<u2"),
-                   ("sortcode", "<u2"), ("time", "<f8"), ("offset", "<u8"), ("format", "<i4"),
-                   ("frequency", "<f4")])
 SNIP, STREAM, MARK, HEADER = 0x8201, 0x8101, 0x8801, 0x8000
 START = 1700000000.25
 CHANNELS, RECORDS = 2, 3
@@ -41,18 +28,6 @@ STORES = [("RAW1", 0, "<f4", 2048, 24414.0625),
           ("MON1", 2, "<i2", 4096, 6103.515625),
           ("INT1", 1, "<i4", 700, 3051.7578125),
           ("BYT1", 3, "i1", 3000, 1017.25)]
-
-
-def code(text):
-    return int.from_bytes(text.encode("ascii"), "little")
-
-
-def counts(volts):
-    """Vorlend's defaults: 16 bits over +-4 mV, limited, halves away from zero."""
-    x = np.clip(volts * 0.5 * 65536.0 * 1000.0 / 4.0, -32768.0, 32767.0)
-    whole = np.trunc(x)
-    rest = x - whole
-    return (whole + (rest >= 0.5) - (rest <= -0.5)).astype(np.int16)
 
 
 def ticks(seconds_after_start, per_second):
@@ -81,14 +56,6 @@ class Block:
         with open(stem + ".tev", "wb") as tev:
             tev.write(bytes(self.data))
         return folder
-
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def convert(vorlend_cli, block, *options):

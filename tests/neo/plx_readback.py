@@ -12,46 +12,13 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import numpy as np
-    from neo.rawio import PlexonRawIO
-except ImportError as missing:
-    if "CI" in os.environ:
-        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
-              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
-              file=sys.stderr)
-        sys.exit(1)
-    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
-    sys.exit(77)
+from readback import np, PlexonRawIO, RECORD, code, counts, check, finish
 
-RECORD = np.dtype([("size", "<i4"), ("type", "<i4"), ("code", "<u4"), ("channel", "<u2"),
-                   ("sortcode", "<u2"), ("time", "<f8"), ("offset", "<u8"), ("format", "<i4"),
-                   ("frequency", "<f4")])
 SNIP, STREAM, MARK, STROBE_ON, STROBE_OFF = 0x8201, 0x8101, 0x8801, 0x101, 0x102
-
-
-def code(text):
-    return int.from_bytes(text.encode("ascii"), "little")
-
-
-def counts(volts):
-    """Vorlend's defaults: 16 bits over +-4 mV, limited, halves away from zero."""
-    x = np.clip(volts * 0.5 * 65536.0 * 1000.0 / 4.0, -32768.0, 32767.0)
-    whole = np.trunc(x)
-    rest = x - whole
-    return (whole + (rest >= 0.5) - (rest <= -0.5)).astype(np.int16)
 
 
 def ticks(times, start):
     return np.trunc((times - start) * 1e6 + 0.5).astype(np.int64)
-
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def main():
@@ -118,9 +85,7 @@ def main():
 
         print("%d spikes, %d strobes, %d LFP channels of %d samples read back" %
               (len(snips), len(strobes), len(channels), length))
-    for failure in failures:
-        print("mismatch:", failure)
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

@@ -18,7 +18,6 @@ What the block holds, and why:
 
 usage: recorded_today.py TANK_FOLDER   (writes TANK_FOLDER/Block-1 and prints its path)
 """
-import math
 import os
 import random
 import struct

@@ -15,36 +15,9 @@ import sys
 import tempfile
 import warnings
 
-try:
-    import numpy as np
-    from neo.rawio import PlexonRawIO, TdtRawIO
-except ImportError as missing:
-    if "CI" in os.environ:
-        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
-              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
-              file=sys.stderr)
-        sys.exit(1)
-    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
-    sys.exit(77)
+from readback import np, PlexonRawIO, TdtRawIO, counts, check, finish, failures
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import recorded_today as recording  # noqa: E402
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
-
-def counts(volts, adc_bits=16, max_preamp=4):
-    """Samples in volts as PLX counts: limited, halves away from zero."""
-    x = np.clip(volts * 0.5 * 2.0 ** adc_bits * 1000.0 / max_preamp, -32768.0, 32767.0)
-    whole = np.trunc(x)
-    rest = x - whole
-    return (whole + (rest >= 0.5) - (rest <= -0.5)).astype(np.int16)
-
+import recorded_today as recording
 
 def ticks(seconds, rate):
     return np.trunc(np.asarray(seconds, dtype=np.float64) * rate + 0.5).astype(np.int64)
@@ -233,9 +206,7 @@ def main():
         check(run.returncode != 0 and not os.path.exists(block + ".plx"),
               "a store the block lacks: exit %d: %s" % (run.returncode, run.stderr))
         print("read back alike: %d failures" % len(failures))
-    for failure in failures:
-        print("mismatch:", failure)
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

@@ -18,38 +18,13 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import numpy as np
-    from neo.rawio import PlexonRawIO, TdtRawIO
-except ImportError as missing:
-    if "CI" in os.environ:
-        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
-              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
-              file=sys.stderr)
-        sys.exit(1)
-    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
-    sys.exit(77)
+from readback import np, PlexonRawIO, TdtRawIO, RECORD, code, counts, check, finish
 
-RECORD = np.dtype([("size", "<i4"), ("type", "<i4"), ("code", "<u4"), ("channel", "<u2"),
-                   ("sortcode", "<u2"), ("time", "<f8"), ("offset", "<u8"), ("format", "<i4"),
-                   ("frequency", "<f4")])
 STREAM, MARK, HEADER = 0x8101, 0x8801, 0x8000
 STORE, CHANNELS, PER_RECORD, RECORDS = "RAW1", 3, 256, 9
 RATE_CODE, DECIMATION = 2, 24  # 24414.0625 / 24 Hz
 RATE = 2.0 ** (RATE_CODE - 12) * 25e6 / DECIMATION
 START = 1700000000.25
-
-
-def code(text):
-    return int.from_bytes(text.encode("ascii"), "little")
-
-
-def counts(volts):
-    """Vorlend's defaults: 16 bits over +-4 mV, limited, halves away from zero."""
-    x = np.clip(volts * 0.5 * 65536.0 * 1000.0 / 4.0, -32768.0, 32767.0)
-    whole = np.trunc(x)
-    rest = x - whole
-    return (whole + (rest >= 0.5) - (rest <= -0.5)).astype(np.int16)
 
 
 def sev_bytes(channel, samples, rate_code=RATE_CODE):
@@ -120,14 +95,6 @@ def write_damaged_block(tank):
         with open("%s_%s_ch%d.sev" % (stem, STORE, c), "wb") as sev:
             sev.write(sev_bytes(header_channel, samples[c], rate_code))
     return block, samples
-
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def main():
@@ -204,9 +171,7 @@ def main():
             check(np.array_equal(ticks, np.trunc(times * 1e6 + 0.5).astype(np.int64)),
                   "block times of the damaged block's channel %d: %s" % (c, ticks))
         print("the damaged block's good channels read back alike")
-    for failure in failures:
-        print("mismatch:", failure)
-    return 1 if failures else 0
+    return finish()
 
 
 if __name__ == "__main__":

@@ -15,29 +15,11 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import numpy as np
-    from neo.rawio import PlexonRawIO, TdtRawIO
-except ImportError as missing:
-    if "CI" in os.environ:
-        print("%s cannot be imported by %s (%s); on a CI machine (CI is set) the read-back must "
-              "run: install python3-neo" % (missing.name or "neo", sys.executable, missing),
-              file=sys.stderr)
-        sys.exit(1)
-    print("%s cannot be imported (%s): skipped" % (missing.name or "neo", missing))
-    sys.exit(77)
+from readback import PlexonRawIO, TdtRawIO, check, failures
 
 PLX_HEADER, SPIKE_CHANNEL, EVENT_CHANNEL, SLOW_CHANNEL = 7504, 1020, 296, 296
 PLX_CHANNEL_COUNTS = 140
 PLX_SPIKE_BLOCK = 1
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-
 
 def plx_spikes(path):
     """(channel, unit) of every spike data block of a PLX file, in file order."""
