@@ -267,14 +267,12 @@ TEST_F(VorlendCli, AllBlocksConvertsEveryBlockOfTheTank) {
     EXPECT_EQ(Names(Tank.Path()), (std::vector<std::string>{"Block-1", "Block-1.plx", "Block-2",
                                                             "Block-2.plx", "Block-3", "Notes"}));
     EXPECT_NE(run.Err.find("of 3: "), std::string::npos) << run.Err;
-    const std::string tank = Str(Tank.Path()) + "/";
     EXPECT_EQ(testkit::LastLine(run.Err),
-              "vorlend-cli: 2 done, 1 skipped, 1 failed; skipped " + tank +
-                  "Notes (not a block: no index file (.tsq) or data file (.tev) in the folder); "
+              "vorlend-cli: 2 done, 1 skipped, 1 failed; skipped " + Str(Tank / "Notes") +
+                  " (not a block: no index file (.tsq) or data file (.tev) in the folder); "
                   "failed " +
-                  tank +
-                  "Block-3 (the block has no stores Snp1, Strb and LFP1; no PLX file was "
-                  "written).")
+                  Str(Tank / "Block-3") +
+                  " (the block has no stores Snp1, Strb and LFP1; no PLX file was written).")
         << run.Err;
     EXPECT_EQ(run.Out, Str(Tank / "Block-1.plx") + "\n" + Str(Tank / "Block-2.plx") + "\n");
 }

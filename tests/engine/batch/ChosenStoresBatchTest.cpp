@@ -239,7 +239,7 @@ TEST(ChosenStores, ABlockWithoutWhatWasChosenFailsWithTheReasonAndLeavesNoPlxFil
             SCOPED_TRACE(expected.Name);
             std::string reason = expected.Reason;
             for (size_t at = 0; (at = reason.find("T/")) != std::string::npos;) {
-                reason.replace(at, 2, Str(tank) + "/");
+                reason.replace(at, 2, Str(tank) + std::string(1, wxFILE_SEP_PATH));
             }
             if (const size_t at = reason.find("(S1 "); at != std::string::npos) {
                 reason.replace(at + 1, 2, SevName(tank, expected.Name, 1));

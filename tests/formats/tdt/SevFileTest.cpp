@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystemTesting.h"
 #include "TankBuilder.h"
 #include "formats/tdt/SevFile.h"
 #include "formats/tdt/TbkFile.h"
@@ -178,6 +179,7 @@ TEST(SevFileNames, StoreChannelAndHour) {
 }
 
 TEST(SevFileNames, ANameWithACharacterBeyondUnicodeIsReadWithoutAFailedCheck) {
+    SKIP_ON_WINDOWS("a name there is UTF-16, which holds no character beyond U+10FFFF");
     // The bytes F4 B1 BE B2 decode to U+131FB2, which no strict conversion back to UTF-8 takes;
     // a folder may list such a name beside a block's files.
     const wxString beyond = wxString::FromUTF8("\xF4\xB1\xBE\xB2");
