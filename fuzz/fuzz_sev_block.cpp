@@ -85,7 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::CheckedProgress progress;
     const ConversionResult result = ConvertBlock(settings, progress);
-    FUZZ_REQUIRE(result.Completed, result.Failure.ToStdString());
+    if (!result.Completed) {
+        // A block without what was chosen (the other store, a stream whose .sev files cannot
+        // give a sample, ticked channels of no chosen store) fails before anything is written.
+        FUZZ_REQUIRE(result.Failure.EndsWith("; no PLX file was written"),
+                     result.Failure.ToStdString());
+        FUZZ_REQUIRE(fuzz::FolderEntries(tank) == std::vector<std::string>{SevBlockInput::kBlock},
+                     "a file left beside a block that failed");
+        return 0;
+    }
     fuzz::RequireKnownChecks(fuzz::kConversionChecks, {kConvertBlockFunction, "GetNPer"});
     FUZZ_REQUIRE(fuzz::FolderEntries(tank) ==
                      (std::vector<std::string>{SevBlockInput::kBlock,

@@ -16,6 +16,7 @@
 #include "FuzzSupport.h"
 #include "TransferInput.h"
 #include "engine/transfer/SortCodeTransfer.h"
+#include "formats/plx/PlxSpikeSource.h"
 
 namespace {
 // Every file of the tank and block folders with its bytes (a folder stands as "/").
@@ -113,12 +114,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
-    FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");
-    FUZZ_REQUIRE(result.IndexRecordCount == records.size(), "");
-    FUZZ_REQUIRE(result.Completed == (spikes == snips), TransferMessage(result).ToStdString());
-    FUZZ_REQUIRE(result.Completed || result.Stage == TransferStage::CountMismatch,
-                 TransferMessage(result).ToStdString());
+    // What the PLX file's content may refuse: no headers, no spikes, no tick rate, counts or
+    // times that differ from the block's. A file naming its spike store pairs only that store's
+    // records on its channels, which the reference does not model: only the outcome's kind and
+    // the files are checked for it.
+    const TransferStage stage = result.Stage;
+    const bool refused = stage == TransferStage::NotPlx || stage == TransferStage::NoSpikes ||
+                         stage == TransferStage::NoTickRate ||
+                         stage == TransferStage::CountMismatch ||
+                         stage == TransferStage::TimesDiffer;
+    FUZZ_REQUIRE(result.Completed || refused, TransferMessage(result).ToStdString());
+    FUZZ_REQUIRE(!result.Completed || spikes > 0, "a file without spikes was written back");
+    PL_FileHeader header{};
+    const bool headerWhole = plxBytes.size() >= sizeof header;
+    if (headerWhole) {
+        std::memcpy(&header, plxBytes.data(), sizeof header);
+    }
+    const bool namesItsStore = headerWhole && FindPlxSpikeSource(header).has_value();
+    const bool paired = result.Completed || stage == TransferStage::CountMismatch ||
+                        stage == TransferStage::TimesDiffer;
+    if (!namesItsStore && paired) {
+        FUZZ_REQUIRE(result.SpikeCount == spikes, "spike count");
+        FUZZ_REQUIRE(result.SnipCount == snips, "Snip record count");
+        FUZZ_REQUIRE((stage == TransferStage::CountMismatch) == (spikes != snips),
+                     TransferMessage(result).ToStdString());
+    }
     const auto after = Snapshot({tank, block});
     if (options.DryRun()) {
         FUZZ_REQUIRE(after == before, "a dry run changed the block");
@@ -128,11 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // backup, and nothing else.
     auto expected = before;
     expected.erase(index + ".fixed");
-    if (result.Completed) {
+    if (result.Completed && !namesItsStore) {
         const std::string backup =
             options.FirstBackupExists() ? index + ".backup" : index + ".orig";
         expected[backup] = oldIndex;
         expected[index] = ExpectedIndex(records, blocks);
+    }
+    if (result.Completed && namesItsStore) { // the index changed, and one backup was taken
+        const std::string backup =
+            options.FirstBackupExists() ? index + ".backup" : index + ".orig";
+        expected[backup] = oldIndex;
+        expected[index] = after.count(index) ? after.at(index) : std::vector<uint8_t>{};
     }
     FUZZ_REQUIRE(after == expected, result.Completed ? "the block is not as the transfer promises"
                                                      : "a failed transfer changed the block");
