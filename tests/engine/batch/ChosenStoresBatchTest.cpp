@@ -214,7 +214,7 @@ TEST(ChosenStores, ABlockWithoutWhatWasChosenFailsWithTheReasonAndLeavesNoPlxFil
             }
         }
         ConversionSettings choice;
-        choice.BlockPath = tank + "/" + c.Blocks.front().Name;
+        choice.BlockPath = tank + wxFILE_SEP_PATH + c.Blocks.front().Name;
         choice.ConvertAllBlocks = c.AllBlocks;
         choice.SpikeStore = StoreNamed(c.Spike, Snip);
         if (*c.Event != '\0') {
