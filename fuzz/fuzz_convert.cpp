@@ -86,6 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string folder = fuzz::ScratchFolder() + "/Tank";
     static const std::string block = folder + "/Block-1";
+    fuzz::ResetFolder(folder); // no PLX file of an earlier input beside the block
     fuzz::ResetFolder(block);
 
     fuzz::InputReader input(data, size);
@@ -109,8 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!result.Completed) {
         FUZZ_REQUIRE(lacking && result.Problem.FailedStep() == Step::Check,
                      result.Failure.ToStdString());
-        FUZZ_REQUIRE(fuzz::FolderEntries(folder) == std::vector<std::string>{"Block-1"},
-                     "a file left beside a block that failed");
+        const std::vector<std::string> left = fuzz::FolderEntries(folder);
+        std::string names;
+        for (const std::string& name : left) {
+            names += name + " ";
+        }
+        FUZZ_REQUIRE(left == std::vector<std::string>{"Block-1"},
+                     "a file left beside a block that failed: " + names + "(" +
+                         result.Failure.ToStdString() + ")");
         return 0;
     }
     FUZZ_REQUIRE(!lacking, "a block without what was chosen was converted");

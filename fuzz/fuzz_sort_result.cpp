@@ -78,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      "a file left beside the block of a failed conversion");
         return 0;
     }
+    if (!result.Completed && result.Failure.EndsWith("; no PLX file was written")) {
+        // A block without what was chosen (its spike store, the ticked channels) fails first.
+        FUZZ_REQUIRE(fuzz::FolderEntries(tank) == std::vector<std::string>{"Block-1"},
+                     "a file left beside a block without what was chosen");
+        return 0;
+    }
     FUZZ_REQUIRE(result.Completed, result.Failure.ToStdString());
 
     testkit::PlxFile plx;

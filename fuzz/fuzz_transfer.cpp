@@ -107,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireKnownChecks({}, {});
     if (backupTaken) { // refused before either file is read
         const auto after = Snapshot({tank, block});
-        FUZZ_REQUIRE(result.Stage == TransferStage::BackupTaken,
+        // (or before: a PLX file without spikes, or no PLX file, is refused at its headers)
+        FUZZ_REQUIRE(result.Stage == TransferStage::BackupTaken ||
+                         result.Stage == TransferStage::NoSpikes ||
+                         result.Stage == TransferStage::NotPlx,
                      TransferMessage(result).ToStdString());
         FUZZ_REQUIRE(after == before,
                      "a transfer refused for a taken backup name changed the block");
@@ -147,7 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A leftover new index goes in any case; a completed transfer changes the index and one
     // backup, and nothing else.
     auto expected = before;
-    expected.erase(index + ".fixed");
+    // A file refused at its headers (no spikes, no headers) leaves the block untouched, before
+    // it is claimed: leftovers of killed runs go with the next run that changes it.
+    if (stage != TransferStage::NoSpikes && stage != TransferStage::NotPlx) {
+        expected.erase(index + ".fixed");
+    }
     if (result.Completed && !namesItsStore) {
         const std::string backup =
             options.FirstBackupExists() ? index + ".backup" : index + ".orig";
@@ -161,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected[index] = after.count(index) ? after.at(index) : std::vector<uint8_t>{};
     }
     FUZZ_REQUIRE(after == expected, result.Completed ? "the block is not as the transfer promises"
-                                                     : "a failed transfer changed the block");
+                                                     : "a failed transfer changed the block: " +
+                                                           TransferMessage(result).ToStdString());
     return 0;
 }
