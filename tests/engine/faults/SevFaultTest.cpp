@@ -114,15 +114,13 @@ TEST(SevFaults, AConversionWhoseNthCallFailsIsWholeOrAbsentAndSaysWhatItCouldNot
                 continue; // a call gone around, such as the listing of leftovers, or a retried seek
             }
             // What could not be read is named in the block's report, with the system's words.
-            EXPECT_TRUE(Mentions(result.Warnings, failed.Words()))
-                << run << ": " << failed.Words();
+            EXPECT_TRUE(Mentions(result.Warnings, failed.Words())) << run << ": " << failed.Words();
             if (!result.DataReadProblem.Ok()) {
                 // Samples that could not be read are 0, in a file of the clean run's length.
                 ++samplesUnread;
                 EXPECT_EQ(result.DataReadProblem.Path(), failed.Path()) << run;
                 EXPECT_EQ(result.DataReadProblem.SystemError(), failed.SystemError()) << run;
-                EXPECT_TRUE(Mentions(result.Warnings, "reading the .sev files of LFP1"))
-                    << run;
+                EXPECT_TRUE(Mentions(result.Warnings, "reading the .sev files of LFP1")) << run;
                 EXPECT_EQ(after.at(plxName).size(), whole.size()) << run;
             } else {
                 ++filesUnread; // a header, the log, the .Tbk or the folder's listing
