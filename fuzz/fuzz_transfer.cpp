@@ -107,11 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::RequireKnownChecks({}, {});
     if (backupTaken) { // refused before either file is read
         const auto after = Snapshot({tank, block});
-        // (or before: a PLX file without spikes, or no PLX file, is refused at its headers)
-        FUZZ_REQUIRE(result.Stage == TransferStage::BackupTaken ||
-                         result.Stage == TransferStage::NoSpikes ||
-                         result.Stage == TransferStage::NotPlx,
-                     TransferMessage(result).ToStdString());
+        // (or before: a PLX file without spikes or a tick rate, or no PLX file, is refused at
+        // its headers)
+        FUZZ_REQUIRE(
+            result.Stage == TransferStage::BackupTaken || result.Stage == TransferStage::NoSpikes ||
+                result.Stage == TransferStage::NotPlx || result.Stage == TransferStage::NoTickRate,
+            TransferMessage(result).ToStdString());
         FUZZ_REQUIRE(after == before,
                      "a transfer refused for a taken backup name changed the block");
         return 0;
@@ -150,9 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A leftover new index goes in any case; a completed transfer changes the index and one
     // backup, and nothing else.
     auto expected = before;
-    // A file refused at its headers (no spikes, no headers) leaves the block untouched, before
-    // it is claimed: leftovers of killed runs go with the next run that changes it.
-    if (stage != TransferStage::NoSpikes && stage != TransferStage::NotPlx) {
+    // A file refused at its headers (no headers, no spikes, no tick rate) leaves the block
+    // untouched, before it is claimed: leftovers of killed runs go with the next run that
+    // changes it.
+    if (stage != TransferStage::NoSpikes && stage != TransferStage::NotPlx &&
+        stage != TransferStage::NoTickRate) {
         expected.erase(index + ".fixed");
     }
     if (result.Completed && !namesItsStore) {
