@@ -15,7 +15,9 @@
 #include "formats/tdt/SortResultFile.h"
 #include "tests/engine/transfer/CopierFixture.h"
 
+using copiertest::GiveSnipUnits;
 using copiertest::Snapshot;
+using copiertest::SortAsASorter;
 using testkit::PlxFile;
 using testkit::ProgramRun;
 using testkit::ReadFileBytes;
@@ -71,38 +73,6 @@ void Export(const Tank& tank, const std::string& store, const std::string& chann
     ASSERT_EQ(run.ExitStatus, 0) << run.Err;
 }
 
-// The sorter: unit 1 + (n + shift) % 3 for the n-th spike; the units in file order.
-std::vector<int16_t> Sort(const wxString& plxPath, size_t shift) {
-    PlxFile plx = PlxFile::Load(plxPath);
-    std::vector<int16_t> units;
-    for (auto& block : plx.Blocks) {
-        if (block.Header.BlockType == PlxSpikeBlock) {
-            block.Header.Unit = static_cast<int16_t>(1 + (units.size() + shift) % 3);
-            units.push_back(block.Header.Unit);
-        }
-    }
-    plx.Save(plxPath);
-    return units;
-}
-
-void GiveUnits(TankBuilder& block, const char* store, const std::set<uint16_t>& channels,
-               const std::vector<int16_t>& units) {
-    size_t next = 0;
-    for (auto& record : block.Records()) {
-        if (record.Type == Snip && record.Code == static_cast<int32_t>(testkit::StoreCode(store)) &&
-            channels.count(record.Channel) > 0) {
-            record.SortCode = static_cast<uint16_t>(units.at(next++));
-        }
-    }
-    ASSERT_EQ(next, units.size());
-}
-
-std::string LastLine(const std::string& text) {
-    const size_t end = text.find_last_not_of('\n');
-    const size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - start);
-}
-
 } // namespace
 
 TEST(SpikeStoreRoundTrip, OneStoresFileAndOneOfSomeChannelsGoBackThroughBothPrograms) {
@@ -112,7 +82,8 @@ TEST(SpikeStoreRoundTrip, OneStoresFileAndOneOfSomeChannelsGoBackThroughBothProg
 
     // Some channels of the second store first: the dry run counts only theirs.
     Export(tank, "Snp2", "2,4");
-    GiveUnits(expected, "Snp2", {2, 4}, Sort(tank.Plx, 0));
+    const std::vector<int16_t> someChannels = SortAsASorter(tank.Plx, 0, 3);
+    ASSERT_EQ(GiveSnipUnits(expected, "Snp2", {2, 4}, someChannels), someChannels.size());
     const ProgramRun dry = RunTool(BRINDLE_CLI_PATH, {"--dry-run", S(tank.Plx)});
     ASSERT_EQ(dry.ExitStatus, 0) << dry.Err;
     EXPECT_NE(dry.Out.find(": 27 records, 6 Snip records of store Snp2 on the PLX file's 2 "
@@ -121,12 +92,13 @@ TEST(SpikeStoreRoundTrip, OneStoresFileAndOneOfSomeChannelsGoBackThroughBothProg
         << dry.Out;
     const ProgramRun some = RunTool(BRINDLE_CLI_PATH, {S(tank.Plx)});
     ASSERT_EQ(some.ExitStatus, 0) << some.Err;
-    EXPECT_EQ(LastLine(some.Err), "brindle-cli: 1 done, 0 skipped, 0 failed");
+    EXPECT_EQ(testkit::LastLine(some.Err), "brindle-cli: 1 done, 0 skipped, 0 failed");
     EXPECT_EQ(ReadFileBytes(tank.Index), expected.IndexBytes());
 
     // Then the whole first store, into the index and into its own sort file.
     Export(tank, "Snp1");
-    GiveUnits(expected, "Snp1", {1, 2, 3, 4}, Sort(tank.Plx, 1));
+    const std::vector<int16_t> everyChannel = SortAsASorter(tank.Plx, 1, 3);
+    ASSERT_EQ(GiveSnipUnits(expected, "Snp1", {1, 2, 3, 4}, everyChannel), everyChannel.size());
     const ProgramRun sortFile = RunTool(BRINDLE_CLI_PATH, {"--sort-file", "PLX", S(tank.Plx)});
     ASSERT_EQ(sortFile.ExitStatus, 0) << sortFile.Err;
     SortResult sort;
@@ -158,7 +130,8 @@ TEST(SpikeStoreRoundTrip, AFileOfAnotherBlockIsRefusedAndOneWithoutSpikesIsSkipp
                                "at 0.101000 s in "),
               std::string::npos)
         << refused.Err;
-    EXPECT_EQ(LastLine(refused.Err).rfind("brindle-cli: 0 done, 0 skipped, 1 failed; failed ", 0),
+    EXPECT_EQ(testkit::LastLine(refused.Err)
+                  .rfind("brindle-cli: 0 done, 0 skipped, 1 failed; failed ", 0),
               0u);
     EXPECT_EQ(Snapshot(tank.Block), before);
 
@@ -176,9 +149,9 @@ TEST(SpikeStoreRoundTrip, AFileOfAnotherBlockIsRefusedAndOneWithoutSpikesIsSkipp
         }
         const ProgramRun skipped = RunTool(BRINDLE_CLI_PATH, arguments);
         EXPECT_EQ(skipped.ExitStatus, 0) << skipped.Err;
-        EXPECT_EQ(LastLine(skipped.Err), "brindle-cli: 0 done, 1 skipped, 0 failed; skipped " +
-                                             S(tank.Plx) +
-                                             " (nothing to write back: it holds no spikes)");
+        EXPECT_EQ(testkit::LastLine(skipped.Err),
+                  "brindle-cli: 0 done, 1 skipped, 0 failed; skipped " + S(tank.Plx) +
+                      " (nothing to write back: it holds no spikes)");
         EXPECT_EQ(Snapshot(tank.Block), before);
     }
 }

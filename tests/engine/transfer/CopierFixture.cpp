@@ -156,4 +156,29 @@ bool Exists(const wxString& path) {
         std::filesystem::symlink_status(std::filesystem::path(path.ToStdString()), error));
 }
 
+std::vector<int16_t> SortAsASorter(const wxString& plxPath, size_t shift, int unitCount) {
+    testkit::PlxFile plx = testkit::PlxFile::Load(plxPath);
+    std::vector<int16_t> units;
+    for (auto& block : plx.Blocks) {
+        if (block.Header.BlockType == PlxSpikeBlock) {
+            block.Header.Unit = static_cast<int16_t>(1 + (units.size() + shift) % unitCount);
+            units.push_back(block.Header.Unit);
+        }
+    }
+    plx.Save(plxPath);
+    return units;
+}
+
+size_t GiveSnipUnits(testkit::TankBuilder& block, const char* store,
+                     const std::set<uint16_t>& channels, const std::vector<int16_t>& units) {
+    size_t next = 0;
+    for (auto& record : block.Records()) {
+        if (record.Type == Snip && record.Code == static_cast<int32_t>(testkit::StoreCode(store)) &&
+            channels.count(record.Channel) > 0 && next < units.size()) {
+            record.SortCode = static_cast<uint16_t>(units[next++]);
+        }
+    }
+    return next;
+}
+
 } // namespace copiertest

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <wx/string.h>
@@ -32,6 +34,15 @@ int64_t TicksOf(const testkit::TankBuilder& block, double time);
 // channel and its time in ticks; event and continuous blocks in between, which the transfer
 // must pass over. The header says nothing of the spikes' store (as files of older converters).
 testkit::PlxFile SortedPlxFor(const testkit::TankBuilder& block, const std::vector<int16_t>& units);
+
+// A sorter's work on a PLX file: the n-th spike gets unit 1 + (n + shift) % unitCount, and the
+// file keeps everything else as it was. The units in file order.
+std::vector<int16_t> SortAsASorter(const wxString& plxPath, size_t shift, int unitCount);
+
+// The index after the units went back: the Snip records of the store on the channels, in index
+// order, each given the next unit. How many were given one.
+size_t GiveSnipUnits(testkit::TankBuilder& block, const char* store,
+                     const std::set<uint16_t>& channels, const std::vector<int16_t>& units);
 
 // The index the transfer should write: every Snip record given the channel and unit of the
 // spike at its position, everything else as it was.

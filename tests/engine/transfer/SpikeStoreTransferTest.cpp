@@ -19,8 +19,10 @@
 #include "formats/tdt/SortResultFile.h"
 #include "tests/engine/transfer/CopierFixture.h"
 
+using copiertest::GiveSnipUnits;
 using copiertest::RecordingSink;
 using copiertest::Snapshot;
+using copiertest::SortAsASorter;
 using testkit::PlxFile;
 using testkit::ReadFileBytes;
 using testkit::TankBuilder;
@@ -86,35 +88,6 @@ void Export(const TwoProbeTank& tank, const char* store, const std::set<uint16_t
     ASSERT_TRUE(converted.Completed) << converted.Failure;
 }
 
-// A sorter's work: the n-th spike gets unit 1 + (n + shift) % 4, and the file keeps everything
-// else as it was.
-std::vector<int16_t> Sort(const wxString& plxPath, int shift) {
-    PlxFile plx = PlxFile::Load(plxPath);
-    std::vector<int16_t> units;
-    for (auto& block : plx.Blocks) {
-        if (block.Header.BlockType == PlxSpikeBlock) {
-            block.Header.Unit = static_cast<int16_t>(1 + (units.size() + shift) % 4);
-            units.push_back(block.Header.Unit);
-        }
-    }
-    plx.Save(plxPath);
-    return units;
-}
-
-// The index after the units went back: the Snip records of the store on the channels, in index
-// order, each with the next unit.
-void GiveUnits(TankBuilder& block, const char* store, const std::set<uint16_t>& channels,
-               const std::vector<int16_t>& units) {
-    size_t next = 0;
-    for (auto& record : block.Records()) {
-        if (record.Type == Snip && record.Code == static_cast<int32_t>(testkit::StoreCode(store)) &&
-            channels.count(record.Channel) > 0) {
-            record.SortCode = static_cast<uint16_t>(units.at(next++));
-        }
-    }
-    ASSERT_EQ(next, units.size());
-}
-
 TransferResult IntoIndex(const wxString& plx, const TransferOptions& options = {}) {
     RecordingSink sink;
     const wxLogNull quiet;
@@ -151,8 +124,8 @@ TEST(SpikeStoreTransfer, EachStoresFileGoesBackIntoItsOwnSnipRecordsOnlyInTurn) 
     for (const char* store : {"eNe2", "eNe1"}) {
         SCOPED_TRACE(store);
         Export(tank, store, {}, true);
-        const std::vector<int16_t> units = Sort(tank.Plx, shift++);
-        GiveUnits(expected, store, kAllChannels, units);
+        const std::vector<int16_t> units = SortAsASorter(tank.Plx, shift++, 4);
+        ASSERT_EQ(GiveSnipUnits(expected, store, kAllChannels, units), units.size());
 
         const TransferResult result = IntoIndex(tank.Plx);
 
@@ -178,7 +151,8 @@ TEST(SpikeStoreTransfer, EachStoresFileGoesIntoItsOwnSortFileWithTheOtherStoresC
         SCOPED_TRACE(store);
         Export(tank, store);
         TankBuilder expected = tank.Block;
-        GiveUnits(expected, store, kAllChannels, Sort(tank.Plx, shift++));
+        const std::vector<int16_t> sorted = SortAsASorter(tank.Plx, shift++, 4);
+        ASSERT_EQ(GiveSnipUnits(expected, store, kAllChannels, sorted), sorted.size());
 
         const TransferResult result = IntoSortFile(tank.Plx);
 
@@ -204,7 +178,8 @@ TEST(SpikeStoreTransfer, AFileOfSomeChannelsGoesBackIntoThoseChannelsOnlyBothWay
     const std::set<uint16_t> some = {2, 4};
     Export(tank, "eNe1", some);
     TankBuilder expected = tank.Block;
-    GiveUnits(expected, "eNe1", some, Sort(tank.Plx, 1));
+    const std::vector<int16_t> units = SortAsASorter(tank.Plx, 1, 4);
+    ASSERT_EQ(GiveSnipUnits(expected, "eNe1", some, units), units.size());
 
     TransferOptions dryRun;
     dryRun.DryRun = true;
@@ -254,7 +229,7 @@ TEST(SpikeStoreTransfer, SpikesWhoseTimesDifferFromTheBlocksAreRefusedAndNothing
         } else {
             Export(tank, "eNe1");
         }
-        Sort(tank.Plx, 0);
+        SortAsASorter(tank.Plx, 0, 4);
         ShiftTicks(tank.Plx, row.Shift);
         const auto before = Snapshot(tank.BlockFolder);
 
@@ -303,7 +278,8 @@ TEST(SpikeStoreTransfer, ABlockWithoutMarksStartsWhereTheConversionStartedIt) {
         TwoProbeTank tank(TwoProbeBlock(1700000000.25, false));
         Export(tank, "eNe1", {}, withStream);
         TankBuilder expected = tank.Block;
-        GiveUnits(expected, "eNe1", kAllChannels, Sort(tank.Plx, 2));
+        const std::vector<int16_t> sorted = SortAsASorter(tank.Plx, 2, 4);
+        ASSERT_EQ(GiveSnipUnits(expected, "eNe1", kAllChannels, sorted), sorted.size());
 
         const TransferResult result = IntoIndex(tank.Plx);
 
