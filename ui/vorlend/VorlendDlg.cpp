@@ -656,6 +656,9 @@ void VorlendDlg::ScanBlockIndex() {
     Settings->EventStores.clear();
     if (!EventStoreList->IsEmpty()) {
         EventStoreList->Check(0);
+        // The store at hand is the first on every system, so the arrows and Space start there
+        // (a Windows list has none until one is chosen).
+        EventStoreList->SetSelection(0);
     }
 
     wxCommandEvent selected(wxEVT_CHOICE);
