@@ -89,6 +89,9 @@ EventChannels::EventChannels(const std::vector<StoreInfo>& chosen) {
 }
 
 std::optional<EventChannels::Slot> EventChannels::SlotOf(const TankIndexRecord& record) {
+    if (m_stores.empty()) {
+        return std::nullopt; // no event store chosen
+    }
     const auto code = static_cast<uint32_t>(record.Code);
     const auto [entry, isNew] = m_slots.try_emplace(code);
     if (!isNew) {
@@ -111,9 +114,6 @@ std::optional<EventChannels::Slot> EventChannels::SlotOf(const TankIndexRecord& 
 }
 
 bool EventChannels::Count(const TankIndexRecord& record) {
-    if (m_stores.empty()) {
-        return false;
-    }
     const std::optional<Slot> slot = SlotOf(record);
     if (!slot) {
         return false;
@@ -192,9 +192,6 @@ int16_t EventChannels::OffsetUnit(Store& store) {
 }
 
 bool EventChannels::Place(const TankIndexRecord& record, int16_t& channel, int16_t& unit) {
-    if (m_stores.empty()) {
-        return false;
-    }
     const std::optional<Slot> slot = SlotOf(record);
     if (!slot) {
         return false;
